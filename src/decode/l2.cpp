@@ -1,0 +1,217 @@
+// L2 trace reports: record type, selection, decoration, header and the AX.25
+// frame summary, then the layer-3 decoder for the frame's protocol.
+#include "decode/l2.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "decode/ip.h"
+#include "decode/netrom.h"
+#include "report/json.h"
+#include "report/number.h"
+#include "zelktrace.h"
+
+namespace {
+
+// Terminal colour by port kind ("isRF") and direction ("dirn"): radio ports
+// in bright green/red/yellow, other ports in softer 24-bit tones and blue.
+struct ColourRule {
+  char isRF;           // first letter of "isRF"
+  char dirn;           // first letter of "dirn"; 0 matches any other
+  const char *sequence;
+};
+constexpr std::array colourRules{
+    ColourRule{'t', 'r', "\033[92m"},
+    ColourRule{'t', 's', "\033[91m"},
+    ColourRule{'t', '\0', "\033[93m"},
+    ColourRule{'f', 'r', "\033[38;2;50;255;150m"},
+    ColourRule{'f', 's', "\033[38;2;255;150;150m"},
+    ColourRule{'f', '\0', "\033[94m"},
+};
+constexpr const char *PlainColour = "\033[0m";
+
+const char *colourFor(char isRF, char dirn) {
+  for (const ColourRule &rule : colourRules)
+    if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return rule.sequence;
+  return PlainColour;
+}
+
+constexpr unsigned char lowerAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+constexpr char upperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+// Whole-text comparison ignoring the case of ASCII letters only, whatever the locale.
+bool sameIgnoringCase(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    const unsigned char x = lowerAscii(static_cast<unsigned char>(*a));
+    if (x != lowerAscii(static_cast<unsigned char>(*b))) return false;
+    if (x == '\0') return true;
+  }
+}
+
+bool isSet(const FilterText &filter) { return filter[0] != '\0'; }
+
+bool differs(const FilterText &filter, const char *value) {
+  return !sameIgnoringCase(filter.data(), value);
+}
+
+bool equals(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
+
+// The top-level fields of a report.
+struct Frame {
+  Field<15> reportFrom{}, port{}, srce{}, dest{};
+  Field<7> l2Type{};
+  Field<4> dirn{}, isRF{};
+  Field<7> ptcl{};
+};
+
+// The report is traced unless a selection rule drops it.
+bool selected(const Frame &f) {
+  if (equals(f.l2Type.data(), "UI") && !traceOn(TRACE_UI)) return false;
+  if (isSet(ReportFilter) && differs(ReportFilter, f.reportFrom.data())) return false;
+  if (PortFilter != 0 && PortFilter != decimalValue(f.port.data())) return false;
+  if (isSet(TypeFilter) && differs(TypeFilter, f.l2Type.data())) return false;
+  if (isSet(SrcFilter) && differs(SrcFilter, f.srce.data())) return false;
+  if (isSet(DstFilter) && differs(DstFilter, f.dest.data())) return false;
+  if (isSet(AllFilter) && differs(AllFilter, f.dest.data()) && differs(AllFilter, f.srce.data()))
+    return false;
+  if (isSet(ProtoFilter) && (f.ptcl[0] == '\0' || differs(ProtoFilter, f.ptcl.data())))
+    return false;
+  return true;
+}
+
+void writeColour(const Frame &f) {
+  const char *sequence = colourFor(f.isRF[0], f.dirn[0]);
+  if (traceOn(TRACE_CAPCOLOUR))
+    uprintf("%s", sequence);
+  else
+    std::fputs(sequence, stdout);
+}
+
+// The raw report, with control bytes other than TAB, LF and CR shown as '.'
+// so that a hostile report cannot drive the terminal.
+void writeRawReport(const char *text) {
+  std::array<char, ReportCapacity> shown{};
+  std::size_t i = 0;
+  for (; text[i] != '\0' && i < shown.size() - 1; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+    shown[i] = control ? '.' : static_cast<char>(c);
+  }
+  shown[i] = '\0';
+  uprintf("%s\n", shown.data());
+}
+
+void writeTimeStamp(const char *text) {
+  Field<20> time{};
+  std::time_t seconds = json_getValue(text, "time", time) != nullptr
+                            ? static_cast<std::time_t>(decimalValue(time.data()))
+                            : std::time(nullptr);
+  std::tm parts{};
+  if (gmtime_r(&seconds, &parts) != nullptr)
+    uprintf("%02d:%02d:%02d ", parts.tm_hour, parts.tm_min, parts.tm_sec);
+}
+
+void writeHeader(const Frame &f) {
+  if (traceOn(TRACE_HEADER)) {
+    uprintf("%s port %s", f.reportFrom.data(), f.port.data());
+    if (f.isRF[0] != '\0') uprintf("%s", f.isRF[0] == 't' ? " (RF)" : " (Non-RF)");
+    if (f.dirn[0] != '\0') uprintf(" %s", f.dirn.data());
+    uprintf(":\n  ");
+  } else {
+    const char direction = f.dirn[0] != '\0' ? upperAscii(f.dirn[0]) : ' ';
+    uprintf("%s(%s)%c ", f.reportFrom.data(), f.port.data(), direction);
+  }
+}
+
+// Optional fields of the frame summary, each written as prefix and value
+// when the report has it.
+struct SummaryField {
+  const char *key;
+  std::size_t capacity;
+  const char *prefix;
+};
+constexpr std::size_t SummaryFieldCapacity = 10;  // the longest, "ilen" and "pid"
+constexpr std::array controlFields{
+    SummaryField{"cr", 2, " "}, SummaryField{"pf", 2, " "}, SummaryField{"rseq", 3, " R"},
+    SummaryField{"tseq", 3, " S"}};
+constexpr std::array infoFields{SummaryField{"ilen", SummaryFieldCapacity, " ilen="},
+                                SummaryField{"pid", SummaryFieldCapacity, " pid="}};
+
+void writeSummaryFields(const char *text, const auto &fields) {
+  for (const SummaryField &field : fields) {
+    Field<SummaryFieldCapacity> value{};
+    if (json_getValue(text, field.key, value.data(), field.capacity) != nullptr)
+      uprintf("%s%s", field.prefix, value.data());
+  }
+}
+
+void writeFrameSummary(const char *text, const Frame &f) {
+  uprintf("%s>%s <%s", f.srce.data(), f.dest.data(), f.l2Type.data());
+  writeSummaryFields(text, controlFields);
+  uprintf(">");
+  writeSummaryFields(text, infoFields);
+  if (f.ptcl[0] != '\0') uprintf(" %s", f.ptcl.data());
+}
+
+void writeData(const char *text) {
+  Field<1023> info{};
+  Field<8> icrc{};
+  if (json_getValue(text, "info", info) != nullptr)
+    uprintf(":%s%s", Margin, info.data());
+  else if (json_getValue(text, "icrc", icrc) != nullptr)
+    uprintf(" CRC=%s", icrc.data());
+}
+
+void writeLayer3(const char *text, const char *ptcl) {
+  if (equals(ptcl, "NET/ROM"))
+    trace_netrom(text);
+  else if (equals(ptcl, "DATA"))
+    writeData(text);
+  else if (equals(ptcl, "IP"))
+    trace_ip(text);
+  else if (equals(ptcl, "ARP"))
+    trace_arp(text);
+}
+
+}  // namespace
+
+int process_json(const char *text) {
+  Field<80> recordType{};
+  if (json_getValue(text, "@type", recordType) == nullptr) {
+    if (traceOn(TRACE_WARN)) std::fputs("[missing '@type']\n", stdout);
+    return 0;
+  }
+  if (!equals(recordType.data(), "L2Trace")) return 0;
+
+  Frame f;
+  if (json_getValue(text, "reportFrom", f.reportFrom) == nullptr ||
+      json_getValue(text, "port", f.port) == nullptr ||
+      json_getValue(text, "srce", f.srce) == nullptr ||
+      json_getValue(text, "dest", f.dest) == nullptr ||
+      json_getValue(text, "l2Type", f.l2Type) == nullptr) {
+    if (traceOn(TRACE_WARN)) std::fputs("[Mandatory field missing]\n", stdout);
+    return 0;
+  }
+  json_getValue(text, "dirn", f.dirn);
+  json_getValue(text, "isRF", f.isRF);
+  json_getValue(text, "ptcl", f.ptcl);
+
+  if (!selected(f)) return 0;
+
+  if (traceOn(TRACE_COLOUR)) writeColour(f);
+  if (traceOn(TRACE_JSON)) writeRawReport(text);
+  if (traceOn(TRACE_BLANK)) uprintf("\n");
+  if (traceOn(TRACE_TIME)) writeTimeStamp(text);
+  writeHeader(f);
+  writeFrameSummary(text, f);
+  writeLayer3(text, f.ptcl.data());
+  uprintf("\n");
+  return 0;
+}

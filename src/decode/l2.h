@@ -1,0 +1,6 @@
+// L2 trace reports: record type, selection, decoration and the AX.25 frame summary.
+#pragma once
+
+// Decodes one report's text (the object without its outer braces) into one
+// trace, or nothing when the report is not traced. Always returns 0.
+int process_json(const char *text);

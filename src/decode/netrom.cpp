@@ -1,0 +1,3 @@
+#include "decode/netrom.h"
+
+void trace_netrom(const char *) {}

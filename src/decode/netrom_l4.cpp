@@ -1,0 +1,3 @@
+#include "decode/netrom_l4.h"
+
+void trace_netromL4(const char *) {}

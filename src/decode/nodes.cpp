@@ -1,0 +1,3 @@
+#include "decode/nodes.h"
+
+void trace_nodes(const char *) {}

@@ -1,0 +1,40 @@
+// Field reader: finds one key at a time in a report's text and copies its
+// value out. A text scanner, not a JSON parser: the first occurrence of the
+// quoted key anywhere from the given position wins, letters match without
+// regard to case, and nothing is unescaped.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// Position of the key's value (its first character after ':' and white
+// space), or nullptr.
+const char *json_findObject(const char *text, const char *key);
+
+// Position of the '[' that opens the key's array value, or nullptr.
+const char *json_findArray(const char *text, const char *key);
+
+// Copies the key's scalar value (at most `capacity` characters, then a
+// terminator) into `out`; returns the position just after the value, or
+// nullptr when the key is absent (then `out` is left untouched). Control
+// bytes in the copy are shown as '.', so a report cannot drive the terminal.
+const char *json_getValue(const char *text, const char *key, char *out, std::size_t capacity);
+
+// Walks an array of flat objects: given the array's '[' or the previous
+// element's '{', copies the next element (braces included, at most
+// `capacity` characters) into `out` and returns its '{', or nullptr.
+const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity);
+
+// A value buffer sized for a key's capacity plus the terminator.
+template <std::size_t Capacity>
+using Field = std::array<char, Capacity + 1>;
+
+template <std::size_t N>
+const char *json_getValue(const char *text, const char *key, std::array<char, N> &out) {
+  return json_getValue(text, key, out.data(), N - 1);
+}
+
+template <std::size_t N>
+const char *json_getNextArrayElement(const char *position, std::array<char, N> &out) {
+  return json_getNextArrayElement(position, out.data(), N - 1);
+}

@@ -1,0 +1,28 @@
+// Overflow-safe decimal conversion with atoi's results.
+#include "report/number.h"
+
+#include <limits>
+
+namespace {
+
+bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+std::int32_t decimalValue(const char *text) {
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  while (isSpace(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+
+  // Magnitude, saturating at the 64-bit limit for the sign (2^63 - 1 or 2^63).
+  const std::uint64_t limit =
+      negative ? std::uint64_t{1} << 63 : std::uint64_t{std::numeric_limits<std::int64_t>::max()};
+  std::uint64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    const unsigned digit = *p - '0';
+    magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+  }
+  const std::uint64_t value = negative ? std::uint64_t{0} - magnitude : magnitude;
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}

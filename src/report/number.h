@@ -1,0 +1,10 @@
+// Decimal conversion as reports and options use it: leading white space, an
+// optional sign, then digits; 0 when there are none.
+#pragma once
+
+#include <cstdint>
+
+// The value that the C library's atoi gives on 64-bit Linux, computed without
+// undefined behaviour: the digits saturate at the 64-bit range, and the result
+// keeps the low 32 bits of that.
+std::int32_t decimalValue(const char *text);
