@@ -29,3 +29,9 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+# Throughput against cat and jq, peak memory and live latency, on a
+# generated stream of about 100 MB (bench/run.sh; takes a minute or two).
+.PHONY: bench
+bench:
+	bash bench/run.sh

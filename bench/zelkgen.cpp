@@ -1,0 +1,572 @@
+// zelkgen: writes a seeded stream of realistic L2 trace reports, one per line,
+// as the nodes of a busy packet-radio network would send them: NET/ROM
+// circuits carrying text, their acknowledgements, connects and disconnects,
+// L3RTT probes, NODES broadcasts and INP3 unicasts, IP and ARP, plain data
+// and beacons, and the AX.25 supervisory frames around them.
+//
+//   zelkgen [-b bytes] [-n reports] [-s seed] [-r]
+//
+// Reports are written until at least `bytes` bytes (default 100000000) or
+// `reports` reports have been written, whichever limit is given (the last
+// report completes the stream, so it may run a little over). The same seed
+// always gives the same stream. -r prints the call of the rare reporting node
+// (about 1% of the reports) and exits: a node filter on it drops about 99%.
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Random numbers: splitmix64, small, fast and the same everywhere.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  // A number in [0, n).
+  std::uint32_t below(std::uint32_t n) {
+    return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32);
+  }
+  bool chance(std::uint32_t percent) { return below(100) < percent; }
+  template <typename T, std::size_t N>
+  const T &pick(const std::array<T, N> &items) {
+    return items[below(N)];
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Output: reports are appended to a block that goes out in one write.
+constexpr std::size_t BlockSize = 1 << 20;
+constexpr std::size_t ReportRoom = 8192;  // more than the longest report
+
+struct Output {
+  std::array<char, BlockSize + ReportRoom> block;
+  std::size_t length = 0;
+  std::uint64_t written = 0;
+
+  void text(std::string_view s) {
+    std::memcpy(block.data() + length, s.data(), s.size());
+    length += s.size();
+  }
+  void number(std::uint64_t n) {
+    std::array<char, 20> digits;
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (count > 0) block[length++] = digits[--count];
+  }
+  // "key":"value"
+  void string(std::string_view key, std::string_view value) {
+    text(",\"");
+    text(key);
+    text("\":\"");
+    text(value);
+    text("\"");
+  }
+  // "key":number
+  void integer(std::string_view key, std::uint64_t value) {
+    text(",\"");
+    text(key);
+    text("\":");
+    number(value);
+  }
+  // "key":"number"
+  void quotedNumber(std::string_view key, std::uint64_t value) {
+    text(",\"");
+    text(key);
+    text("\":\"");
+    number(value);
+    text("\"");
+  }
+  void boolean(std::string_view key, bool value) {
+    text(",\"");
+    text(key);
+    text(value ? "\":true" : "\":false");
+  }
+  void flush() {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = write(STDOUT_FILENO, block.data() + done, length - done);
+      if (n <= 0) std::exit(1);
+      done += static_cast<std::size_t>(n);
+    }
+    written += length;
+    length = 0;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The network: nodes that report, their neighbours, users and services.
+
+struct Node {
+  std::string_view call;   // node call with SSID as it appears on the air
+  std::string_view alias;
+};
+constexpr std::array nodes{
+    Node{"GB7WLN", "WLNNOD"}, Node{"GB7CHT", "CHTNOD"}, Node{"GB7BPQ", "BPQNOD"},
+    Node{"GB7RDG", "RDGNOD"}, Node{"GB7MNK-5", "MNK"},  Node{"PI1LAP", "LAPNOD"},
+    Node{"ON0BEL-7", "BELNOD"}, Node{"DB0FHN", "FHNNOD"}, Node{"OK0NHD", "NHD"},
+    Node{"VK2RAE-2", "RAE"},  Node{"KA9FOX-9", "FOXNET"}, Node{"N9PMO", "PMONOD"},
+    Node{"SV1CMG-1", "CMG"},  Node{"F6KPW-3", "KPWNOD"}, Node{"EI7DXN", "DXNNOD"},
+    Node{"LA1TPR-4", "TPR"},
+};
+// The node whose reports a node filter keeps: about 1 report in 100.
+constexpr Node RareNode{"GB7QRP", "QRPNOD"};
+constexpr std::uint32_t RarePercentTimes10 = 10;  // 1.0%
+
+constexpr auto users = std::to_array<std::string_view>({
+    "G4KVM", "M0XPK-7", "2E0FMB-3", "G8PZT-1", "PE1RRR", "DL3NEY-2", "ON4AVJ",
+    "W1AW-5", "VK3ZYX-1", "EA5HJ-9", "IK2OLJ", "G0HWC-15", "M7TIM", "OH2BNS-4", "KB2ICI",
+    "F4GOH-11", "SM5EUF", "HB9DRV-2", "G3ZCZ", "N1URO-14",
+});
+
+constexpr auto softwares = std::to_array<std::string_view>({
+    "XRPi", "BPQ32", "JNOS", "TheNet", "FBB", "Xrouter"});
+constexpr auto versions = std::to_array<std::string_view>({
+    "6.0.1", "504c", "2.0m", "1.1", "7.10b", "505i"});
+constexpr auto latitudes = std::to_array<std::string_view>({
+    "5126.12N", "5030.40N", "5212.88N", "4851.34N", "3352.11S"});
+constexpr auto longitudes = std::to_array<std::string_view>({
+    "00059.44W", "00412.09E", "00113.70W", "00221.05E",
+                                "15112.75E"});
+
+// Words for the text of connected-mode sessions: BBS prompts, chat, listings.
+constexpr auto words = std::to_array<std::string_view>({
+    "de", "G4KVM", "BBS", "msg", "list", "read", "the", "node", "is", "up", "on",
+    "144.950", "MHz", "1200", "baud", "73", "QSL", "thanks", "for", "connect", "Welcome", "to",
+    "Westfield", "packet", "network", "Type", "H", "help", "ENTER", "COMMAND:", "B,C,D,J,L,N,R,S",
+    "Users", "Nodes", "Routes", "Ports", "Links", "mail", "for", "you", "bulletin", "ALL@WW",
+    "weather", "today", "fine", "and", "dry", "wind", "NW", "10kt", "digi", "via", "link", "down",
+    "restored", "after", "storm", "antenna", "repaired", "please", "check", "your", "settings",
+    "KISS", "TNC", "firmware", "update", "Good", "evening", "all", "net", "tonight", "at", "20:00",
+    "QTH", "locator", "IO91", "JO32", "73's", "Bob", "Anne", "sysop", "forward", "hub",
+});
+
+constexpr auto beacons = std::to_array<std::string_view>({
+    "Westfield node, 144.950MHz 1200 baud, BBS and chat",
+    "Network node (CHTNOD)", "APRS digi and node, 9600 baud user port",
+    "Mailbox open, 3 new bulletins, type BBS", "Keep the frequency clear for the net at 20:00",
+    "RMS gateway 144.925MHz", "BPQ32 node, convers on CONV",
+});
+
+// ---------------------------------------------------------------------------
+// One report.
+
+struct Generator {
+  Random random;
+  Output &out;
+  std::uint64_t serial = 0;
+  std::uint64_t time = 1765800000;  // the start of the capture
+
+  std::string_view anyNode() { return random.pick(nodes).call; }
+  std::string_view anyUser() { return random.pick(users); }
+
+  // Payload text: a few words, sometimes with the line ends a terminal
+  // sends, and now and then a quoted word.
+  void payload(std::size_t targetLength) {
+    std::size_t made = 0;
+    while (made < targetLength) {
+      const std::string_view word = random.pick(words);
+      if (made != 0) {
+        if (random.chance(6)) {
+          out.text("\\r");
+          made += 1;
+        } else {
+          out.text(" ");
+          made += 1;
+        }
+      }
+      if (random.chance(2)) {
+        out.text("\\\"");
+        out.text(word);
+        out.text("\\\"");
+        made += word.size() + 2;
+      } else {
+        out.text(word);
+        made += word.size();
+      }
+    }
+  }
+
+  // Another node than `except`, for the far end of a link or a circuit.
+  std::string_view otherNode(std::string_view except) {
+    for (;;) {
+      const std::string_view call = anyNode();
+      if (call != except) return call;
+    }
+  }
+
+  // The top-level fields every report has, up to the frame type.
+  void header(std::string_view reportFrom, bool sent, std::string_view srce, std::string_view dest,
+              std::string_view l2Type) {
+    time += random.below(3);
+    out.text("{\"@type\":\"L2Trace\"");
+    out.integer("serial", ++serial);
+    out.integer("time", time);
+    out.string("reportFrom", reportFrom);
+    out.quotedNumber("port", 1 + random.below(8));
+    out.string("dirn", sent ? "sent" : "rcvd");
+    out.boolean("isRF", random.chance(70));
+    out.string("srce", srce);
+    out.string("dest", dest);
+    out.string("l2Type", l2Type);
+  }
+
+  // A frame on the link between the reporting node and `peer`, either way.
+  void link(std::string_view reportFrom, std::string_view peer, std::string_view l2Type) {
+    if (random.chance(50))
+      header(reportFrom, true, reportFrom, peer, l2Type);
+    else
+      header(reportFrom, false, peer, reportFrom, l2Type);
+  }
+
+  // A broadcast, sent by the reporting node or heard from a neighbour.
+  void broadcast(std::string_view reportFrom, std::string_view dest, std::string_view l2Type) {
+    if (random.chance(50))
+      header(reportFrom, true, reportFrom, dest, l2Type);
+    else
+      header(reportFrom, false, otherNode(reportFrom), dest, l2Type);
+  }
+
+  void information(bool command) {
+    out.string("cr", command ? "C" : "R");
+    out.integer("rseq", random.below(8));
+    out.integer("tseq", random.below(8));
+  }
+
+  void end() { out.text("}\n"); }
+
+  // NET/ROM layer 3 header of a datagram between two nodes.
+  void netromHeader(std::string_view l3src, std::string_view l3dst) {
+    out.string("ptcl", "NET/ROM");
+    out.string("l3Type", "NetRom");
+    out.string("l3src", l3src);
+    out.string("l3dst", l3dst);
+    out.integer("ttl", 3 + random.below(23));
+  }
+
+  void netromFrame(std::string_view reportFrom, std::string_view l4type, std::size_t textLength) {
+    link(reportFrom, otherNode(reportFrom), "I");
+    information(true);
+    out.integer("ilen", 20 + textLength);
+    out.integer("pid", 207);
+    const std::string_view origin = anyNode();
+    netromHeader(origin, otherNode(origin));
+    out.string("l4type", l4type);
+    out.integer("toCct", random.below(4096));
+  }
+
+  void netromInfo(std::string_view reportFrom) {
+    const std::size_t length = 8 + random.below(200);
+    netromFrame(reportFrom, "INFO", length);
+    out.integer("txSeq", random.below(128));
+    out.integer("rxSeq", random.below(128));
+    out.integer("paylen", length);
+    out.text(",\"payload\":\"");
+    payload(length);
+    out.text("\"");
+    if (random.chance(3)) out.boolean("chokeFlag", true);
+    if (random.chance(5)) out.boolean("moreFlag", true);
+    end();
+  }
+
+  void netromInfoAck(std::string_view reportFrom) {
+    netromFrame(reportFrom, "INFO ACK", 0);
+    out.integer("rxSeq", random.below(128));
+    if (random.chance(4)) out.boolean("chokeFlag", true);
+    if (random.chance(2)) out.boolean("nakFlag", true);
+    end();
+  }
+
+  void netromConnect(std::string_view reportFrom) {
+    if (random.chance(50)) {
+      netromFrame(reportFrom, "CONN REQ", 20);
+      out.integer("window", 4);
+      out.string("srcUser", anyUser());
+      out.string("srcNode", anyNode());
+      if (random.chance(30)) out.integer("service", random.below(64));
+      out.integer("l4t1", 120 + random.below(60));
+    } else {
+      netromFrame(reportFrom, "CONN ACK", 1);
+      out.integer("window", 4);
+      out.integer("fromCct", random.below(4096));
+    }
+    end();
+  }
+
+  void netromDisconnect(std::string_view reportFrom) {
+    netromFrame(reportFrom, random.chance(50) ? "DREQ" : "DACK", 0);
+    end();
+  }
+
+  void l3rtt(std::string_view reportFrom) {
+    link(reportFrom, otherNode(reportFrom), "I");
+    information(true);
+    out.integer("ilen", 62);
+    out.integer("pid", 207);
+    netromHeader(reportFrom, "L3RTT");
+    out.integer("paylen", 42);
+    out.text(",\"payload\":\"");
+    out.number(10000 + random.below(90000));
+    out.text("      71 LEVEL3_V2.1 ");
+    out.text(random.pick(softwares));
+    out.text(" $M30 $N\"");
+    end();
+  }
+
+  void nodesBroadcast(std::string_view reportFrom, std::string_view alias) {
+    broadcast(reportFrom, "NODES", "UI");
+    out.string("cr", "C");
+    const std::uint32_t routes = 5 + random.below(16);
+    out.integer("ilen", 7 + 21 * routes);
+    out.integer("pid", 207);
+    out.string("ptcl", "NET/ROM");
+    out.string("l3Type", "Routing info");
+    out.string("type", "NODES");
+    out.string("fromAlias", alias);
+    out.text(",\"nodes\":[");
+    for (std::uint32_t i = 0; i < routes; ++i) {
+      const Node &route = random.pick(nodes);
+      out.text(i == 0 ? "{\"call\":\"" : ",{\"call\":\"");
+      out.text(route.call);
+      out.text("\",\"alias\":\"");
+      out.text(route.alias);
+      out.text("\",\"via\":\"");
+      out.text(anyNode());
+      out.text("\",\"qual\":");
+      out.number(40 + random.below(216));
+      out.text("}");
+    }
+    out.text("]");
+    end();
+  }
+
+  void inp3Unicast(std::string_view reportFrom) {
+    link(reportFrom, otherNode(reportFrom), "I");
+    information(true);
+    const std::uint32_t records = 1 + random.below(10);
+    out.integer("ilen", 20 + 30 * records);
+    out.integer("pid", 207);
+    out.string("ptcl", "NET/ROM");
+    out.string("l3Type", "Routing info");
+    out.string("type", "INP3");
+    out.text(",\"nodes\":[");
+    for (std::uint32_t i = 0; i < records; ++i) {
+      const Node &node = random.pick(nodes);
+      out.text(i == 0 ? "{\"call\":\"" : ",{\"call\":\"");
+      out.text(node.call);
+      out.text("\"");
+      out.integer("hops", 1 + random.below(12));
+      out.integer("tt", 10 + random.below(3000));
+      if (random.chance(70)) out.string("alias", node.alias);
+      if (random.chance(30)) {
+        out.string("latitude", random.pick(latitudes));
+        out.string("longitude", random.pick(longitudes));
+      }
+      if (random.chance(40)) {
+        out.string("software", random.pick(softwares));
+        out.string("version", random.pick(versions));
+      }
+      if (random.chance(50)) out.boolean("isNode", true);
+      if (random.chance(20)) out.boolean("isBBS", true);
+      if (random.chance(10)) out.boolean("isRMS", random.chance(50));
+      if (random.chance(10)) out.boolean("isKWChat", true);
+      if (random.chance(20)) out.integer("timestamp", time - random.below(86400));
+      if (random.chance(10)) out.integer("tzMins", 60 * random.below(3));
+      out.text("}");
+    }
+    out.text("]");
+    end();
+  }
+
+  void ip(std::string_view reportFrom) {
+    link(reportFrom, anyUser(), "I");
+    information(true);
+    const std::uint32_t length = 40 + random.below(216);
+    out.integer("ilen", length);
+    out.integer("pid", 204);
+    out.string("ptcl", "IP");
+    out.text(",\"ipFrom\":\"44.131.");
+    out.number(random.below(256));
+    out.text(".");
+    out.number(random.below(256));
+    out.text("\",\"ipTo\":\"44.131.");
+    out.number(random.below(256));
+    out.text(".");
+    out.number(random.below(256));
+    out.text("\"");
+    out.integer("ipLen", length);
+    out.integer("ipTTL", 64);
+    out.integer("ipID", random.below(65536));
+    const bool tcp = random.chance(70);
+    out.integer("ipPtcl", tcp ? 6 : 1);
+    out.string("ipProto", tcp ? "TCP" : "ICMP");
+    end();
+  }
+
+  void arp(std::string_view reportFrom) {
+    broadcast(reportFrom, "QST", "UI");
+    out.string("cr", "C");
+    out.integer("ilen", 30);
+    out.integer("pid", 205);
+    out.string("ptcl", "ARP");
+    const bool request = random.chance(60);
+    out.string("arpOp", request ? "REQUEST" : "REPLY");
+    out.string("arpHwType", "AX25");
+    out.integer("arpHwLen", 7);
+    out.string("arpPtcl", "IP");
+    out.text(",\"arpSndAddr\":\"44.131.");
+    out.number(random.below(256));
+    out.text(".1\",\"arpTgtAddr\":\"44.131.");
+    out.number(random.below(256));
+    out.text(".2\"");
+    out.string("arpSndHw", anyUser());
+    if (!request) out.string("arpTgtHw", anyUser());
+    end();
+  }
+
+  // Connected-mode data between a user and a node, text or a check value.
+  void data(std::string_view reportFrom) {
+    link(reportFrom, anyUser(), "I");
+    information(true);
+    const std::size_t length = 5 + random.below(120);
+    out.integer("ilen", length);
+    out.integer("pid", 240);
+    out.string("ptcl", "DATA");
+    if (random.chance(80)) {
+      out.text(",\"info\":\"");
+      payload(length);
+      out.text("\"");
+    } else {
+      out.text(",\"icrc\":\"");
+      out.number(1000 + random.below(9000));
+      out.text("\"");
+    }
+    end();
+  }
+
+  void beacon(std::string_view reportFrom) {
+    const std::string_view text = random.pick(beacons);
+    broadcast(reportFrom, random.chance(50) ? "BEACON" : "ID", "UI");
+    out.string("cr", "C");
+    out.integer("ilen", text.size());
+    out.integer("pid", 240);
+    out.string("ptcl", "DATA");
+    out.string("info", text);
+    end();
+  }
+
+  // Link set-up, tear-down and flow control: no layer 3 at all.
+  void supervisory(std::string_view reportFrom) {
+    struct Kind {
+      std::string_view type;
+      bool command;
+      bool poll;
+      bool rseq;
+    };
+    constexpr std::array kinds{
+        Kind{"RR", false, false, true},   Kind{"RR", false, false, true}, Kind{"RR", true, true, true},
+        Kind{"RNR", false, true, true},   Kind{"REJ", false, false, true}, Kind{"SABM", true, true, false},
+        Kind{"UA", false, true, false},   Kind{"DISC", true, true, false}, Kind{"DM", false, true, false},
+    };
+    const Kind &kind = random.pick(kinds);
+    link(reportFrom, random.chance(50) ? anyUser() : otherNode(reportFrom), kind.type);
+    out.string("cr", kind.command ? "C" : "R");
+    if (kind.poll) out.string("pf", kind.command ? "P" : "F");
+    if (kind.rseq) out.integer("rseq", random.below(8));
+    end();
+  }
+
+  void report() {
+    std::string_view reportFrom;
+    std::string_view alias;
+    if (random.below(1000) < RarePercentTimes10) {
+      reportFrom = RareNode.call;
+      alias = RareNode.alias;
+    } else {
+      const Node &node = random.pick(nodes);
+      reportFrom = node.call;
+      alias = node.alias;
+    }
+    // Shares of a busy network's traffic, in percent.
+    const std::uint32_t roll = random.below(100);
+    if (roll < 30)
+      netromInfo(reportFrom);
+    else if (roll < 44)
+      netromInfoAck(reportFrom);
+    else if (roll < 47)
+      netromConnect(reportFrom);
+    else if (roll < 49)
+      netromDisconnect(reportFrom);
+    else if (roll < 53)
+      l3rtt(reportFrom);
+    else if (roll < 56)
+      nodesBroadcast(reportFrom, alias);
+    else if (roll < 59)
+      inp3Unicast(reportFrom);
+    else if (roll < 64)
+      ip(reportFrom);
+    else if (roll < 66)
+      arp(reportFrom);
+    else if (roll < 74)
+      data(reportFrom);
+    else if (roll < 78)
+      beacon(reportFrom);
+    else
+      supervisory(reportFrom);
+  }
+};
+
+void usage() {
+  std::fputs("usage: zelkgen [-b bytes] [-n reports] [-s seed] [-r]\n", stderr);
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::uint64_t bytes = 0;
+  std::uint64_t reports = 0;
+  std::uint64_t seed = 1;
+  for (int option; (option = getopt(argc, argv, "b:n:s:r")) != -1;) {
+    switch (option) {
+      case 'b':
+        bytes = std::strtoull(optarg, nullptr, 10);
+        break;
+      case 'n':
+        reports = std::strtoull(optarg, nullptr, 10);
+        break;
+      case 's':
+        seed = std::strtoull(optarg, nullptr, 10);
+        break;
+      case 'r':
+        std::printf("%.*s\n", static_cast<int>(RareNode.call.size()), RareNode.call.data());
+        return 0;
+      default:
+        usage();
+    }
+  }
+  if (bytes == 0 && reports == 0) bytes = 100000000;
+
+  static Output out;
+  Generator generator{.random = {seed}, .out = out};
+  for (;;) {
+    if (reports != 0 && generator.serial >= reports) break;
+    if (bytes != 0 && out.written + out.length >= bytes) break;
+    generator.report();
+    if (out.length >= BlockSize) out.flush();
+  }
+  out.flush();
+  return 0;
+}
