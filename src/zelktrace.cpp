@@ -47,13 +47,140 @@ void writeScreen(const char *text, std::size_t length) {
 
 }  // namespace
 
+namespace {
+
+// Trace text is made of many small pieces, nearly all of them literal text
+// and "%s" (with now and then "%c", "%d" and a width), so the sink expands
+// those itself: the C library's general formatter costs more than the rest
+// of a report's decode. The result is the same text as vsnprintf's.
+// Returns the length, or nothing when the format holds anything else or
+// the text would not fit `piece`; then vsnprintf does the work.
+class PieceWriter {
+ public:
+  explicit PieceWriter(std::array<char, SinkCapacity> &piece) : piece_(piece) {}
+
+  bool text(const char *s, std::size_t n) {
+    if (n > room()) return false;
+    std::memcpy(piece_.data() + length_, s, n);
+    length_ += n;
+    return true;
+  }
+  bool fill(char c, std::size_t n) {
+    if (n > room()) return false;
+    std::memset(piece_.data() + length_, c, n);
+    length_ += n;
+    return true;
+  }
+  // A field of at least `width` characters, padded with spaces on the left,
+  // or on the right when `left`.
+  bool field(const char *s, std::size_t n, std::size_t width, bool left) {
+    const std::size_t padding = width > n ? width - n : 0;
+    return (left || fill(' ', padding)) && text(s, n) && (!left || fill(' ', padding));
+  }
+  std::size_t length() const { return length_; }
+
+ private:
+  // Room for text, leaving one place for the terminator as vsnprintf does.
+  std::size_t room() const { return piece_.size() - 1 - length_; }
+
+  std::array<char, SinkCapacity> &piece_;
+  std::size_t length_ = 0;
+};
+
+constexpr std::size_t FieldWidthLimit = 64;  // wider fields go to vsnprintf
+
+std::optional<std::size_t> expandPiece(std::array<char, SinkCapacity> &piece, const char *format, va_list args) {
+  PieceWriter out(piece);
+  for (const char *f = format;;) {
+    const char *percent = std::strchr(f, '%');
+    if (percent == nullptr) {
+      if (!out.text(f, std::strlen(f))) return std::nullopt;
+      break;
+    }
+    if (!out.text(f, static_cast<std::size_t>(percent - f))) return std::nullopt;
+    f = percent + 1;
+    if (*f == '%') {
+      if (!out.text("%", 1)) return std::nullopt;
+      ++f;
+      continue;
+    }
+    bool left = false;
+    bool zeros = false;
+    for (;; ++f) {
+      if (*f == '-')
+        left = true;
+      else if (*f == '0')
+        zeros = true;
+      else
+        break;
+    }
+    std::size_t width = 0;
+    for (; *f >= '0' && *f <= '9'; ++f) {
+      width = width * 10 + static_cast<std::size_t>(*f - '0');
+      if (width > FieldWidthLimit) return std::nullopt;
+    }
+    switch (*f++) {
+      case 's': {
+        if (zeros) return std::nullopt;
+        const char *s = va_arg(args, const char *);
+        if (s == nullptr) s = "(null)";
+        if (!out.field(s, std::strlen(s), width, left)) return std::nullopt;
+        break;
+      }
+      case 'c': {
+        if (zeros) return std::nullopt;
+        const char c = static_cast<char>(va_arg(args, int));
+        if (!out.field(&c, 1, width, left)) return std::nullopt;
+        break;
+      }
+      case 'd': {
+        const int value = va_arg(args, int);
+        std::array<char, 12> digits;  // sign and ten digits
+        std::size_t count = 0;
+        auto magnitude = static_cast<unsigned>(value);
+        if (value < 0) magnitude = 0U - magnitude;
+        do {
+          digits[digits.size() - ++count] = static_cast<char>('0' + magnitude % 10);
+          magnitude /= 10;
+        } while (magnitude != 0);
+        const char *number = digits.data() + digits.size() - count;
+        if (zeros && !left) {
+          // Zeros go between the sign and the digits.
+          const std::size_t signLength = value < 0 ? 1 : 0;
+          const std::size_t padding = width > count + signLength ? width - count - signLength : 0;
+          if ((value < 0 && !out.text("-", 1)) || !out.fill('0', padding) || !out.text(number, count))
+            return std::nullopt;
+        } else {
+          if (value < 0) digits[digits.size() - ++count] = '-';
+          if (!out.field(digits.data() + digits.size() - count, count, width, left)) return std::nullopt;
+        }
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  piece[out.length()] = '\0';
+  return out.length();
+}
+
+}  // namespace
+
 int uprintf(const char *format, ...) {
   std::array<char, SinkCapacity> piece;
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int length = std::vsnprintf(piece.data(), piece.size(), format, args);
+  int length;
+  if (const std::optional<std::size_t> expanded = expandPiece(piece, format, args)) {
+    length = static_cast<int>(*expanded);
+  } else {
+    va_list general;
+    va_copy(general, again);
+    length = std::vsnprintf(piece.data(), piece.size(), format, general);
+    va_end(general);
+  }
   va_end(args);
 
   if (length >= 0 && static_cast<std::size_t>(length) < piece.size()) {
@@ -278,15 +405,82 @@ std::optional<int> startup(int argc, char **argv) {
 // ---------------------------------------------------------------------------
 // Report stream loop.
 
+namespace {
+
+// Bytes that the framing must look at one by one, inside a report but
+// outside strings, and inside strings (where braces are plain text).
+// NUL bytes go that way too, because they end the text for the field reader.
+using ByteClass = std::array<bool, 256>;
+constexpr ByteClass classify(bool inString) {
+  ByteClass special{};
+  special['"'] = special['\\'] = special['\0'] = true;
+  if (!inString) special['{'] = special['}'] = true;
+  return special;
+}
+constexpr ByteClass objectSpecial = classify(false);
+constexpr ByteClass stringSpecial = classify(true);
+
+// Copies the bytes from `p` that cannot change the framing into `out`, up
+// to the first one that can or to `limit`, and returns how many there were.
+// `out` has room for `limit - p` bytes.
+std::size_t ordinaryRun(const unsigned char *p, const unsigned char *limit, char *out, bool inString) {
+  const unsigned char *const start = p;
+  const ByteClass &special = inString ? stringSpecial : objectSpecial;
+  while (p < limit && !special[*p]) {
+    out[p - start] = static_cast<char>(*p);
+    ++p;
+  }
+  return static_cast<std::size_t>(p - start);
+}
+
+void decodeReport(ReportAssembler &r, std::size_t length) {
+  json_useQuoteIndex(r.text.data(), length, &r.quotes);
+  process_json(r.text.data());
+  json_useQuoteIndex(nullptr, 0, nullptr);
+}
+
+}  // namespace
+
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
-  for (std::size_t i = 0; i < size;) {
-    switch (pushByte(r, data[i])) {
+  const unsigned char *p = data;
+  const unsigned char *const end = data + size;
+  while (p < end) {
+    if (r.depth == 0) {
+      // Between reports only an opening brace counts.
+      const void *brace = std::memchr(p, '{', static_cast<std::size_t>(end - p));
+      if (brace == nullptr) return;
+      p = static_cast<const unsigned char *>(brace);
+    } else if (!r.escape) {
+      // Copy runs of ordinary bytes, and the quotes between them, as far as
+      // the buffer holds; anything else (and a full buffer, which drops the
+      // report) is left to pushByte.
+      const std::size_t room = ReportCapacity - 1 - r.length;
+      const unsigned char *const limit = static_cast<std::size_t>(end - p) < room ? end : p + room;
+      char *const out = r.text.data();
+      std::size_t length = r.length;
+      bool inString = r.inString;
+      for (;;) {
+        const std::size_t run = ordinaryRun(p, limit, out + length, inString);
+        p += run;
+        length += run;
+        if (p == limit || *p != '"') break;
+        json_indexCharacter(r.quotes, out, length, '"');
+        out[length++] = '"';
+        inString = !inString;
+        ++p;
+      }
+      r.length = length;
+      r.inString = inString;
+      if (p == end) return;
+    }
+    const std::size_t length = r.length;
+    switch (pushByte(r, *p)) {
       case Framing::More:
-        ++i;
+        ++p;
         break;
       case Framing::Report:
-        ++i;
-        process_json(r.text.data());
+        ++p;
+        decodeReport(r, length);
         break;
       case Framing::TooLong:  // the same byte is read again, between reports
         if (traceOn(TRACE_WARN)) std::fputs("[report too long]\n", stdout);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "report/json.h"
+
 // ---------------------------------------------------------------------------
 // Settings record. Written only while start-up reads the command line, read
 // everywhere afterwards.
@@ -66,9 +68,12 @@ inline constexpr std::size_t SinkCapacity = 4096;
 // braces inside strings, and any byte after a backslash, do not count.
 inline constexpr std::size_t ReportCapacity = 4096;  // 4095 characters + terminator
 
+static_assert(ReportCapacity <= QuoteIndexCapacity);
+
 struct ReportAssembler {
   std::array<char, ReportCapacity> text{};
   std::size_t length = 0;
+  QuoteIndex quotes{};  // where the quotes of `text` stand, for the field reader
   std::int32_t depth = 0;
   bool escape = false;
   bool inString = false;
@@ -87,6 +92,7 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
     if (byte == '{') {
       r.depth = 1;
       r.length = 0;
+      json_clearQuoteIndex(r.quotes);
     }
     return Framing::More;
   }
@@ -107,6 +113,7 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
     r.inString = false;
     return Framing::TooLong;
   }
+  json_indexCharacter(r.quotes, r.text.data(), r.length, byte);
   r.text[r.length++] = static_cast<char>(byte);
   if (byte == '{' && !r.escape && !r.inString) {
     ++r.depth;
@@ -120,7 +127,11 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
   return Framing::More;
 }
 
-// Frames `size` bytes of input and decodes every report they complete.
+// Frames `size` bytes of input and decodes every report they complete. The
+// same as pushing each byte in turn, but the bytes that cannot change the
+// framing (everything between reports but "{", and inside a report the
+// runs without braces, quotes, backslashes or NUL bytes) are passed over in
+// bulk.
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
 // Start-up: banner, options, capture file and status lines. Returns nothing

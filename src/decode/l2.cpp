@@ -191,6 +191,13 @@ int process_json(const char *text) {
   if (!equals(recordType.data(), "L2Trace")) return 0;
 
   Frame f;
+  // Replays of a whole network's traffic are usually cut down to one node.
+  // Without warnings a report that lacks a mandatory field and one that the
+  // node filter drops both end silently, so a report from another node is
+  // dropped before the rest of its fields are looked up.
+  if (!traceOn(TRACE_WARN) && isSet(ReportFilter) &&
+      json_getValue(text, "reportFrom", f.reportFrom) != nullptr && differs(ReportFilter, f.reportFrom.data()))
+    return 0;
   if (json_getValue(text, "reportFrom", f.reportFrom) == nullptr ||
       json_getValue(text, "port", f.port) == nullptr ||
       json_getValue(text, "srce", f.srce) == nullptr ||

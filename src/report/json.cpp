@@ -5,12 +5,7 @@
 
 namespace {
 
-// The longest key a decoder asks for is 10 characters.
-constexpr std::size_t KeyCapacity = 15;
-
-constexpr unsigned char lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
+constexpr unsigned char lowerAscii(unsigned char c) { return json_lowerAscii(c); }
 
 constexpr bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -25,32 +20,86 @@ constexpr char displayable(unsigned char c) {
   return ((c < 0x20 && c != '\t') || c == 0x7F) ? '.' : static_cast<char>(c);
 }
 
+// The report text whose quotes are known, while it is being decoded.
+const char *indexedText = nullptr;
+std::size_t indexedLength = 0;
+const QuoteIndex *quoteIndex = nullptr;
+
+bool matchesKey(const unsigned char *p, const std::array<unsigned char, KeyCapacity + 1> &lowered,
+                std::size_t keyLength) {
+  std::size_t i = 0;
+  while (i < keyLength && lowerAscii(p[i]) == lowered[i]) ++i;
+  return i == keyLength && p[i] == '"';
+}
+
+// The same search over the recorded quotes: the pattern can only start at a
+// quote whose next quote lies exactly the key's length further on.
+const char *findIndexedKey(std::size_t from, const std::array<unsigned char, KeyCapacity + 1> &lowered,
+                           std::size_t keyLength) {
+  const QuoteIndex &index = *quoteIndex;
+  if (index.count < 2) return nullptr;
+  const std::uint32_t firstOfKind = index.firstOfKind[json_pairKind(keyLength, lowered[0])];
+  if (firstOfKind >> PairNumberBits != index.generation) return nullptr;  // no pair of its kind
+  std::size_t start = firstOfKind & ((1U << PairNumberBits) - 1);
+  if (from > index.at[start]) {  // the first quote at or after `from`
+    std::size_t high = index.count;
+    while (start < high) {
+      const std::size_t middle = (start + high) / 2;
+      if (index.at[middle] < from)
+        start = middle + 1;
+      else
+        high = middle;
+    }
+  }
+  const std::size_t pairs = index.count - 1;  // one entry per pair of neighbouring quotes
+  const std::uint16_t wanted = json_quotePair(keyLength, lowered[0]);
+  for (std::size_t i = start; i < pairs; ++i) {
+    if (index.pair[i] != wanted) continue;
+    const char *quote = indexedText + index.at[i];
+    if (matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), lowered, keyLength)) return quote;
+  }
+  return nullptr;
+}
+
 // First occurrence of "key" (quotes included) at or after `text`, letters
 // compared without regard to case; returns the opening quote or nullptr.
 const char *findQuotedKey(const char *text, const char *key) {
   std::array<unsigned char, KeyCapacity + 1> lowered{};
   std::size_t keyLength = 0;
-  for (; key[keyLength] != '\0' && keyLength < KeyCapacity; ++keyLength)
+  bool quoteInKey = false;
+  for (; key[keyLength] != '\0' && keyLength < KeyCapacity; ++keyLength) {
     lowered[keyLength] = lowerAscii(static_cast<unsigned char>(key[keyLength]));
+    quoteInKey |= key[keyLength] == '"';
+  }
+
+  if (quoteIndex != nullptr && !quoteInKey && text >= indexedText && text <= indexedText + indexedLength)
+    return findIndexedKey(static_cast<std::size_t>(text - indexedText), lowered, keyLength);
 
   for (const char *quote = std::strchr(text, '"'); quote != nullptr;
        quote = std::strchr(quote + 1, '"')) {
-    const auto *p = reinterpret_cast<const unsigned char *>(quote + 1);
-    std::size_t i = 0;
-    while (i < keyLength && lowerAscii(p[i]) == lowered[i]) ++i;
-    if (i == keyLength && p[i] == '"') return quote;
+    if (matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), lowered, keyLength)) return quote;
   }
   return nullptr;
 }
 
 }  // namespace
 
+void json_useQuoteIndex(const char *text, std::size_t length, const QuoteIndex *index) {
+  const bool usable = index != nullptr && index->usable && length < QuoteIndexCapacity;
+  indexedText = usable ? text : nullptr;
+  indexedLength = usable ? length : 0;
+  quoteIndex = usable ? index : nullptr;
+}
+
 const char *json_findObject(const char *text, const char *key) {
   const char *quote = findQuotedKey(text, key);
   if (quote == nullptr) return nullptr;
-  const char *closing = std::strchr(quote + 1, '"');
-  const char *colon = std::strchr(closing, ':');
-  if (colon == nullptr) return nullptr;
+  // The key's closing quote, then the colon; both are usually close by.
+  const char *closing = quote + 1;
+  while (*closing != '"') ++closing;
+  const char *colon = closing;
+  while (*colon != ':' && *colon != '\0') ++colon;
+  if (*colon == '\0') return nullptr;
   const char *value = colon + 1;
   while (isSpace(static_cast<unsigned char>(*value))) ++value;
   return value;

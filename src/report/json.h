@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 // Position of the key's value (its first character after ':' and white
 // space), or nullptr.
@@ -24,6 +25,88 @@ const char *json_getValue(const char *text, const char *key, char *out, std::siz
 // element's '{', copies the next element (braces included, at most
 // `capacity` characters) into `out` and returns its '{', or nullptr.
 const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity);
+
+// Where the double quotes of one text stand, recorded while the text is
+// stored. A key's pattern is a quote, the key and the next quote, so a
+// lookup need only visit pairs of neighbouring quotes whose distance and
+// first letter between them are the key's: the index files each such pair
+// and remembers, for each kind of pair, the first of that kind. A lookup
+// then starts there instead of rescanning every byte of the text for every
+// key.
+inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
+inline constexpr std::size_t KeyCapacity = 15;           // longest key the reader looks for
+inline constexpr std::size_t QuoteGapLimit = 255;        // larger distances are stored as this
+inline constexpr std::size_t PairKinds = (KeyCapacity + 1) << 7;
+inline constexpr unsigned PairNumberBits = 12;  // QuoteIndexCapacity pairs at most
+inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);
+
+struct QuoteIndex {
+  std::array<std::uint16_t, QuoteIndexCapacity> at;  // offsets of the quotes, ascending
+  // For quote i and quote i + 1: the number of characters between them (at
+  // most QuoteGapLimit) in the low byte, the first of them in lower case in
+  // the high byte.
+  std::array<std::uint16_t, QuoteIndexCapacity> pair;
+  // For each kind of pair that can hold a key: the number of the first pair
+  // that may be of that kind, below the text's generation number (an entry
+  // of an older generation means none). Kinds that share an entry only move
+  // it earlier, so it is always a safe place to start looking.
+  std::array<std::uint32_t, PairKinds> firstOfKind{};
+  std::uint32_t generation = 1;
+  std::size_t count = 0;
+  bool usable = true;  // cleared when the text holds a NUL byte: it ends early
+};
+
+constexpr unsigned char json_lowerAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// What a pair of neighbouring quotes is filed under: `length` characters
+// between them, beginning with `first`.
+constexpr std::uint16_t json_quotePair(std::size_t length, unsigned char first) {
+  const std::size_t gap = length < QuoteGapLimit ? length : QuoteGapLimit;
+  return static_cast<std::uint16_t>(gap | (length == 0 ? 0U : json_lowerAscii(first)) << 8);
+}
+
+// The entry of firstOfKind for pairs of `length` (at most KeyCapacity).
+constexpr std::size_t json_pairKind(std::size_t length, unsigned char first) {
+  return length << 7 | (length == 0 ? 0U : (json_lowerAscii(first) & 0x7FU));
+}
+
+// Starts indexing a text again from its first character.
+inline void json_clearQuoteIndex(QuoteIndex &index) {
+  index.count = 0;
+  index.usable = true;
+  if (++index.generation == GenerationLimit) {
+    index.firstOfKind.fill(0);
+    index.generation = 1;
+  }
+}
+
+// Notes the character `c` about to be stored at `offset` of `text`.
+inline void json_indexCharacter(QuoteIndex &index, const char *text, std::size_t offset, unsigned char c) {
+  if (c == '"') {
+    if (index.count > 0) {
+      const std::size_t number = index.count - 1;
+      const std::size_t previous = index.at[number];
+      const std::size_t length = offset - previous - 1;
+      const auto first = length == 0 ? 0 : static_cast<unsigned char>(text[previous + 1]);
+      index.pair[number] = json_quotePair(length, first);
+      if (length <= KeyCapacity) {
+        std::uint32_t &slot = index.firstOfKind[json_pairKind(length, first)];
+        if (slot >> PairNumberBits != index.generation)
+          slot = index.generation << PairNumberBits | static_cast<std::uint32_t>(number);
+      }
+    }
+    index.at[index.count++] = static_cast<std::uint16_t>(offset);
+  } else if (c == '\0') {
+    index.usable = false;
+  }
+}
+
+// Lookups in any position of `text` (terminated at `length`) use `index`
+// until the next call; nullptr withdraws it. The text must not change while
+// its index is in use. Lookups elsewhere scan as usual.
+void json_useQuoteIndex(const char *text, std::size_t length, const QuoteIndex *index);
 
 // A value buffer sized for a key's capacity plus the terminator.
 template <std::size_t Capacity>
