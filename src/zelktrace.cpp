@@ -433,22 +433,17 @@ std::size_t ordinaryRun(const unsigned char *p, const unsigned char *limit, char
   return static_cast<std::size_t>(p - start);
 }
 
-void decodeReport(ReportAssembler &r, std::size_t length) {
-  json_useQuoteIndex(r.text.data(), length, &r.quotes);
-  process_json(r.text.data());
-  json_useQuoteIndex(nullptr, 0, nullptr);
-}
-
 }  // namespace
 
-void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
+FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size) {
   const unsigned char *p = data;
   const unsigned char *const end = data + size;
+  const auto used = [&] { return static_cast<std::size_t>(p - data); };
   while (p < end) {
     if (r.depth == 0) {
       // Between reports only an opening brace counts.
       const void *brace = std::memchr(p, '{', static_cast<std::size_t>(end - p));
-      if (brace == nullptr) return;
+      if (brace == nullptr) return {size, Framing::More, 0};
       p = static_cast<const unsigned char *>(brace);
     } else if (!r.escape) {
       // Copy runs of ordinary bytes, and the quotes between them, as far as
@@ -471,7 +466,7 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
       }
       r.length = length;
       r.inString = inString;
-      if (p == end) return;
+      if (p == end) break;
     }
     const std::size_t length = r.length;
     switch (pushByte(r, *p)) {
@@ -480,11 +475,25 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
         break;
       case Framing::Report:
         ++p;
-        decodeReport(r, length);
-        break;
-      case Framing::TooLong:  // the same byte is read again, between reports
-        if (traceOn(TRACE_WARN)) std::fputs("[report too long]\n", stdout);
-        break;
+        return {used(), Framing::Report, length};
+      case Framing::TooLong:
+        return {used(), Framing::TooLong, 0};
+    }
+  }
+  return {used(), Framing::More, 0};
+}
+
+void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
+  while (size > 0) {
+    const FramingStep step = frameBytes(r, data, size);
+    data += step.used;
+    size -= step.used;
+    if (step.outcome == Framing::Report) {
+      json_useQuoteIndex(r.text.data(), step.length, &r.quotes);
+      process_json(r.text.data());
+      json_useQuoteIndex(nullptr, 0, nullptr);
+    } else if (step.outcome == Framing::TooLong) {  // the same byte is read again, between reports
+      if (traceOn(TRACE_WARN)) std::fputs("[report too long]\n", stdout);
     }
   }
 }

@@ -127,11 +127,22 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
   return Framing::More;
 }
 
-// Frames `size` bytes of input and decodes every report they complete. The
-// same as pushing each byte in turn, but the bytes that cannot change the
-// framing (everything between reports but "{", and inside a report the
-// runs without braces, quotes, backslashes or NUL bytes) are passed over in
-// bulk.
+// Frames bytes from `data` until one of them completes a report or is
+// refused, or all `size` are used. The same as pushing each byte in turn,
+// but the bytes that cannot change the framing (everything between reports
+// but "{", and inside a report the runs without braces, quotes,
+// backslashes or NUL bytes) are passed over in bulk.
+struct FramingStep {
+  std::size_t used;  // bytes consumed
+  // More: all bytes were used. Report: the last byte used closed a report of
+  // `length` characters, now terminated in the assembler's text. TooLong:
+  // the byte after those used was refused and must be framed again.
+  Framing outcome;
+  std::size_t length;
+};
+FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size);
+
+// Frames `size` bytes of input and decodes every report they complete.
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
 // Start-up: banner, options, capture file and status lines. Returns nothing
