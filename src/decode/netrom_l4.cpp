@@ -32,7 +32,8 @@ constexpr std::size_t LongCapacity = 2047;  // routes and payloads
 constexpr std::size_t ShortCapacity = 8;     // numbers and small words
 constexpr std::size_t CallCapacity = 9;      // call sign with SSID
 
-constexpr L4Field toCircuit{"toCct", ShortCapacity, " cct="};
+// Circuit datagrams open with the circuit at the receiving end.
+constexpr std::array circuitFields{L4Field{"toCct", ShortCapacity, " cct="}};
 constexpr L4Field fromCircuit{"fromCct", ShortCapacity, " myCct="};
 constexpr L4Field window{"window", ShortCapacity, " w="};
 constexpr L4Field rxSequence{"rxSeq", ShortCapacity, " R"};
@@ -142,7 +143,7 @@ void trace_netromL4(const char *text) {
   }
 
   const L4Kind *kind = findKind(type.data());
-  if (kind == nullptr || kind->circuit) writeFields(text, std::span(&toCircuit, 1));
+  if (kind == nullptr || kind->circuit) writeFields(text, circuitFields);
   if (kind == nullptr) {
     // An unnamed kind is not reported; it shows its circuit and flags only.
     writeFlags(text);
