@@ -29,6 +29,7 @@ struct L4Field {
 };
 
 constexpr std::size_t LongCapacity = 2047;  // routes and payloads
+constexpr std::size_t TextCapacity = 80;     // protocol names and identifiers
 constexpr std::size_t ShortCapacity = 8;     // numbers and small words
 constexpr std::size_t CallCapacity = 9;      // call sign with SSID
 
@@ -39,12 +40,12 @@ constexpr L4Field window{"window", ShortCapacity, " w="};
 constexpr L4Field rxSequence{"rxSeq", ShortCapacity, " R"};
 
 constexpr std::array protocolExtensionFields{
-    L4Field{"l4Family", 80, " pf="},
-    L4Field{"l4Proto", 80, " prot="},
+    L4Field{"l4Family", TextCapacity, " pf="},
+    L4Field{"l4Proto", TextCapacity, " prot="},
 };
 // Route record request and reply: the route collected so far goes on its own line.
 constexpr std::array routeRecordFields{
-    L4Field{"nrrId", 80, " id="},
+    L4Field{"nrrId", TextCapacity, " id="},
     L4Field{"nrrRoute", LongCapacity, "", true, "Route: "},
 };
 // A connect request names the calling user on a line of its own, and the
