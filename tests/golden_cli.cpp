@@ -41,10 +41,10 @@ const std::string Esc = "\x1b";
 
 // A received RF frame at 01:02:03, and one that has no record type.
 const std::string Report =
-    R"({"@type":"L2Trace","reportFrom":"G8PZT","port":"2","srce":"G4KVM","dest":"GB7RDG","l2Type":"UI","dirn":"rcvd","isRF":true,"time":3723})"
+    R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"G4KVM","dest":"GB7RDG","l2Type":"UI","dirn":"rcvd","isRF":true,"time":3723})"
     "\n";
-const std::string Trace = "01:02:03 G8PZT(2)R G4KVM>GB7RDG <UI>\n";
-const std::string Untyped = R"({"reportFrom":"G8PZT"})";
+const std::string Trace = "01:02:03 G4ZLK(2)R G4KVM>GB7RDG <UI>\n";
+const std::string Untyped = R"({"reportFrom":"G4ZLK"})";
 
 // "/./././..." : makes a path to the capture file longer than 255 characters.
 const std::string Hops = [] {
@@ -92,9 +92,9 @@ const std::vector<GoldenCase> cliCases{
      .input = Report,
      .output = Trace},
     {.name = "grouped options, words that are not options, later options win",
-     .args = {"stray", "-clr", "NOBODY", "word", "-r", "g8pzt", "-x", "-w"},
+     .args = {"stray", "-clr", "NOBODY", "word", "-r", "g4zlk", "-x", "-w"},
      .input = Report,
-     .output = "Showing reports from node 'g8pzt' only\n" + Trace},
+     .output = "Showing reports from node 'g4zlk' only\n" + Trace},
     {.name = "quiet without a capture file: only colour and warnings reach the screen",
      .args = {"-q", "-W", "-n"},
      .input = Report + Untyped,
@@ -103,8 +103,8 @@ const std::vector<GoldenCase> cliCases{
      .args = {"-o", "@CAPTURE", "-u", "-W"},
      .input = Untyped + Report.substr(0, Report.find("UI")) + "I" + Report.substr(Report.find("UI") + 2),
      .output = "Capturing traces to file '@CAPTURE'\nNot showing UI frames\n[missing '@type']\n" + Esc +
-               "[92m\n01:02:03 G8PZT(2)R G4KVM>GB7RDG <I>\n",
-     .capture = "Not showing UI frames\n\n01:02:03 G8PZT(2)R G4KVM>GB7RDG <I>\n"},
+               "[92m\n01:02:03 G4ZLK(2)R G4KVM>GB7RDG <I>\n",
+     .capture = "Not showing UI frames\n\n01:02:03 G4ZLK(2)R G4KVM>GB7RDG <I>\n"},
     {.name = "quiet capture: the screen gets only the capture message and colour",
      .args = {"-q", "-o", "@CAPTURE", "-l"},
      .input = Report,

@@ -28,11 +28,11 @@ const std::vector<GoldenCase> nodesCases{
      .input = nodes(
          R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"},)"
          R"({"call":"G4KVM-2","alias":"KVM","via":"GB7CHT","qual":150},)"
-         R"({"call":"GB7XYZ-15","alias":"XYZBBS","via":"G8PZT-1","qual":"99"}])"),
+         R"({"call":"GB7XYZ-15","alias":"XYZBBS","via":"G4ZLK-1","qual":"99"}])"),
      .output = NodesHeading +
                "\n    GB7RDG:RDGNOD via GB7CHT qlty=200"
                "\n    G4KVM-2:KVM via GB7CHT qlty=150"
-               "\n    GB7XYZ-15:XYZBBS via G8PZT-1 qlty=99\n"},
+               "\n    GB7XYZ-15:XYZBBS via G4ZLK-1 qlty=99\n"},
     {.name = "values are cut to their capacities",
      .args = {"-c", "-l"},
      .input = nodes(
@@ -105,7 +105,7 @@ const std::string RdgPlaceLine = RdgLine + " 51.4778 -0.0015";
 // Every kind of tested piece, for the display widths that always wrap.
 const std::string EveryPiece =
     inp3("{" + RdgPlace +
-         R"(,"software":"XRLin","version":"504j","isNode":true,"isBBS":false,"isRMS":true,)"
+         R"(,"software":"ZkNod","version":"504j","isNode":true,"isBBS":false,"isRMS":true,)"
          R"("timestamp":"2026-12-15T08:00:00Z","tzMins":"60"},)"
          R"({"call":"G4KVM","timestamp":18000,"tzMins":"0"})");
 
@@ -134,27 +134,27 @@ const std::vector<GoldenCase> inp3Cases{
      .output = Inp3Heading + "\n    G4KVM     tz=5\n    G4KVM     tz=\n    G4KVM    \n"},
     {.name = "wrap at 80 columns comes when a piece would reach column 80",
      .args = {"-c", "-l"},
-     .input = inp3("{" + RdgPlace + R"(,"software":"XRLin504","isNode":true,"isBBS":true},)" +  // NODE at 74
-                   "{" + RdgPlace + R"(,"software":"XRLinux 5","isNode":true,"isBBS":true},)" +  // NODE at 75
-                   "{" + RdgPlace + R"(,"software":"XRLin","version":"5.0.1b"},)" +               // 71 + 2 + 6
-                   "{" + RdgPlace + R"(,"software":"XRLin","version":"5.0.1-b"})"),              // 71 + 2 + 7
+     .input = inp3("{" + RdgPlace + R"(,"software":"ZkNod504","isNode":true,"isBBS":true},)" +  // NODE at 74
+                   "{" + RdgPlace + R"(,"software":"NodeLnx 5","isNode":true,"isBBS":true},)" +  // NODE at 75
+                   "{" + RdgPlace + R"(,"software":"ZkNod","version":"5.0.1b"},)" +               // 71 + 2 + 6
+                   "{" + RdgPlace + R"(,"software":"ZkNod","version":"5.0.1-b"})"),              // 71 + 2 + 7
      .output = Inp3Heading +                                                 //
-               RdgPlaceLine + " S/W=XRLin504 NODE\n         BBS" +            //
-               RdgPlaceLine + " S/W=XRLinux 5\n         NODE BBS" +           //
-               RdgPlaceLine + " S/W=XRLin v5.0.1b" +                          //
-               RdgPlaceLine + " S/W=XRLin\n         v5.0.1-b\n"},
+               RdgPlaceLine + " S/W=ZkNod504 NODE\n         BBS" +            //
+               RdgPlaceLine + " S/W=NodeLnx 5\n         NODE BBS" +           //
+               RdgPlaceLine + " S/W=ZkNod v5.0.1b" +                          //
+               RdgPlaceLine + " S/W=ZkNod\n         v5.0.1-b\n"},
     {.name = "width 0 wraps before every tested piece",
      .args = {"-c", "-l", "-w", "0"},
      .input = EveryPiece,
      .output = Inp3Heading + RdgPlaceLine +
-               " S/W=XRLin\n         v504j\n         NODE\n         RMS"
+               " S/W=ZkNod\n         v504j\n         NODE\n         RMS"
                "\n         2026-12-15T08:00:00Z\n         tz=60"
                "\n    G4KVM    \n         tz=0\n"},
     {.name = "a negative width wraps capabilities and time stamps but not version or tz",
      .args = {"-c", "-l", "-w", "-1"},
      .input = EveryPiece,
      .output = Inp3Heading + RdgPlaceLine +
-               " S/W=XRLin v504j\n         NODE\n         RMS"
+               " S/W=ZkNod v504j\n         NODE\n         RMS"
                "\n         2026-12-15T08:00:00Z tz=60"
                "\n    G4KVM     tz=0\n"},
     {.name = "capabilities show only for the value true",
@@ -186,10 +186,10 @@ const std::vector<GoldenCase> inp3Cases{
     {.name = "a written time stamp wraps sooner than a local one",
      .args = {"-c", "-l"},
      // Column 59 before the time stamp: 59 + 21 reaches 80, 59 + 12 does not.
-     .input = inp3("{" + Rdg + R"(,"software":"XRLinux 5","timestamp":"2026-12-15T08:00:00Z"},)" + "{" + Rdg +
-                   R"(,"software":"XRLinux 5","timestamp":1765800000})"),
-     .output = Inp3Heading + RdgLine + " S/W=XRLinux 5\n         2026-12-15T08:00:00Z" + RdgLine +
-               " S/W=XRLinux 5 15/12 12:00\n"},
+     .input = inp3("{" + Rdg + R"(,"software":"NodeLnx 5","timestamp":"2026-12-15T08:00:00Z"},)" + "{" + Rdg +
+                   R"(,"software":"NodeLnx 5","timestamp":1765800000})"),
+     .output = Inp3Heading + RdgLine + " S/W=NodeLnx 5\n         2026-12-15T08:00:00Z" + RdgLine +
+               " S/W=NodeLnx 5 15/12 12:00\n"},
     {.name = "missing nodes array and empty array",
      .args = {"-c", "-l", "-W"},
      .input = routing("INP3", R"("records":[])", "GB7WLN") + inp3(""),

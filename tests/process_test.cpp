@@ -70,14 +70,14 @@ bool readUntil(int fd, std::string &seen, const std::string &text) {
 }
 
 std::string report(int second) {
-  return R"({"@type":"L2Trace","reportFrom":"G8PZT","port":"1","srce":"G4KVM","dest":"GB7RDG","l2Type":"UI","time":)" +
+  return R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"1","srce":"G4KVM","dest":"GB7RDG","l2Type":"UI","time":)" +
          std::to_string(second) + "}";
 }
 
 std::string trace(int second) {
   char stamp[16];
   std::snprintf(stamp, sizeof stamp, "00:00:%02d", second);
-  return std::string(stamp) + " G8PZT(1)  G4KVM>GB7RDG <UI>\n";
+  return std::string(stamp) + " G4ZLK(1)  G4KVM>GB7RDG <UI>\n";
 }
 
 int finish(Child &child) {
