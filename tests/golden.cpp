@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -87,9 +88,14 @@ void runGoldenCase(const GoldenCase &c) {
   std::string expected = c.output;
   if (!c.wholeOutput) expected = Banner + (c.args.empty() ? HintLine : "") + expected;
   EXPECT_EQ(readFile(outputPath), replaceAll(expected, CapturePlaceholder, capturePath));
+  const bool namesCapture = std::any_of(c.args.begin(), c.args.end(), [](const std::string &arg) {
+    return arg.find(CapturePlaceholder) != std::string::npos;
+  });
   if (c.capture) {
     EXPECT_EQ(access(capturePath.c_str(), F_OK), 0) << "no capture file was written";
     EXPECT_EQ(readFile(capturePath), replaceAll(*c.capture, CapturePlaceholder, capturePath));
+  } else if (namesCapture) {
+    EXPECT_NE(access(capturePath.c_str(), F_OK), 0) << "a capture file was written";
   }
   unlink(inputPath.c_str());
   unlink(outputPath.c_str());

@@ -16,7 +16,8 @@ struct GoldenCase {
   // Standard output after the banner (and after the hint line when there are
   // no arguments). "@CAPTURE" stands for the capture file path.
   std::string output;
-  // The capture file's exact contents, when the case names one.
+  // The capture file's exact contents. When it is not given but the args
+  // name "@CAPTURE", the file must not have been created.
   std::optional<std::string> capture = std::nullopt;
   int status = 0;
   // When set, `output` is all of standard output, banner included.

@@ -5,10 +5,20 @@
 
 namespace {
 
-// A report with the five mandatory fields; `more` adds fields after them.
-std::string l2(const std::string &more = "", const std::string &calls = R"("srce":"G8PZT-1","dest":"GB7RDG")") {
-  return R"({"@type":"L2Trace","reportFrom":"G8PZT","port":"2",)" + calls +
-         R"(,"l2Type":"UI","time":3723)" + (more.empty() ? "" : "," + more) + "}\n";
+const std::string Mandatory = R"("@type":"L2Trace","reportFrom":"G4ZLK","port":"2",)";
+
+// A UI frame from G4ZLK-1 to GB7RDG at 01:02:03; `more` adds fields.
+std::string ui(const std::string &more = "") {
+  return "{" + Mandatory + R"("srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":3723)" +
+         (more.empty() ? "" : "," + more) + "}\n";
+}
+
+// A frame with the given calls, type and extra fields.
+std::string frame(const std::string &srce, const std::string &dest, const std::string &l2Type,
+                  const std::string &more = "") {
+  return R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":")" + srce + R"(","dest":")" +
+         dest + R"(","l2Type":")" + l2Type + R"(","time":3723)" + (more.empty() ? "" : "," + more) +
+         "}\n";
 }
 
 const std::string Esc = "\x1b";
@@ -16,8 +26,8 @@ const std::string Esc = "\x1b";
 const std::vector<GoldenCase> framingCases{
     {.name = "text around and between reports is ignored",
      .args = {"-c", "-l"},
-     .input = "noise " + l2().substr(0, l2().size() - 1) + " trailing {" + "\n",
-     .output = "01:02:03 G8PZT(2)  G8PZT-1>GB7RDG <UI>\n"},
+     .input = "noise " + ui().substr(0, ui().size() - 1) + " trailing {" + "\n",
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
     {.name = "back to back, nested objects and braces inside strings",
      .args = {"-c", "-l", "-j"},
      .input = R"({"@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0}{"@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0})",
@@ -28,13 +38,152 @@ const std::vector<GoldenCase> framingCases{
                "00:00:00 N1(1)  A>B <UI>\n"},
     {.name = "a report left open at end of input is dropped",
      .args = {"-c", "-l"},
-     .input = l2() + R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI")",
-     .output = "01:02:03 G8PZT(2)  G8PZT-1>GB7RDG <UI>\n"},
-    {.name = "an empty object is a report without a record type",
-     .args = {"-c", "-W"},
-     .input = "{}{\"@TYPE\":\"l2trace\"}{\"@type\":\"L2Trace\",\"port\":\"1\"}",
-     .output = "[missing '@type']\n[Mandatory field missing]\n"},
+     .input = ui() + R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI")",
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "a zero byte ends the text the decoder sees",
+     .args = {"-c", "-l"},
+     .input = ui(std::string(1, '\0') + R"("pid":240)"),
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "a report too long for the buffer is dropped, the next is decoded",
+     .args = {"-c", "-l", "-W"},
+     .input = ui(R"("pad":")" + std::string(4095, 'x') + "\"") + ui(),
+     .output = "[report too long]\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "a report of exactly 4095 characters is decoded",
+     .args = {"-c", "-l"},
+     .input = ui(R"("pad":")" + std::string(4095 - ui().size() + 3 - 9, 'x') + "\""),
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
 };
 ZELK_GOLDEN_SUITE(Framing, framingCases);
+
+const std::vector<GoldenCase> traceCases{
+    {.name = "defaults: colour, blank line, time stamp, tag and summary",
+     .args = {},
+     .input = ui(R"("dirn":"rcvd","isRF":true)"),
+     .output = Esc + "[92m\n01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "colour by port kind and direction",
+     .args = {"-l"},
+     .input = ui(R"("isRF":true,"dirn":"rcvd")") + ui(R"("isRF":true,"dirn":"sent")") +
+              ui(R"("isRF":true,"dirn":"x")") + ui(R"("isRF":false,"dirn":"rcvd")") +
+              ui(R"("isRF":false,"dirn":"sent")") + ui(R"("isRF":false)") +
+              ui(R"("isRF":"T","dirn":"rcvd")") + ui(R"("dirn":"Rcvd","isRF":true)"),
+     .output = Esc + "[92m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" +
+               Esc + "[91m01:02:03 G4ZLK(2)S G4ZLK-1>GB7RDG <UI>\n" +
+               Esc + "[93m01:02:03 G4ZLK(2)X G4ZLK-1>GB7RDG <UI>\n" +
+               Esc + "[38;2;50;255;150m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" +
+               Esc + "[38;2;255;150;150m01:02:03 G4ZLK(2)S G4ZLK-1>GB7RDG <UI>\n" +
+               Esc + "[94m01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n" +
+               Esc + "[0m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" +
+               Esc + "[93m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "frame summary with every optional field",
+     .args = {"-c", "-l"},
+     .input = frame("G4KVM", "GB7WLN-2", "I",
+                    R"("cr":"C","pf":"P","rseq":3,"tseq":"5","ilen":212,"pid":207,"ptcl":"OTHER","info":"not shown")") +
+              frame("G4KVM", "GB7WLN-2", "RR", R"("rseq":7,"cr":"R")"),
+     .output = "01:02:03 G4ZLK(2)  G4KVM>GB7WLN-2 <I C P R3 S5> ilen=212 pid=207 OTHER\n"
+               "01:02:03 G4ZLK(2)  G4KVM>GB7WLN-2 <RR R R7>\n"},
+    {.name = "values longer than their capacity are cut",
+     .args = {"-c", "-l"},
+     .input = frame("ABCDEFGHIJKLMNOPQ", "D", "FRAMETYPE", R"("rseq":12345,"ilen":"12345678901234")"),
+     .output = "01:02:03 G4ZLK(2)  ABCDEFGHIJKLMNO>D <FRAMETY R123> ilen=1234567890\n"},
+    {.name = "data frames show the info text, else the check value",
+     .args = {"-c", "-l"},
+     .input = ui(R"("ptcl":"DATA","info":"Hello world","icrc":"AB12")") +
+              ui(R"("ptcl":"DATA","icrc":"AB12")") + ui(R"("ptcl":"DATA")") +
+              ui(R"("ptcl":"data","info":"case counts")"),
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    Hello world\n"
+               "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA CRC=AB12\n"
+               "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA\n"
+               "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> data\n"},
+    {.name = "header on a line of its own",
+     .args = {"-c", "-l", "-H"},
+     .input = ui(R"("isRF":true,"dirn":"rcvd")") + ui(R"("isRF":false,"dirn":"sent")") +
+              ui(R"("isRF":"yes")") + ui(),
+     .output = "01:02:03 G4ZLK port 2 (RF) rcvd:\n  G4ZLK-1>GB7RDG <UI>\n"
+               "01:02:03 G4ZLK port 2 (Non-RF) sent:\n  G4ZLK-1>GB7RDG <UI>\n"
+               "01:02:03 G4ZLK port 2 (Non-RF):\n  G4ZLK-1>GB7RDG <UI>\n"
+               "01:02:03 G4ZLK port 2:\n  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "time stamps: zero, and numbers past 32 bits wrap like atoi",
+     .args = {"-c", "-l"},
+     .input = frame("A", "B", "UI").replace(frame("A", "B", "UI").find("3723"), 4, "0") +
+              frame("A", "B", "UI").replace(frame("A", "B", "UI").find("3723"), 4, "99999999999"),
+     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n04:56:31 G4ZLK(2)  A>B <UI>\n"},
+    {.name = "raw report with control bytes made harmless",
+     .args = {"-c", "-j"},
+     .input = ui(std::string(R"("info":"a)") + "\x1b[2J\x07\t\r\x7f" + "\xc3\xa9" + "\"," + R"("ptcl":"DATA")"),
+     .output = std::string("Including JSON data\n") + Mandatory +
+               R"("srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":3723,"info":"a.[2J.)" + "\t\r." +
+               "\xc3\xa9" + R"(","ptcl":"DATA")" + "\n\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    a.[2J.\t..\xc3\xa9\n"},
+};
+ZELK_GOLDEN_SUITE(Trace, traceCases);
+
+const std::vector<GoldenCase> warningCases{
+    {.name = "record type and mandatory fields, with warnings",
+     .args = {"-c", "-l", "-W"},
+     .input = R"({"reportFrom":"G4ZLK"}{"@type":"L2TRACE","port":"1"}{"@type":"Other"})" +
+              std::string(R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B"})") + ui(),
+     .output = "[missing '@type']\n[Mandatory field missing]\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "record type and mandatory fields, silent without warnings",
+     .args = {"-c", "-l"},
+     .input = R"({"reportFrom":"G4ZLK"}{"@type":"L2Trace","port":"1"})" + ui(),
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+};
+ZELK_GOLDEN_SUITE(Warnings, warningCases);
+
+const std::string Calls = frame("G4ZLK-1", "GB7RDG", "UI") + frame("G4KVM", "G4ZLK-1", "I", R"("ptcl":"NET/ROM")") +
+                          frame("G4KVM-2", "GB7RDG", "SABM") + frame("GB7RDG", "g4kvm", "ui", R"("ptcl":"IP")");
+
+const std::vector<GoldenCase> selectionCases{
+    {.name = "UI frames hidden, the type compared with case",
+     .args = {"-c", "-l", "-u"},
+     .input = Calls,
+     .output = "Not showing UI frames\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"
+               "01:02:03 G4ZLK(2)  G4KVM-2>GB7RDG <SABM>\n"
+               "01:02:03 G4ZLK(2)  GB7RDG>g4kvm <ui> IP\n"},
+    {.name = "frame type filter ignores case",
+     .args = {"-c", "-l", "-T", "Ui"},
+     .input = Calls,
+     .output = "Showing 'Ui' frames only\n"
+               "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"
+               "01:02:03 G4ZLK(2)  GB7RDG>g4kvm <ui> IP\n"},
+    {.name = "source filter: whole call with SSID",
+     .args = {"-c", "-l", "-f", "g4kvm"},
+     .input = Calls,
+     .output = "Showing frames with L2 source call 'g4kvm' only\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"},
+    {.name = "destination filter",
+     .args = {"-c", "-l", "-t", "G4KVM"},
+     .input = Calls,
+     .output = "Showing frames with L2 destination call 'G4KVM' only\n"
+               "01:02:03 G4ZLK(2)  GB7RDG>g4kvm <ui> IP\n"},
+    {.name = "either-end filter",
+     .args = {"-c", "-l", "-a", "G4ZLK-1"},
+     .input = Calls,
+     .output = "Showing frames to/from L2 call 'G4ZLK-1' only\n"
+               "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"},
+    {.name = "protocol filter drops frames without a protocol",
+     .args = {"-c", "-l", "-P", "net/rom"},
+     .input = Calls,
+     .output = "Showing frames with L3 protocol 'net/rom' only\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"},
+    {.name = "reporting node filter ignores case only",
+     .args = {"-c", "-l", "-r", "g4zlk"},
+     .input = Calls + R"({"@type":"L2Trace","reportFrom":"G4ZLK-1","port":"2","srce":"A","dest":"B","l2Type":"UI"})",
+     .output = "Showing reports from node 'g4zlk' only\n"
+               "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"
+               "01:02:03 G4ZLK(2)  G4KVM-2>GB7RDG <SABM>\n"
+               "01:02:03 G4ZLK(2)  GB7RDG>g4kvm <ui> IP\n"},
+    {.name = "port filter reads the port as a number",
+     .args = {"-c", "-l", "-p", "7"},
+     .input = R"({"@type":"L2Trace","reportFrom":"N1","port":" 7a","srce":"A","dest":"B","l2Type":"UI","time":0})"
+              R"({"@type":"L2Trace","reportFrom":"N2","port":"17","srce":"A","dest":"B","l2Type":"UI","time":0})"
+              R"({"@type":"L2Trace","reportFrom":"N3","port":7,"srce":"A","dest":"B","l2Type":"UI","time":0})",
+     .output = "Showing frames to/from port (7) only\n"
+               "00:00:00 N1( 7a)  A>B <UI>\n"
+               "00:00:00 N3(7)  A>B <UI>\n"},
+};
+ZELK_GOLDEN_SUITE(Selection, selectionCases);
 
 }  // namespace

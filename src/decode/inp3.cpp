@@ -1,3 +1,142 @@
+// INP3 routing unicasts: one block per node record (call, alias, hops, trip
+// time and the optional facts a node announces), wrapped to the display width.
 #include "decode/inp3.h"
 
-void trace_inp3(const char *) {}
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "report/json.h"
+#include "report/number.h"
+#include "zelktrace.h"
+
+namespace {
+
+// A node record is looked up only within its own copy, so one record's keys
+// never leak into another.
+constexpr std::size_t RecordCapacity = 1023;
+
+// Column at which a continuation line's text starts.
+constexpr std::int32_t WrapColumn = 8;
+
+// Starts a continuation line: newline and eight spaces. Returns the column.
+std::int32_t wrap() {
+  uprintf("%s    ", Margin);
+  return WrapColumn;
+}
+
+enum class Kind {
+  Text,        // prefix and value, padded to `width`; never wrapped
+  Sized,       // prefix and value; wraps by the prefix plus the value's length
+  Capability,  // the label alone, when the value is exactly "true"
+  Timestamp,   // written as given when it holds a 'T', else as a local date and time
+};
+
+struct RecordPiece {
+  const char *key;
+  std::size_t capacity;
+  Kind kind;
+  const char *text;     // prefix before the value, or a capability's label
+  int width;            // the value is padded on the right to this many columns
+  std::int32_t wrapBy;  // columns the piece is reckoned to take in the wrap test
+};
+
+// The pieces of a record, in the order they are written.
+constexpr std::array recordPieces{
+    RecordPiece{"call", 9, Kind::Text, Margin, 9, 0},
+    RecordPiece{"hops", 2, Kind::Text, "  hp=", 2, 0},
+    RecordPiece{"tt", 5, Kind::Text, "  tt=", 5, 0},
+    RecordPiece{"alias", 6, Kind::Text, "  Alias=", 6, 0},
+    RecordPiece{"latitude", 20, Kind::Text, " ", 0, 0},
+    RecordPiece{"longitude", 20, Kind::Text, " ", 0, 0},
+    RecordPiece{"software", 20, Kind::Text, " S/W=", 0, 0},
+    RecordPiece{"version", 10, Kind::Sized, " v", 0, 2},
+    RecordPiece{"isNode", 5, Kind::Capability, " NODE", 0, 5},
+    RecordPiece{"isBBS", 5, Kind::Capability, " BBS", 0, 4},
+    RecordPiece{"isPMS", 5, Kind::Capability, " PMS", 0, 4},
+    RecordPiece{"isKWChat", 5, Kind::Capability, " KWCHAT", 0, 7},
+    RecordPiece{"isQBChat", 5, Kind::Capability, " QBCHAT", 0, 7},
+    RecordPiece{"isRMS", 5, Kind::Capability, " RMS", 0, 4},
+    RecordPiece{"isDXClUS", 5, Kind::Capability, " DXCLUS", 0, 7},
+    RecordPiece{"timestamp", 40, Kind::Timestamp, " ", 0, 21},
+    RecordPiece{"tzMins", 8, Kind::Sized, " tz=", 0, 3},
+};
+constexpr std::size_t PieceValueCapacity = 40;  // the largest capacity above
+
+// A time stamp given as seconds is shown as local day/month hour:minute,
+// which takes 12 columns; values up to this many seconds mean "not known".
+constexpr std::int32_t LocalStampWrapBy = 12;
+constexpr std::uint32_t UnknownTimeLimit = 18000;
+
+// The wrap test of most pieces: a signed comparison, so a negative display
+// width wraps every time.
+std::int32_t wrapIfPast(std::int32_t column, std::int32_t amount) {
+  return column + amount >= DisplayWidth ? wrap() : column;
+}
+
+// The wrap test of the pieces sized by their value: the count and the width
+// are compared without sign, so a negative display width never wraps.
+std::int32_t wrapIfPastUnsigned(std::int32_t column, std::int32_t amount, std::size_t length) {
+  const auto needed = static_cast<std::uint32_t>(column + amount) + static_cast<std::uint32_t>(length);
+  return needed >= static_cast<std::uint32_t>(DisplayWidth) ? wrap() : column;
+}
+
+// Writes one piece whose value has been found; returns the new column.
+std::int32_t writePiece(const RecordPiece &piece, const char *value, std::int32_t column) {
+  switch (piece.kind) {
+    case Kind::Text:
+      return column + uprintf("%s%-*s", piece.text, piece.width, value);
+    case Kind::Sized:
+      column = wrapIfPastUnsigned(column, piece.wrapBy, std::strlen(value));
+      return column + uprintf("%s%s", piece.text, value);
+    case Kind::Capability:
+      if (std::strcmp(value, "true") != 0) return column;
+      column = wrapIfPast(column, piece.wrapBy);
+      return column + uprintf("%s", piece.text);
+    case Kind::Timestamp: {
+      if (std::strchr(value, 'T') != nullptr) {  // already formatted (ISO 8601)
+        column = wrapIfPast(column, piece.wrapBy);
+        return column + uprintf("%s%s", piece.text, value);
+      }
+      const std::int32_t seconds = decimalValue(value);
+      if (static_cast<std::uint32_t>(seconds) <= UnknownTimeLimit) return column;
+      const std::time_t when = seconds;
+      std::tm local{};
+      if (localtime_r(&when, &local) == nullptr) return column;
+      column = wrapIfPast(column, LocalStampWrapBy);
+      return column + uprintf("%s%02d/%02d %02d:%02d", piece.text, local.tm_mday, local.tm_mon + 1,
+                              local.tm_hour, local.tm_min);
+    }
+  }
+  return column;
+}
+
+void traceRecord(const char *record) {
+  // Counts every character written for this record, the newline that starts
+  // it included.
+  std::int32_t column = 0;
+  Field<PieceValueCapacity> value{};
+  for (const RecordPiece &piece : recordPieces)
+    if (json_getValue(record, piece.key, value.data(), piece.capacity) != nullptr)
+      column = writePiece(piece, value.data(), column);
+}
+
+}  // namespace
+
+void trace_inp3(const char *text) {
+  if (!traceOn(TRACE_INP3)) {
+    uprintf(" INP3");
+    return;
+  }
+  uprintf("%sINP3 Routing Unicast:", Margin);
+  const char *array = json_findArray(text, "nodes");
+  if (array == nullptr) {
+    if (traceOn(TRACE_WARN)) uprintf(" [missing 'nodes' array]");
+    return;
+  }
+  Field<RecordCapacity> record{};
+  for (const char *element = json_getNextArrayElement(array, record); element != nullptr;
+       element = json_getNextArrayElement(element, record))
+    traceRecord(record.data());
+}

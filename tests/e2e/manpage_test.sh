@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The manual page renders without a single groff warning, carries the
+# program's version, and documents every option of the help text as an
+# option entry, with the same argument word, in the help text's order.
+#
+# Usage: manpage_test.sh MANPAGE ZELKTRACE
+set -euo pipefail
+export LC_ALL=C
+
+page=$1
+zelktrace=$2
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+if ! command -v groff >/dev/null; then
+  # CI installs groff; elsewhere the check is skipped rather than failed.
+  [ "${CI:-}" = true ] && fail "groff is not installed"
+  echo "SKIP: groff is not installed"
+  exit 77
+fi
+
+warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page: $warnings"
+[ -z "$warnings" ] || fail "groff warns about $page:"$'\n'"$warnings"
+
+# Plain text as man shows it, without bold or underline.
+rendered=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null)
+options=$(sed -n '/^OPTIONS$/,/^[A-Z]/p' <<<"$rendered")
+[ -n "$options" ] || fail "no OPTIONS section"
+
+help=$("$zelktrace" -h) || fail "zelktrace -h failed"
+
+version=$(sed -n 's/^Version \([^,]*\),.*/\1/p' <<<"$help")
+[ -n "$version" ] || fail "no version in the banner"
+grep -q "^zelktrace $version " <<<"$rendered" || fail "the page does not say zelktrace $version"
+
+# Help lines read "   -a <callsign>   Show ALL ..."; the page's entry for
+# the same option is the tag "-a callsign" at the option indent, alone on
+# its line or followed by the start of its description.
+documented=0
+previous=0
+while IFS= read -r line; do
+  [[ $line =~ ^\ \ \ -([[:alnum:]])(\ \<([a-z]+)\>)?\  ]] || continue
+  tag="-${BASH_REMATCH[1]}${BASH_REMATCH[3]:+ ${BASH_REMATCH[3]}}"
+  at=$(grep -n -m1 -E -- "^ {7}${tag}( {2,}|$)" <<<"$options" | cut -d: -f1) ||
+    fail "option '$tag' of the help text is not an option entry of the page"
+  [ "$at" -gt "$previous" ] || fail "option '$tag' is out of the help text's order"
+  previous=$at
+  documented=$((documented + 1))
+done <<<"$help"
+
+[ "$documented" -gt 0 ] || fail "no option lines found in the help text"
+echo "PASS: $documented options documented in order, no warnings"

@@ -1,0 +1,204 @@
+// Golden cases for NET/ROM routing information: NODES broadcasts and INP3
+// routing unicasts.
+#include <string>
+
+#include "golden.h"
+
+namespace {
+
+// A NET/ROM routing-information report of the given type; `body` holds the
+// fields after "type".
+std::string routing(const std::string &type, const std::string &body, const std::string &dest) {
+  return R"({"@type":"L2Trace","reportFrom":"GB7WLN","port":"1","srce":"GB7CHT","dest":")" + dest +
+         R"(","l2Type":"UI","time":3723,"ptcl":"NET/ROM","l3Type":"Routing info","type":")" + type +
+         R"(",)" + body + "}\n";
+}
+
+// ---------------------------------------------------------------------------
+// NODES broadcasts
+
+std::string nodes(const std::string &body) { return routing("NODES", body, "NODES"); }
+
+const std::string NodesSummary = "01:02:03 GB7WLN(1)  GB7CHT>NODES <UI> NET/ROM";
+const std::string NodesHeading = NodesSummary + "\n    NODES Broadcast from CHTNOD:";
+
+const std::vector<GoldenCase> nodesCases{
+    {.name = "routes in array order",
+     .args = {"-c", "-l"},
+     .input = nodes(
+         R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"},)"
+         R"({"call":"G4KVM-2","alias":"KVM","via":"GB7CHT","qual":150},)"
+         R"({"call":"GB7XYZ-15","alias":"XYZBBS","via":"G4ZLK-1","qual":"99"}])"),
+     .output = NodesHeading +
+               "\n    GB7RDG:RDGNOD via GB7CHT qlty=200"
+               "\n    G4KVM-2:KVM via GB7CHT qlty=150"
+               "\n    GB7XYZ-15:XYZBBS via G4ZLK-1 qlty=99\n"},
+    {.name = "values are cut to their capacities",
+     .args = {"-c", "-l"},
+     .input = nodes(
+         R"("fromAlias":"CHTNODE","nodes":[{"call":"GB7ABCDEF-12","alias":"LONGALIAS","via":"G9VERYLONG-1","qual":"2550"}])"),
+     .output = NodesSummary + "\n    NODES Broadcast from CHTNOD:\n    GB7ABCDEF:LONGAL via G9VERYLON qlty=255\n"},
+    {.name = "a key missing from a route is taken from a later route",
+     .args = {"-c", "-l"},
+     .input = nodes(
+         R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","qual":"200"},)"
+         R"({"alias":"NOCALL","via":"GB7AAA","qual":"100"},)"
+         R"({"call":"GB7BBB","alias":"BBB","via":"GB7BBC","qual":"90"}])"),
+     .output = NodesHeading +
+               "\n    GB7RDG:RDGNOD via GB7AAA qlty=200"
+               "\n    GB7BBB:NOCALL via GB7AAA qlty=100"
+               "\n    GB7BBB:BBB via GB7BBC qlty=90\n"},
+    {.name = "a last route without call continues the line before",
+     .args = {"-c", "-l"},
+     .input = nodes(
+         R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"},)"
+         R"({"alias":"LAST","qual":"9"}])"),
+     .output = NodesHeading + "\n    GB7RDG:RDGNOD via GB7CHT qlty=200:LAST qlty=9\n"},
+    {.name = "keys after the array are found by every route and after the last",
+     .args = {"-c", "-l"},
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","qual":"200"}],"via":"GB7ZZZ")"),
+     .output = NodesHeading + "\n    GB7RDG:RDGNOD via GB7ZZZ qlty=200 via GB7ZZZ\n"},
+    {.name = "nodes before fromAlias is not found",
+     .args = {"-c", "-l", "-W"},
+     .input = nodes(R"("nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"}],"fromAlias":"CHTNOD")"),
+     .output = NodesHeading + " [missing 'nodes' array]\n"},
+    {.name = "missing nodes array is silent without warnings",
+     .args = {"-c", "-l"},
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":"none")"),
+     .output = NodesHeading + "\n"},
+    {.name = "empty array shows the heading only",
+     .args = {"-c", "-l", "-W"},
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":[])"),
+     .output = NodesHeading + "\n"},
+    {.name = "missing fromAlias",
+     .args = {"-c", "-l", "-W"},
+     .input = nodes(R"("nodes":[{"call":"GB7RDG"}])") + nodes(R"("alias":"CHTNOD","nodes":[])"),
+     .output = NodesSummary + " [missing 'fromAlias']\n" + NodesSummary + " [missing 'fromAlias']\n"},
+    {.name = "missing fromAlias is silent without warnings",
+     .args = {"-c", "-l"},
+     .input = nodes(R"("nodes":[{"call":"GB7RDG"}])"),
+     .output = NodesSummary + "\n"},
+    {.name = "contents not decoded with -n",
+     .args = {"-c", "-l", "-n"},
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"}])"),
+     .output = "Not decoding NODES broadcasts\n" + NodesSummary + " NODES Broadcast\n"},
+};
+ZELK_GOLDEN_SUITE(Nodes, nodesCases);
+
+// ---------------------------------------------------------------------------
+// INP3 routing unicasts
+
+std::string inp3(const std::string &records) {
+  return routing("INP3", R"("nodes":[)" + records + "]", "GB7WLN");
+}
+
+const std::string Inp3Summary = "01:02:03 GB7WLN(1)  GB7CHT>GB7WLN <UI> NET/ROM";
+const std::string Inp3Heading = Inp3Summary + "\n    INP3 Routing Unicast:";
+
+// The fixed fields of a record, taking it to column 45.
+const std::string Rdg = R"("call":"GB7RDG","hops":2,"tt":150,"alias":"RDGNOD")";
+const std::string RdgLine = "\n    GB7RDG     hp=2   tt=150    Alias=RDGNOD";
+// Latitude and longitude take it on to column 61.
+const std::string RdgPlace = Rdg + R"(,"latitude":"51.4778","longitude":"-0.0015")";
+const std::string RdgPlaceLine = RdgLine + " 51.4778 -0.0015";
+
+// Every kind of tested piece, for the display widths that always wrap.
+const std::string EveryPiece =
+    inp3("{" + RdgPlace +
+         R"(,"software":"ZkNod","version":"504j","isNode":true,"isBBS":false,"isRMS":true,)"
+         R"("timestamp":"2026-12-15T08:00:00Z","tzMins":"60"},)"
+         R"({"call":"G4KVM","timestamp":18000,"tzMins":"0"})");
+
+// A record of `length` characters ending in ,"tzMins":"5"} after a long note.
+std::string longRecord(std::size_t noteLength) {
+  return R"({"call":"G4KVM","note":")" + std::string(noteLength, 'x') + R"(","tzMins":"5"})";
+}
+
+const std::vector<GoldenCase> inp3Cases{
+    {.name = "call, hops, trip time and alias are padded",
+     .args = {"-c", "-l"},
+     .input = inp3(R"({"call":"G4KVM","hops":1,"tt":12},)"
+                   R"({"call":"GB7RDG-10","hops":"123","tt":"99999","alias":"RDG"})"),
+     .output = Inp3Heading +
+               "\n    G4KVM      hp=1   tt=12   "
+               "\n    GB7RDG-10  hp=12  tt=99999  Alias=RDG   \n"},
+    {.name = "records never take keys from each other",
+     .args = {"-c", "-l"},
+     .input = inp3("{" + Rdg + R"(,"isNode":true},{"call":"G4KVM","tt":12},{"hops":3,"tt":40})"),
+     .output = Inp3Heading + RdgLine + " NODE" + "\n    G4KVM      tt=12     hp=3   tt=40   \n"},
+    {.name = "each record is looked up in its first 1023 characters",
+     .args = {"-c", "-l"},
+     // The value "5" ends at the copy's last character; then one character
+     // too long, leaving the value empty; then the key's ':' cut off.
+     .input = inp3(longRecord(986) + "," + longRecord(987) + "," + longRecord(989)),
+     .output = Inp3Heading + "\n    G4KVM     tz=5\n    G4KVM     tz=\n    G4KVM    \n"},
+    {.name = "wrap at 80 columns comes when a piece would reach column 80",
+     .args = {"-c", "-l"},
+     .input = inp3("{" + RdgPlace + R"(,"software":"ZkNod504","isNode":true,"isBBS":true},)" +  // NODE at 74
+                   "{" + RdgPlace + R"(,"software":"NodeLnx 5","isNode":true,"isBBS":true},)" +  // NODE at 75
+                   "{" + RdgPlace + R"(,"software":"ZkNod","version":"5.0.1b"},)" +               // 71 + 2 + 6
+                   "{" + RdgPlace + R"(,"software":"ZkNod","version":"5.0.1-b"})"),              // 71 + 2 + 7
+     .output = Inp3Heading +                                                 //
+               RdgPlaceLine + " S/W=ZkNod504 NODE\n         BBS" +            //
+               RdgPlaceLine + " S/W=NodeLnx 5\n         NODE BBS" +           //
+               RdgPlaceLine + " S/W=ZkNod v5.0.1b" +                          //
+               RdgPlaceLine + " S/W=ZkNod\n         v5.0.1-b\n"},
+    {.name = "width 0 wraps before every tested piece",
+     .args = {"-c", "-l", "-w", "0"},
+     .input = EveryPiece,
+     .output = Inp3Heading + RdgPlaceLine +
+               " S/W=ZkNod\n         v504j\n         NODE\n         RMS"
+               "\n         2026-12-15T08:00:00Z\n         tz=60"
+               "\n    G4KVM    \n         tz=0\n"},
+    {.name = "a negative width wraps capabilities and time stamps but not version or tz",
+     .args = {"-c", "-l", "-w", "-1"},
+     .input = EveryPiece,
+     .output = Inp3Heading + RdgPlaceLine +
+               " S/W=ZkNod v504j\n         NODE\n         RMS"
+               "\n         2026-12-15T08:00:00Z tz=60"
+               "\n    G4KVM     tz=0\n"},
+    {.name = "capabilities show only for the value true",
+     .args = {"-c", "-l"},
+     .input = inp3(
+         R"({"call":"GB7RDG","isNode":true,"isBBS":"true","isPMS":true,"isKWChat":true,"isQBChat":true,"isRMS":true,"isDXClUS":true},)"
+         R"({"call":"G4KVM","isNode":false,"isBBS":"TRUE","isPMS":1,"isKWChat":"yes","isQBChat":"true ","isRMS":"","isDXClUS":null},)"
+         R"({"call":"GB7XYZ","isRMS":true})"),
+     .output = Inp3Heading +
+               "\n    GB7RDG    NODE BBS PMS KWCHAT QBCHAT RMS DXCLUS"
+               "\n    G4KVM    "
+               "\n    GB7XYZ    RMS\n"},
+    {.name = "time stamps as written, as local time, or not at all",
+     .args = {"-c", "-l"},
+     .input = inp3(
+         R"({"call":"A","timestamp":"2026-12-15T08:00:00Z"},{"call":"B","timestamp":18000},)"
+         R"({"call":"C","timestamp":18001},{"call":"D","timestamp":"1765800000"},)"
+         R"({"call":"E","timestamp":-1},{"call":"F","timestamp":"2026-12-15t08:00:00"},)"
+         R"({"call":"G","timestamp":"99999999999"},{"call":"H","timestamp":"soon"})"),
+     .output = Inp3Heading +
+               "\n    A         2026-12-15T08:00:00Z"
+               "\n    B        "
+               "\n    C         01/01 05:00"
+               "\n    D         15/12 12:00"
+               "\n    E         31/12 23:59"
+               "\n    F        "
+               "\n    G         11/07 04:56"
+               "\n    H        \n"},
+    {.name = "a written time stamp wraps sooner than a local one",
+     .args = {"-c", "-l"},
+     // Column 59 before the time stamp: 59 + 21 reaches 80, 59 + 12 does not.
+     .input = inp3("{" + Rdg + R"(,"software":"NodeLnx 5","timestamp":"2026-12-15T08:00:00Z"},)" + "{" + Rdg +
+                   R"(,"software":"NodeLnx 5","timestamp":1765800000})"),
+     .output = Inp3Heading + RdgLine + " S/W=NodeLnx 5\n         2026-12-15T08:00:00Z" + RdgLine +
+               " S/W=NodeLnx 5 15/12 12:00\n"},
+    {.name = "missing nodes array and empty array",
+     .args = {"-c", "-l", "-W"},
+     .input = routing("INP3", R"("records":[])", "GB7WLN") + inp3(""),
+     .output = Inp3Heading + " [missing 'nodes' array]\n" + Inp3Heading + "\n"},
+    {.name = "contents not decoded with -i",
+     .args = {"-c", "-l", "-i"},
+     .input = inp3(R"({"call":"G4KVM","hops":1,"tt":12})"),
+     .output = "Not decoding INP3 unicasts\n" + Inp3Summary + " INP3\n"},
+};
+ZELK_GOLDEN_SUITE(Inp3, inp3Cases);
+
+}  // namespace
