@@ -25,6 +25,12 @@ const char *indexedText = nullptr;
 std::size_t indexedLength = 0;
 const QuoteIndex *quoteIndex = nullptr;
 
+// The last array element copied out of the indexed text: its quotes are the
+// text's own, from `elementFrom` on, as long as the copy is left unchanged.
+const char *elementCopy = nullptr;
+std::size_t elementLength = 0;
+std::size_t elementFrom = 0;
+
 bool matchesKey(const unsigned char *p, const std::array<unsigned char, KeyCapacity + 1> &lowered,
                 std::size_t keyLength) {
   std::size_t i = 0;
@@ -38,7 +44,7 @@ const char *findIndexedKey(std::size_t from, const std::array<unsigned char, Key
                            std::size_t keyLength) {
   const QuoteIndex &index = *quoteIndex;
   if (index.count < 2) return nullptr;
-  const std::uint32_t firstOfKind = index.firstOfKind[json_pairKind(keyLength, lowered[0])];
+  const std::uint32_t firstOfKind = index.firstOfKind[json_pairKind(reinterpret_cast<const char *>(lowered.data()), keyLength)];
   if (firstOfKind >> PairNumberBits != index.generation) return nullptr;  // no pair of its kind
   std::size_t start = firstOfKind & ((1U << PairNumberBits) - 1);
   if (from > index.at[start]) {  // the first quote at or after `from`
@@ -72,8 +78,21 @@ const char *findQuotedKey(const char *text, const char *key) {
     quoteInKey |= key[keyLength] == '"';
   }
 
-  if (quoteIndex != nullptr && !quoteInKey && text >= indexedText && text <= indexedText + indexedLength)
-    return findIndexedKey(static_cast<std::size_t>(text - indexedText), lowered, keyLength);
+  if (quoteIndex != nullptr && !quoteInKey) {
+    if (text >= indexedText && text <= indexedText + indexedLength)
+      return findIndexedKey(static_cast<std::size_t>(text - indexedText), lowered, keyLength);
+    if (elementCopy != nullptr && text >= elementCopy && text <= elementCopy + elementLength &&
+        elementCopy[elementLength] == '\0' &&
+        std::memcmp(elementCopy, indexedText + elementFrom, elementLength) == 0) {
+      // The first match in the text from here on is the copy's first match
+      // if it ends inside the copy; if it does not, the copy has none.
+      const std::size_t from = elementFrom + static_cast<std::size_t>(text - elementCopy);
+      const char *quote = findIndexedKey(from, lowered, keyLength);
+      if (quote == nullptr) return nullptr;
+      const std::size_t at = static_cast<std::size_t>(quote - indexedText) - elementFrom;
+      return at + keyLength + 1 < elementLength ? elementCopy + at : nullptr;
+    }
+  }
 
   for (const char *quote = std::strchr(text, '"'); quote != nullptr;
        quote = std::strchr(quote + 1, '"')) {
@@ -89,6 +108,7 @@ void json_useQuoteIndex(const char *text, std::size_t length, const QuoteIndex *
   indexedText = usable ? text : nullptr;
   indexedLength = usable ? length : 0;
   quoteIndex = usable ? index : nullptr;
+  elementCopy = nullptr;
 }
 
 const char *json_findObject(const char *text, const char *key) {
@@ -143,5 +163,9 @@ const char *json_getNextArrayElement(const char *position, char *out, std::size_
   const std::size_t kept = length < capacity ? length : capacity;
   std::memcpy(out, p, kept);
   out[kept] = '\0';
+  const bool fromIndexedText = quoteIndex != nullptr && p >= indexedText && p < indexedText + indexedLength;
+  elementCopy = fromIndexedText ? out : nullptr;
+  elementLength = kept;
+  elementFrom = fromIndexedText ? static_cast<std::size_t>(p - indexedText) : 0;
   return p;
 }

@@ -36,7 +36,8 @@ const char *json_getNextArrayElement(const char *position, char *out, std::size_
 inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
 inline constexpr std::size_t KeyCapacity = 15;           // longest key the reader looks for
 inline constexpr std::size_t QuoteGapLimit = 255;        // larger distances are stored as this
-inline constexpr std::size_t PairKinds = (KeyCapacity + 1) << 7;
+inline constexpr unsigned PairKindBits = 11;
+inline constexpr std::size_t PairKinds = std::size_t{1} << PairKindBits;
 inline constexpr unsigned PairNumberBits = 12;  // QuoteIndexCapacity pairs at most
 inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);
 
@@ -67,9 +68,14 @@ constexpr std::uint16_t json_quotePair(std::size_t length, unsigned char first) 
   return static_cast<std::uint16_t>(gap | (length == 0 ? 0U : json_lowerAscii(first)) << 8);
 }
 
-// The entry of firstOfKind for pairs of `length` (at most KeyCapacity).
-constexpr std::size_t json_pairKind(std::size_t length, unsigned char first) {
-  return length << 7 | (length == 0 ? 0U : (json_lowerAscii(first) & 0x7FU));
+// The entry of firstOfKind for the `length` characters (at most
+// KeyCapacity) between two quotes: a hash of their length and of their
+// first, second and last letters, ignoring case.
+constexpr std::size_t json_pairKind(const char *characters, std::size_t length) {
+  const auto letter = [&](std::size_t i) { return json_lowerAscii(static_cast<unsigned char>(characters[i])); };
+  std::uint32_t hash = static_cast<std::uint32_t>(length);
+  if (length > 0) hash = ((hash * 131 + letter(0)) * 131 + letter(length > 1 ? 1 : 0)) * 131 + letter(length - 1);
+  return (hash * 2654435761U) >> (32 - PairKindBits);
 }
 
 // Starts indexing a text again from its first character.
@@ -92,7 +98,7 @@ inline void json_indexCharacter(QuoteIndex &index, const char *text, std::size_t
       const auto first = length == 0 ? 0 : static_cast<unsigned char>(text[previous + 1]);
       index.pair[number] = json_quotePair(length, first);
       if (length <= KeyCapacity) {
-        std::uint32_t &slot = index.firstOfKind[json_pairKind(length, first)];
+        std::uint32_t &slot = index.firstOfKind[json_pairKind(text + previous + 1, length)];
         if (slot >> PairNumberBits != index.generation)
           slot = index.generation << PairNumberBits | static_cast<std::uint32_t>(number);
       }
