@@ -59,6 +59,18 @@ class PieceWriter {
  public:
   explicit PieceWriter(std::array<char, SinkCapacity> &piece) : piece_(piece) {}
 
+  // Copies text up to its end or to `stop`; returns where it stopped, or
+  // nullptr when the piece is full.
+  const char *copyUntil(const char *s, char stop) {
+    char *out = piece_.data() + length_;
+    char *const last = piece_.data() + piece_.size() - 1;  // the terminator's place
+    for (; *s != '\0' && *s != stop; ++s) {
+      if (out == last) return nullptr;
+      *out++ = *s;
+    }
+    length_ = static_cast<std::size_t>(out - piece_.data());
+    return s;
+  }
   bool text(const char *s, std::size_t n) {
     if (n > room()) return false;
     std::memcpy(piece_.data() + length_, s, n);
@@ -67,7 +79,7 @@ class PieceWriter {
   }
   bool fill(char c, std::size_t n) {
     if (n > room()) return false;
-    std::memset(piece_.data() + length_, c, n);
+    for (std::size_t i = 0; i < n; ++i) piece_[length_ + i] = c;
     length_ += n;
     return true;
   }
@@ -92,13 +104,10 @@ constexpr std::size_t FieldWidthLimit = 64;  // wider fields go to vsnprintf
 std::optional<std::size_t> expandPiece(std::array<char, SinkCapacity> &piece, const char *format, va_list args) {
   PieceWriter out(piece);
   for (const char *f = format;;) {
-    const char *percent = std::strchr(f, '%');
-    if (percent == nullptr) {
-      if (!out.text(f, std::strlen(f))) return std::nullopt;
-      break;
-    }
-    if (!out.text(f, static_cast<std::size_t>(percent - f))) return std::nullopt;
-    f = percent + 1;
+    f = out.copyUntil(f, '%');
+    if (f == nullptr) return std::nullopt;
+    if (*f == '\0') break;
+    ++f;  // past the '%'
     if (*f == '%') {
       if (!out.text("%", 1)) return std::nullopt;
       ++f;
@@ -115,16 +124,28 @@ std::optional<std::size_t> expandPiece(std::array<char, SinkCapacity> &piece, co
         break;
     }
     std::size_t width = 0;
-    for (; *f >= '0' && *f <= '9'; ++f) {
-      width = width * 10 + static_cast<std::size_t>(*f - '0');
+    if (*f == '*') {  // the width is an argument; a negative one means '-'
+      const int given = va_arg(args, int);
+      if (given < 0) left = true;
+      width = given < 0 ? 0U - static_cast<unsigned>(given) : static_cast<unsigned>(given);
       if (width > FieldWidthLimit) return std::nullopt;
+      ++f;
+    } else {
+      for (; *f >= '0' && *f <= '9'; ++f) {
+        width = width * 10 + static_cast<std::size_t>(*f - '0');
+        if (width > FieldWidthLimit) return std::nullopt;
+      }
     }
     switch (*f++) {
       case 's': {
         if (zeros) return std::nullopt;
         const char *s = va_arg(args, const char *);
         if (s == nullptr) s = "(null)";
-        if (!out.field(s, std::strlen(s), width, left)) return std::nullopt;
+        if (width == 0) {
+          if (out.copyUntil(s, '\0') == nullptr) return std::nullopt;
+        } else if (!out.field(s, std::strlen(s), width, left)) {
+          return std::nullopt;
+        }
         break;
       }
       case 'c': {
@@ -166,22 +187,22 @@ std::optional<std::size_t> expandPiece(std::array<char, SinkCapacity> &piece, co
 
 }  // namespace
 
+// The arguments are walked afresh (va_start again) for each expansion that
+// needs them.
 int uprintf(const char *format, ...) {
   std::array<char, SinkCapacity> piece;
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
+  const std::optional<std::size_t> expanded = expandPiece(piece, format, args);
+  va_end(args);
   int length;
-  if (const std::optional<std::size_t> expanded = expandPiece(piece, format, args)) {
+  if (expanded) {
     length = static_cast<int>(*expanded);
   } else {
-    va_list general;
-    va_copy(general, again);
-    length = std::vsnprintf(piece.data(), piece.size(), format, general);
-    va_end(general);
+    va_start(args, format);
+    length = std::vsnprintf(piece.data(), piece.size(), format, args);
+    va_end(args);
   }
-  va_end(args);
 
   if (length >= 0 && static_cast<std::size_t>(length) < piece.size()) {
     if (FpCapture != nullptr) {
@@ -193,18 +214,18 @@ int uprintf(const char *format, ...) {
     // Longer than the piece buffer: expand straight into each stream so that
     // nothing is lost.
     if (FpCapture != nullptr) {
-      va_list toCapture;
-      va_copy(toCapture, again);
-      std::vfprintf(FpCapture, format, toCapture);
-      va_end(toCapture);
+      va_start(args, format);
+      std::vfprintf(FpCapture, format, args);
+      va_end(args);
       std::fflush(FpCapture);
     }
     if (!traceOn(TRACE_QUIET) && !screenGone) {
-      std::vfprintf(stdout, format, again);
+      va_start(args, format);
+      std::vfprintf(stdout, format, args);
+      va_end(args);
       if (std::ferror(stdout)) screenGone = true;
     }
   }
-  va_end(again);
   return length;
 }
 

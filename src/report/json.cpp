@@ -1,6 +1,8 @@
 // Field reader: scans report text for a quoted key and copies out its value.
 #include "report/json.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -9,16 +11,26 @@ constexpr unsigned char lowerAscii(unsigned char c) { return json_lowerAscii(c);
 
 constexpr bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-constexpr bool isScalarChar(unsigned char c) {
-  return c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-         (c >= 'A' && c <= 'Z');
-}
+// Characters of an unquoted value: numbers, true, false and null.
+constexpr std::array<bool, 256> ScalarChar = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c)
+    table[c] = c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return table;
+}();
 
-// Control bytes would reach the operator's terminal; show them as '.'.
+constexpr bool isScalarChar(unsigned char c) { return ScalarChar[c]; }
+
+// Control bytes would reach the operator's terminal; they are shown as '.'.
 // TAB stays, and bytes from 0x80 up are left alone so UTF-8 survives.
-constexpr char displayable(unsigned char c) {
-  return ((c < 0x20 && c != '\t') || c == 0x7F) ? '.' : static_cast<char>(c);
-}
+constexpr std::array<char, 256> Displayable = [] {
+  std::array<char, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c)
+    table[c] = ((c < 0x20 && c != '\t') || c == 0x7F) ? '.' : static_cast<char>(c);
+  return table;
+}();
+
+constexpr char displayable(unsigned char c) { return Displayable[c]; }
 
 // The report text whose quotes are known, while it is being decoded.
 const char *indexedText = nullptr;
@@ -30,6 +42,9 @@ const QuoteIndex *quoteIndex = nullptr;
 const char *elementCopy = nullptr;
 std::size_t elementLength = 0;
 std::size_t elementFrom = 0;
+
+std::size_t cachedFrom = 0;
+std::size_t cachedStart = 0;
 
 bool matchesKey(const unsigned char *p, const std::array<unsigned char, KeyCapacity + 1> &lowered,
                 std::size_t keyLength) {
@@ -44,41 +59,78 @@ const char *findIndexedKey(std::size_t from, const std::array<unsigned char, Key
                            std::size_t keyLength) {
   const QuoteIndex &index = *quoteIndex;
   if (index.count < 2) return nullptr;
-  const std::uint32_t firstOfKind = index.firstOfKind[json_pairKind(reinterpret_cast<const char *>(lowered.data()), keyLength)];
+  const std::uint32_t firstOfKind =
+      index.firstOfKind[json_pairKind(reinterpret_cast<const char *>(lowered.data()), keyLength)];
   if (firstOfKind >> PairNumberBits != index.generation) return nullptr;  // no pair of its kind
   std::size_t start = firstOfKind & ((1U << PairNumberBits) - 1);
-  if (from > index.at[start]) {  // the first quote at or after `from`
-    std::size_t high = index.count;
-    while (start < high) {
-      const std::size_t middle = (start + high) / 2;
-      if (index.at[middle] < from)
-        start = middle + 1;
-      else
-        high = middle;
+  if (from > index.at[start]) {
+    if (from == cachedFrom) {
+      start = cachedStart;
+    } else {
+      std::size_t high = index.count;
+      start = 0;
+      while (start < high) {
+        const std::size_t middle = (start + high) / 2;
+        if (index.at[middle] < from)
+          start = middle + 1;
+        else
+          high = middle;
+      }
+      cachedFrom = from;
+      cachedStart = start;
     }
+    start = std::max(start, static_cast<std::size_t>(firstOfKind & ((1U << PairNumberBits) - 1)));
   }
   const std::size_t pairs = index.count - 1;  // one entry per pair of neighbouring quotes
   const std::uint16_t wanted = json_quotePair(keyLength, lowered[0]);
-  for (std::size_t i = start; i < pairs; ++i) {
-    if (index.pair[i] != wanted) continue;
+  constexpr std::uint64_t ones = 0x0001000100010001ULL;
+  constexpr std::uint64_t highs = 0x8000800080008000ULL;
+  const std::uint64_t pattern = ones * wanted;
+  std::size_t i = start;
+  while (i < pairs) {
+    if (i + 4 <= pairs) {
+      std::uint64_t word;
+      std::memcpy(&word, index.pair.data() + i, sizeof word);
+      const std::uint64_t x = word ^ pattern;
+      const std::uint64_t zero = (x - ones) & ~x & highs;
+      if (zero == 0) {
+        i += 4;
+        continue;
+      }
+      i += static_cast<std::size_t>(std::countr_zero(zero)) / 16;
+    } else if (index.pair[i] != wanted) {
+      ++i;
+      continue;
+    }
     const char *quote = indexedText + index.at[i];
     if (matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), lowered, keyLength)) return quote;
+    ++i;
   }
   return nullptr;
 }
 
+// A key as lookups compare it: in lower case, cut to KeyCapacity.
+struct SearchKey {
+  std::array<unsigned char, KeyCapacity + 1> lowered{};
+  std::size_t length = 0;
+  bool hasQuote = false;
+};
+
+SearchKey searchKey(const char *key) {
+  SearchKey k;
+  for (; key[k.length] != '\0' && k.length < KeyCapacity; ++k.length) {
+    k.lowered[k.length] = lowerAscii(static_cast<unsigned char>(key[k.length]));
+    k.hasQuote |= key[k.length] == '"';
+  }
+  return k;
+}
+
 // First occurrence of "key" (quotes included) at or after `text`, letters
 // compared without regard to case; returns the opening quote or nullptr.
-const char *findQuotedKey(const char *text, const char *key) {
-  std::array<unsigned char, KeyCapacity + 1> lowered{};
-  std::size_t keyLength = 0;
-  bool quoteInKey = false;
-  for (; key[keyLength] != '\0' && keyLength < KeyCapacity; ++keyLength) {
-    lowered[keyLength] = lowerAscii(static_cast<unsigned char>(key[keyLength]));
-    quoteInKey |= key[keyLength] == '"';
-  }
-
-  if (quoteIndex != nullptr && !quoteInKey) {
+const char *findQuotedKey(const char *text, const SearchKey &key) {
+  const auto &lowered = key.lowered;
+  const std::size_t keyLength = key.length;
+  if (quoteIndex != nullptr && !key.hasQuote) {
     if (text >= indexedText && text <= indexedText + indexedLength)
       return findIndexedKey(static_cast<std::size_t>(text - indexedText), lowered, keyLength);
     if (elementCopy != nullptr && text >= elementCopy && text <= elementCopy + elementLength &&
@@ -109,14 +161,20 @@ void json_useQuoteIndex(const char *text, std::size_t length, const QuoteIndex *
   indexedLength = usable ? length : 0;
   quoteIndex = usable ? index : nullptr;
   elementCopy = nullptr;
+  cachedFrom = 0;
 }
 
 const char *json_findObject(const char *text, const char *key) {
-  const char *quote = findQuotedKey(text, key);
+  const SearchKey k = searchKey(key);
+  const char *quote = findQuotedKey(text, k);
   if (quote == nullptr) return nullptr;
-  // The key's closing quote, then the colon; both are usually close by.
-  const char *closing = quote + 1;
-  while (*closing != '"') ++closing;
+  // The key's closing quote (the first quote after the opening one), then
+  // the colon, which is usually next.
+  const char *closing = quote + 1 + k.length;
+  if (k.hasQuote) {
+    closing = quote + 1;
+    while (*closing != '"') ++closing;
+  }
   const char *colon = closing;
   while (*colon != ':' && *colon != '\0') ++colon;
   if (*colon == '\0') return nullptr;

@@ -36,8 +36,7 @@ const char *json_getNextArrayElement(const char *position, char *out, std::size_
 inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
 inline constexpr std::size_t KeyCapacity = 15;           // longest key the reader looks for
 inline constexpr std::size_t QuoteGapLimit = 255;        // larger distances are stored as this
-inline constexpr unsigned PairKindBits = 11;
-inline constexpr std::size_t PairKinds = std::size_t{1} << PairKindBits;
+inline constexpr std::size_t PairKinds = (KeyCapacity + 1) << 7;
 inline constexpr unsigned PairNumberBits = 12;  // QuoteIndexCapacity pairs at most
 inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);
 
@@ -57,9 +56,16 @@ struct QuoteIndex {
   bool usable = true;  // cleared when the text holds a NUL byte: it ends early
 };
 
-constexpr unsigned char json_lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
+// ASCII letters in lower case, every other byte as it is; a table, because
+// lookups fold the case of every key and of every character they compare.
+inline constexpr std::array<unsigned char, 256> LowerAscii = [] {
+  std::array<unsigned char, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c)
+    table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return table;
+}();
+
+constexpr unsigned char json_lowerAscii(unsigned char c) { return LowerAscii[c]; }
 
 // What a pair of neighbouring quotes is filed under: `length` characters
 // between them, beginning with `first`.
@@ -69,13 +75,10 @@ constexpr std::uint16_t json_quotePair(std::size_t length, unsigned char first) 
 }
 
 // The entry of firstOfKind for the `length` characters (at most
-// KeyCapacity) between two quotes: a hash of their length and of their
-// first, second and last letters, ignoring case.
+// KeyCapacity) between two quotes: their number and the low seven bits of
+// the first of them in lower case.
 constexpr std::size_t json_pairKind(const char *characters, std::size_t length) {
-  const auto letter = [&](std::size_t i) { return json_lowerAscii(static_cast<unsigned char>(characters[i])); };
-  std::uint32_t hash = static_cast<std::uint32_t>(length);
-  if (length > 0) hash = ((hash * 131 + letter(0)) * 131 + letter(length > 1 ? 1 : 0)) * 131 + letter(length - 1);
-  return (hash * 2654435761U) >> (32 - PairKindBits);
+  return length << 7 | (length == 0 ? 0U : json_lowerAscii(static_cast<unsigned char>(characters[0])) & 0x7FU);
 }
 
 // Starts indexing a text again from its first character.
