@@ -191,18 +191,63 @@ const std::vector<const char *> lookupKeys{
 TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
   for (const std::string &text : lookupTexts) {
     const IndexedReport report(text);
-    for (const char *key : lookupKeys) {
-      for (std::size_t from = 0; from <= report.length(); ++from) {
-        const char *start = report.text() + from;
-        json_useQuoteIndex(nullptr, 0, nullptr);
-        const char *scanned = json_findObject(start, key);
-        report.use();
-        const char *indexed = json_findObject(start, key);
-        json_useQuoteIndex(nullptr, 0, nullptr);
-        ASSERT_EQ(indexed, scanned) << "key '" << key << "' from " << from << " in " << text;
-      }
+    // What a plain scan finds from every position, then the same through
+    // the index: position by position, several keys from each, as the
+    // decoders look up a record's fields.
+    json_useQuoteIndex(nullptr, 0, nullptr);
+    std::vector<const char *> scanned;
+    for (std::size_t from = 0; from <= report.length(); ++from)
+      for (const char *key : lookupKeys) scanned.push_back(json_findObject(report.text() + from, key));
+    report.use();
+    std::size_t n = 0;
+    for (std::size_t from = 0; from <= report.length(); ++from)
+      for (const char *key : lookupKeys)
+        ASSERT_EQ(json_findObject(report.text() + from, key), scanned[n++])
+            << "key '" << key << "' from " << from << " in " << text;
+    json_useQuoteIndex(nullptr, 0, nullptr);
+  }
+}
+
+TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
+  const std::string text =
+      R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"RDG","isNode":true},)"
+      R"({"call":"G8PZT-1","hops":3,"tt":200},{"ALIAS":"X","call":"Y"},{"call":"Z","tail":")" +
+      std::string(40, 'q') + R"("}],"after":"k","isNode":false)";
+  const IndexedReport report(text);
+  // Every cut of the first records, and none.
+  std::vector<std::size_t> capacities{1023};
+  for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
+  for (const std::size_t capacity : capacities) {
+    report.use();
+    const char *array = json_findArray(report.text(), "nodes");
+    ASSERT_NE(array, nullptr);
+    std::array<char, 1024> record{};
+    for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
+         element = json_getNextArrayElement(element, record.data(), capacity)) {
+      const std::string copy(record.data());  // a text the index knows nothing of
+      for (std::size_t from = 0; from <= copy.size(); ++from)
+        for (const char *key : lookupKeys) {
+          const char *expected = json_findObject(copy.c_str() + from, key);
+          const char *got = json_findObject(record.data() + from, key);
+          ASSERT_EQ(got == nullptr ? -1 : got - record.data(), expected == nullptr ? -1 : expected - copy.c_str())
+              << "key '" << key << "' from " << from << " in " << copy;
+        }
     }
   }
+  json_useQuoteIndex(nullptr, 0, nullptr);
+}
+
+TEST(QuoteIndex, AnArrayElementCopyChangedByItsOwnerIsScanned) {
+  const IndexedReport report(R"("nodes":[{"call":"GB7RDG","hops":2}],"x":1)");
+  report.use();
+  std::array<char, 64> record{};
+  ASSERT_NE(json_getNextArrayElement(json_findArray(report.text(), "nodes"), record), nullptr);
+  record[3] = 'X';  // "call" becomes "cXll"
+  EXPECT_EQ(json_findObject(record.data(), "call"), nullptr);
+  Field<9> value{};
+  ASSERT_NE(json_getValue(record.data(), "cxll", value), nullptr);
+  EXPECT_STREQ(value.data(), "GB7RDG");
+  json_useQuoteIndex(nullptr, 0, nullptr);
 }
 
 TEST(QuoteIndex, StaysRightWhenItsGenerationsWrapAround) {
@@ -284,6 +329,8 @@ TEST_F(SinkFormatting, PiecesAreTheSameAsTheCLibrarys) {
   EXPECT_PIECE_AS_SNPRINTF("[%5d][%-5d][%05d][%03d]", -42, -42, -42, 42);
   EXPECT_PIECE_AS_SNPRINTF("%s%-9s  hp=%-2s  tt=%-5s", "\n    ", "GB7RDG", "3", "120");
   EXPECT_PIECE_AS_SNPRINTF("%-9s|%9s|%3c|%-3c|", "LONGERTHANNINE", "ab", 'x', 'y');
+  EXPECT_PIECE_AS_SNPRINTF("%s%-*s|%*s|%*s|%-*s|", "\n    ", 9, "GB7RDG", 5, "ab", -5, "cd", -3, "ef");
+  EXPECT_PIECE_AS_SNPRINTF("%-*s|%*d|", 2, "toolong", 4, 7);
   EXPECT_PIECE_AS_SNPRINTF("100%% of %s%%", "reports");
   EXPECT_PIECE_AS_SNPRINTF("%s%d%s", "Showing frames to/from port (", 7, ") only\n");
   // Conversions the sink leaves to the C library.
