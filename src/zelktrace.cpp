@@ -6,6 +6,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -428,31 +433,27 @@ std::optional<int> startup(int argc, char **argv) {
 
 namespace {
 
-// Bytes that the framing must look at one by one, inside a report but
-// outside strings, and inside strings (where braces are plain text).
-// NUL bytes go that way too, because they end the text for the field reader.
-using ByteClass = std::array<bool, 256>;
-constexpr ByteClass classify(bool inString) {
-  ByteClass special{};
-  special['"'] = special['\\'] = special['\0'] = true;
-  if (!inString) special['{'] = special['}'] = true;
-  return special;
-}
-constexpr ByteClass objectSpecial = classify(false);
-constexpr ByteClass stringSpecial = classify(true);
+// Bytes that end the framing's tight loop: braces, backslashes, and NUL
+// bytes (which end the text for the field reader). Braces inside strings
+// count for nothing, but they are rare, and testing for them whatever the
+// state keeps each byte's test apart from the quotes before it.
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t Block = 16;
+constexpr std::size_t QuotesWithoutBranches = 8;
+// The number of bits set in a byte (the machine need not count them itself).
+constexpr std::array<std::uint8_t, 256> QuotesIn = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (std::size_t bits = 0; bits < counts.size(); ++bits)
+    counts[bits] = static_cast<std::uint8_t>(std::popcount(bits));
+  return counts;
+}();
+#endif
 
-// Copies the bytes from `p` that cannot change the framing into `out`, up
-// to the first one that can or to `limit`, and returns how many there were.
-// `out` has room for `limit - p` bytes.
-std::size_t ordinaryRun(const unsigned char *p, const unsigned char *limit, char *out, bool inString) {
-  const unsigned char *const start = p;
-  const ByteClass &special = inString ? stringSpecial : objectSpecial;
-  while (p < limit && !special[*p]) {
-    out[p - start] = static_cast<char>(*p);
-    ++p;
-  }
-  return static_cast<std::size_t>(p - start);
-}
+constexpr std::array<bool, 256> Stops = [] {
+  std::array<bool, 256> stops{};
+  stops['\\'] = stops['\0'] = stops['{'] = stops['}'] = true;
+  return stops;
+}();
 
 }  // namespace
 
@@ -467,26 +468,65 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
       if (brace == nullptr) return {size, Framing::More, 0};
       p = static_cast<const unsigned char *>(brace);
     } else if (!r.escape) {
-      // Copy runs of ordinary bytes, and the quotes between them, as far as
-      // the buffer holds; anything else (and a full buffer, which drops the
-      // report) is left to pushByte.
+      // Store ordinary bytes and quotes, as far as the buffer holds; the
+      // quote bookkeeping is done without branches, since quotes come every
+      // few bytes. The rest (and a full buffer, which drops the report) is
+      // left to pushByte.
       const std::size_t room = ReportCapacity - 1 - r.length;
       const unsigned char *const limit = static_cast<std::size_t>(end - p) < room ? end : p + room;
       char *const out = r.text.data();
+      std::uint16_t *const quotes = r.quotes.at.data();
       std::size_t length = r.length;
-      bool inString = r.inString;
-      for (;;) {
-        const std::size_t run = ordinaryRun(p, limit, out + length, inString);
-        p += run;
-        length += run;
-        if (p == limit || *p != '"') break;
-        json_indexCharacter(r.quotes, out, length, '"');
-        out[length++] = '"';
-        inString = !inString;
-        ++p;
+      std::size_t count = r.quotes.count;
+      unsigned inString = r.inString ? 1 : 0;
+#if defined(__SSE2__)
+      // Sixteen bytes at a time: all are stored, those before the first
+      // stop are taken, and the quotes among them noted.
+      const __m128i openBrace = _mm_set1_epi8('{');
+      const __m128i closeBrace = _mm_set1_epi8('}');
+      const __m128i backslash = _mm_set1_epi8('\\');
+      const __m128i nul = _mm_setzero_si128();
+      const __m128i quoteByte = _mm_set1_epi8('"');
+      while (limit - p >= Block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + length), bytes);
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, nul)))));
+        const unsigned taken = stops != 0 ? static_cast<unsigned>(std::countr_zero(stops)) : Block;
+        unsigned quoteBits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quoteByte))) & ((1U << taken) - 1);
+        const std::size_t found = QuotesIn[quoteBits & 0xFFU] + QuotesIn[quoteBits >> 8];
+        // Noted without branches for the usual few quotes; the offsets
+        // written past the count are overwritten later.
+        for (std::size_t k = 0; k < QuotesWithoutBranches; ++k) {
+          quotes[count + k] = static_cast<std::uint16_t>(length + static_cast<std::size_t>(std::countr_zero(quoteBits)));
+          quoteBits &= quoteBits - 1;
+        }
+        for (std::size_t k = QuotesWithoutBranches; k < found; ++k) {
+          quotes[count + k] = static_cast<std::uint16_t>(length + static_cast<std::size_t>(std::countr_zero(quoteBits)));
+          quoteBits &= quoteBits - 1;
+        }
+        count += found;
+        inString ^= static_cast<unsigned>(found) & 1U;
+        length += taken;
+        p += taken;
+        if (stops != 0) break;
+      }
+#endif
+      for (; p < limit; ++p) {
+        const unsigned char byte = *p;
+        if (Stops[byte]) break;
+        out[length] = static_cast<char>(byte);
+        quotes[count] = static_cast<std::uint16_t>(length);  // kept only if it is a quote
+        const unsigned quote = byte == '"' ? 1 : 0;
+        count += quote;
+        inString ^= quote;
+        ++length;
       }
       r.length = length;
-      r.inString = inString;
+      r.quotes.count = count;
+      r.inString = inString != 0;
       if (p == end) break;
     }
     const std::size_t length = r.length;

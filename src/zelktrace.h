@@ -99,6 +99,7 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
   if (byte == '}' && !r.escape && !r.inString) {
     if (--r.depth == 0) {
       r.text[r.length] = '\0';
+      json_finishQuoteIndex(r.quotes, r.text.data());
       r.length = 0;
       return Framing::Report;
     }
@@ -113,7 +114,7 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
     r.inString = false;
     return Framing::TooLong;
   }
-  json_indexCharacter(r.quotes, r.text.data(), r.length, byte);
+  json_indexCharacter(r.quotes, r.length, byte);
   r.text[r.length++] = static_cast<char>(byte);
   if (byte == '{' && !r.escape && !r.inString) {
     ++r.depth;

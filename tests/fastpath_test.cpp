@@ -98,7 +98,8 @@ std::string noisyStream(std::mt19937 &random) {
       "{", "}", "\"", "\\", std::string(1, '\0'), ":", ",", " ", "\n", "[", "]", "x", "\\\"", "\\\\",
       R"("@type":"L2Trace")", R"("port":"1")", R"("payload":"text { with } braces")",
       R"({"@type":"L2Trace","reportFrom":"G8PZT","port":"2","srce":"A","dest":"B","l2Type":"UI"})",
-      R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01"};
+      R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01",
+      R"("a":"","b":"","c":"","d":"")", R"("""""""""""""""""")"};
   std::string stream;
   for (int i = 0; i < 4000; ++i) {
     if (std::uniform_int_distribution<int>(0, 400)(random) == 0)

@@ -27,7 +27,7 @@ const char *json_getValue(const char *text, const char *key, char *out, std::siz
 const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity);
 
 // Where the double quotes of one text stand, recorded while the text is
-// stored. A key's pattern is a quote, the key and the next quote, so a
+// stored and filed when it is complete. A key's pattern is a quote, the key and the next quote, so a
 // lookup need only visit pairs of neighbouring quotes whose distance and
 // first letter between them are the key's: the index files each such pair
 // and remembers, for each kind of pair, the first of that kind. A lookup
@@ -91,24 +91,25 @@ inline void json_clearQuoteIndex(QuoteIndex &index) {
   }
 }
 
-// Notes the character `c` about to be stored at `offset` of `text`.
-inline void json_indexCharacter(QuoteIndex &index, const char *text, std::size_t offset, unsigned char c) {
-  if (c == '"') {
-    if (index.count > 0) {
-      const std::size_t number = index.count - 1;
-      const std::size_t previous = index.at[number];
-      const std::size_t length = offset - previous - 1;
-      const auto first = length == 0 ? 0 : static_cast<unsigned char>(text[previous + 1]);
-      index.pair[number] = json_quotePair(length, first);
-      if (length <= KeyCapacity) {
-        std::uint32_t &slot = index.firstOfKind[json_pairKind(text + previous + 1, length)];
-        if (slot >> PairNumberBits != index.generation)
-          slot = index.generation << PairNumberBits | static_cast<std::uint32_t>(number);
-      }
-    }
+// Notes the character `c` stored at `offset` of the text.
+inline void json_indexCharacter(QuoteIndex &index, std::size_t offset, unsigned char c) {
+  if (c == '"')
     index.at[index.count++] = static_cast<std::uint16_t>(offset);
-  } else if (c == '\0') {
+  else if (c == '\0')
     index.usable = false;
+}
+
+// Files the pairs of neighbouring quotes once the whole text is stored.
+inline void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
+  const std::uint32_t generation = index.generation;
+  for (std::size_t number = 0; number + 1 < index.count; ++number) {
+    const std::size_t length = index.at[number + 1] - index.at[number] - 1;
+    const char *between = text + index.at[number] + 1;
+    index.pair[number] = json_quotePair(length, length == 0 ? 0 : static_cast<unsigned char>(between[0]));
+    if (length <= KeyCapacity) {
+      std::uint32_t &slot = index.firstOfKind[json_pairKind(between, length)];
+      if (slot >> PairNumberBits != generation) slot = generation << PairNumberBits | static_cast<std::uint32_t>(number);
+    }
   }
 }
 
