@@ -118,10 +118,16 @@ struct SearchKey {
 
 SearchKey searchKey(const char *key) {
   SearchKey k;
-  for (; key[k.length] != '\0' && k.length < KeyCapacity; ++k.length) {
-    k.lowered[k.length] = lowerAscii(static_cast<unsigned char>(key[k.length]));
-    k.hasQuote |= key[k.length] == '"';
+  std::size_t length = 0;
+  unsigned quotes = 0;
+  for (; length < KeyCapacity; ++length) {
+    const auto c = static_cast<unsigned char>(key[length]);
+    if (c == '\0') break;
+    k.lowered[length] = lowerAscii(c);
+    quotes |= c == '"' ? 1U : 0U;
   }
+  k.length = length;
+  k.hasQuote = quotes != 0;
   return k;
 }
 
