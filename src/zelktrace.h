@@ -130,9 +130,9 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
 
 // Frames bytes from `data` until one of them completes a report or is
 // refused, or all `size` are used. The same as pushing each byte in turn,
-// but the bytes that cannot change the framing (everything between reports
-// but "{", and inside a report the runs without braces, quotes,
-// backslashes or NUL bytes) are passed over in bulk.
+// but between reports everything up to the next "{" is passed over at once,
+// and inside a report a tight loop stores the bytes and notes the quotes up
+// to the next brace, backslash or NUL byte, which pushByte then takes.
 struct FramingStep {
   std::size_t used;  // bytes consumed
   // More: all bytes were used. Report: the last byte used closed a report of

@@ -43,6 +43,9 @@ const char *elementCopy = nullptr;
 std::size_t elementLength = 0;
 std::size_t elementFrom = 0;
 
+// The last starting point past the first quote, and the first quote at or
+// after it: a decoder that walks an array looks up several keys from each
+// element in turn. 0 means none, since such a point lies past offset 0.
 std::size_t cachedFrom = 0;
 std::size_t cachedStart = 0;
 
@@ -62,8 +65,9 @@ const char *findIndexedKey(std::size_t from, const std::array<unsigned char, Key
   const std::uint32_t firstOfKind =
       index.firstOfKind[json_pairKind(reinterpret_cast<const char *>(lowered.data()), keyLength)];
   if (firstOfKind >> PairNumberBits != index.generation) return nullptr;  // no pair of its kind
-  std::size_t start = firstOfKind & ((1U << PairNumberBits) - 1);
-  if (from > index.at[start]) {
+  const std::size_t firstPair = firstOfKind & ((1U << PairNumberBits) - 1);
+  std::size_t start = firstPair;
+  if (from > index.at[start]) {  // start at the first quote at or after `from`
     if (from == cachedFrom) {
       start = cachedStart;
     } else {
@@ -79,8 +83,11 @@ const char *findIndexedKey(std::size_t from, const std::array<unsigned char, Key
       cachedFrom = from;
       cachedStart = start;
     }
-    start = std::max(start, static_cast<std::size_t>(firstOfKind & ((1U << PairNumberBits) - 1)));
+    start = std::max(start, firstPair);
   }
+  // Pairs of the key's length and first letter, four at a time: a lane of
+  // `zero` is set for the first lane equal to `wanted` (lanes above it may
+  // be set falsely, so the scan goes on from just after a failed match).
   const std::size_t pairs = index.count - 1;  // one entry per pair of neighbouring quotes
   const std::uint16_t wanted = json_quotePair(keyLength, lowered[0]);
   constexpr std::uint64_t ones = 0x0001000100010001ULL;

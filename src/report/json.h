@@ -27,12 +27,12 @@ const char *json_getValue(const char *text, const char *key, char *out, std::siz
 const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity);
 
 // Where the double quotes of one text stand, recorded while the text is
-// stored and filed when it is complete. A key's pattern is a quote, the key and the next quote, so a
-// lookup need only visit pairs of neighbouring quotes whose distance and
-// first letter between them are the key's: the index files each such pair
-// and remembers, for each kind of pair, the first of that kind. A lookup
-// then starts there instead of rescanning every byte of the text for every
-// key.
+// stored and filed once it is whole. A key's pattern is a quote, the key and
+// the next quote, so a lookup need only visit pairs of neighbouring quotes
+// whose distance and first letter between them are the key's: the index
+// files each pair that way and remembers, for each kind of pair, the first
+// of that kind. A lookup starts there instead of rescanning every byte of
+// the report for every key (a decoder reads thirty keys and more).
 inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
 inline constexpr std::size_t KeyCapacity = 15;           // longest key the reader looks for
 inline constexpr std::size_t QuoteGapLimit = 255;        // larger distances are stored as this
@@ -108,7 +108,8 @@ inline void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
     index.pair[number] = json_quotePair(length, length == 0 ? 0 : static_cast<unsigned char>(between[0]));
     if (length <= KeyCapacity) {
       std::uint32_t &slot = index.firstOfKind[json_pairKind(between, length)];
-      if (slot >> PairNumberBits != generation) slot = generation << PairNumberBits | static_cast<std::uint32_t>(number);
+      if (slot >> PairNumberBits != generation)
+        slot = generation << PairNumberBits | static_cast<std::uint32_t>(number);
     }
   }
 }
