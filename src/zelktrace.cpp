@@ -439,7 +439,7 @@ namespace {
 // state keeps each byte's test apart from the quotes before it.
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t Block = 16;
-constexpr std::size_t QuotesWithoutBranches = 8;
+constexpr std::size_t QuotesWithoutBranches = 4;
 // The number of bits set in a byte (the machine need not count them itself).
 constexpr std::array<std::uint8_t, 256> QuotesIn = [] {
   std::array<std::uint8_t, 256> counts{};

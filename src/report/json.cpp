@@ -49,9 +49,11 @@ std::size_t elementFrom = 0;
 std::size_t cachedFrom = 0;
 std::size_t cachedStart = 0;
 
+// Whether the key and then a quote stand at `p`; the first `known` letters
+// are known to match already.
 bool matchesKey(const unsigned char *p, const std::array<unsigned char, KeyCapacity + 1> &lowered,
-                std::size_t keyLength) {
-  std::size_t i = 0;
+                std::size_t keyLength, std::size_t known = 0) {
+  std::size_t i = known;
   while (i < keyLength && lowerAscii(p[i]) == lowered[i]) ++i;
   return i == keyLength && p[i] == '"';
 }
@@ -109,8 +111,10 @@ const char *findIndexedKey(std::size_t from, const std::array<unsigned char, Key
       ++i;
       continue;
     }
+    // The pair's length and first letter are the key's.
     const char *quote = indexedText + index.at[i];
-    if (matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), lowered, keyLength)) return quote;
+    if (matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), lowered, keyLength, keyLength > 0 ? 1 : 0))
+      return quote;
     ++i;
   }
   return nullptr;
