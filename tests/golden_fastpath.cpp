@@ -1,6 +1,6 @@
 // Golden cases where the report path's shortcuts must give what the plain
-// rules give: the early drop by the node filter, and key lookups through the
-// quote index on reports that trip a text scanner.
+// rules give: the early drop by the node filter, key lookups through the
+// quote index on reports that trip a text scanner, and the time of day.
 #include <string>
 
 #include "golden.h"
@@ -8,6 +8,11 @@
 namespace {
 
 const std::string Mandatory = R"("@type":"L2Trace","port":"2","srce":"A","dest":"B","l2Type":"UI","time":3723)";
+
+std::string timed(const std::string &time) {
+  return R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":)" + time +
+         "}\n";
+}
 
 const std::vector<GoldenCase> fastPathCases{
     {.name = "node filter drops other nodes and keeps its own in any case",
@@ -38,6 +43,12 @@ const std::vector<GoldenCase> fastPathCases{
      .input = std::string(R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","x":"a)") + '\0' +
               R"(","l2Type":"UI","time":0})",
      .output = "[Mandatory field missing]\n"},
+    {.name = "time stamps before the epoch and at the ends of the 32-bit range",
+     .args = {"-c", "-l"},
+     .input = timed("-1") + timed("-86401") + timed("2147483647") + timed("-2147483648") + timed("86399") +
+              timed("99999999999"),
+     .output = "23:59:59 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n03:14:07 N0(1)  A>B <UI>\n"
+               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n04:56:31 N0(1)  A>B <UI>\n"},
 };
 ZELK_GOLDEN_SUITE(FastPath, fastPathCases);
 

@@ -113,9 +113,13 @@ void writeTimeStamp(const char *text) {
   std::time_t seconds = json_getValue(text, "time", time) != nullptr
                             ? static_cast<std::time_t>(decimalValue(time.data()))
                             : std::time(nullptr);
-  std::tm parts{};
-  if (gmtime_r(&seconds, &parts) != nullptr)
-    uprintf("%02d:%02d:%02d ", parts.tm_hour, parts.tm_min, parts.tm_sec);
+  // The time of day in UTC, worked out directly: Unix time counts every day
+  // as 86400 seconds, and the C library's full broken-down time costs more
+  // than the rest of a short trace.
+  constexpr std::time_t SecondsPerDay = 86400;
+  const std::time_t ofDay = (seconds % SecondsPerDay + SecondsPerDay) % SecondsPerDay;
+  uprintf("%02d:%02d:%02d ", static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60),
+          static_cast<int>(ofDay % 60));
 }
 
 void writeHeader(const Frame &f) {
