@@ -38,10 +38,6 @@ const char *colourFor(char isRF, char dirn) {
   return PlainColour;
 }
 
-constexpr unsigned char lowerAscii(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
 constexpr char upperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
@@ -49,8 +45,8 @@ constexpr char upperAscii(char c) {
 // Whole-text comparison ignoring the case of ASCII letters only, whatever the locale.
 bool sameIgnoringCase(const char *a, const char *b) {
   for (;; ++a, ++b) {
-    const unsigned char x = lowerAscii(static_cast<unsigned char>(*a));
-    if (x != lowerAscii(static_cast<unsigned char>(*b))) return false;
+    const unsigned char x = json_lowerAscii(static_cast<unsigned char>(*a));
+    if (x != json_lowerAscii(static_cast<unsigned char>(*b))) return false;
     if (x == '\0') return true;
   }
 }

@@ -110,7 +110,7 @@ constexpr std::array kinds{
 };
 
 void writeFields(const char *text, std::span<const L4Field> fields) {
-  Field<LongCapacity> value{};
+  Field<LongCapacity> value;  // terminated by every lookup that finds its key
   for (const L4Field &field : fields) {
     if (field.needs != nullptr && !present(text, field.needs)) continue;
     if (json_getValue(text, field.key, value.data(), field.capacity) != nullptr)
