@@ -126,13 +126,13 @@ constexpr Node RareNode{"GB7QRP", "QRPNOD"};
 constexpr std::uint32_t RarePercentTimes10 = 10;  // 1.0%
 
 constexpr auto users = std::to_array<std::string_view>({
-    "G4KVM", "M0XPK-7", "2E0FMB-3", "G8PZT-1", "PE1RRR", "DL3NEY-2", "ON4AVJ",
+    "G4KVM", "M0XPK-7", "2E0FMB-3", "G4ZLK-1", "PE1RRR", "DL3NEY-2", "ON4AVJ",
     "W1AW-5", "VK3ZYX-1", "EA5HJ-9", "IK2OLJ", "G0HWC-15", "M7TIM", "OH2BNS-4", "KB2ICI",
     "F4GOH-11", "SM5EUF", "HB9DRV-2", "G3ZCZ", "N1URO-14",
 });
 
 constexpr auto softwares = std::to_array<std::string_view>({
-    "XRPi", "BPQ32", "JNOS", "TheNet", "FBB", "Xrouter"});
+    "ZkPi", "BPQ32", "JNOS", "TheNet", "FBB", "Xrouter"});
 constexpr auto versions = std::to_array<std::string_view>({
     "6.0.1", "504c", "2.0m", "1.1", "7.10b", "505i"});
 constexpr auto latitudes = std::to_array<std::string_view>({

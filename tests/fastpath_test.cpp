@@ -97,7 +97,7 @@ std::string noisyStream(std::mt19937 &random) {
   static const std::vector<std::string> pieces{
       "{", "}", "\"", "\\", std::string(1, '\0'), ":", ",", " ", "\n", "[", "]", "x", "\\\"", "\\\\",
       R"("@type":"L2Trace")", R"("port":"1")", R"("payload":"text { with } braces")",
-      R"({"@type":"L2Trace","reportFrom":"G8PZT","port":"2","srce":"A","dest":"B","l2Type":"UI"})",
+      R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})",
       R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01",
       R"("a":"","b":"","c":"","d":"")", R"("""""""""""""""""")"};
   std::string stream;
@@ -169,7 +169,7 @@ ReportAssembler IndexedReport::r_;
 
 const std::vector<std::string> lookupTexts{
     R"("@type":"L2Trace","serial":9,"time":1765800003,"reportFrom":"GB7WLN","port":"1","dirn":"rcvd","isRF":true,"srce":"M0XPK-7","dest":"BEACON","l2Type":"UI","cr":"C","ilen":38,"pid":240,"ptcl":"DATA","info":"M0XPK-7 node"})",
-    R"("@type":"L2Trace","ptcl":"NET/ROM","l3Type":"Routing info","type":"NODES","fromAlias":"WLN","nodes":[{"call":"GB7RDG","alias":"RDG","via":"GB7WLN","qual":200},{"call":"G8PZT-1","alias":"PZT","qual":150}])",
+    R"("@type":"L2Trace","ptcl":"NET/ROM","l3Type":"Routing info","type":"NODES","fromAlias":"WLN","nodes":[{"call":"GB7RDG","alias":"RDG","via":"GB7WLN","qual":200},{"call":"G4ZLK-1","alias":"PZT","qual":150}])",
     // A key inside an escaped string, a value that equals a key, capitals.
     R"("info":"x\"srce","port":"9","srce":"A","PORT":"2","Dest":"B","dest":"C","type":"port")",
     // Empty strings and keys, quotes side by side, a key without a colon.
@@ -212,7 +212,7 @@ TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
 TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
   const std::string text =
       R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"RDG","isNode":true},)"
-      R"({"call":"G8PZT-1","hops":3,"tt":200},{"ALIAS":"X","call":"Y"},{"call":"Z","tail":")" +
+      R"({"call":"G4ZLK-1","hops":3,"tt":200},{"ALIAS":"X","call":"Y"},{"call":"Z","tail":")" +
       std::string(40, 'q') + R"("}],"after":"k","isNode":false)";
   const IndexedReport report(text);
   // Every cut of the first records, and none.
@@ -322,8 +322,8 @@ class SinkFormatting : public testing::Test {
 TEST_F(SinkFormatting, PiecesAreTheSameAsTheCLibrarys) {
   EXPECT_PIECE_AS_SNPRINTF("plain text, no conversions\n");
   EXPECT_PIECE_AS_SNPRINTF("%s", "");
-  EXPECT_PIECE_AS_SNPRINTF("%s>%s <%s", "G8PZT-1", "GB7RDG", "UI");
-  EXPECT_PIECE_AS_SNPRINTF("%s(%s)%c ", "G8PZT", "2", 'R');
+  EXPECT_PIECE_AS_SNPRINTF("%s>%s <%s", "G4ZLK-1", "GB7RDG", "UI");
+  EXPECT_PIECE_AS_SNPRINTF("%s(%s)%c ", "G4ZLK", "2", 'R');
   EXPECT_PIECE_AS_SNPRINTF("%02d:%02d:%02d ", 0, 5, 59);
   EXPECT_PIECE_AS_SNPRINTF("%02d|%02d|%2d|%d", -5, 123, 7, -7);
   EXPECT_PIECE_AS_SNPRINTF("%d %d %d", INT_MIN, INT_MAX, 0);

@@ -23,14 +23,17 @@ void trace_l3rtt(const char *text) {
     uprintf(":%s%s", Margin, payload.data());
 }
 
+constexpr std::size_t CallCapacity = 10;  // origin and destination
+constexpr std::size_t TtlCapacity = 8;
+
 // The network header. One buffer serves all three keys, so the L3RTT test
 // sees the destination, or the origin when the destination is absent.
 void trace_netromL3(const char *text) {
-  Field<10> value{};
+  Field<CallCapacity> value{};
   if (json_getValue(text, "l3src", value) != nullptr) uprintf("%sNTRM: %s", Margin, value.data());
   if (json_getValue(text, "l3dst", value) != nullptr) uprintf(" to %s", value.data());
   const bool l3rtt = equals(value.data(), "L3RTT");
-  if (json_getValue(text, "ttl", value) != nullptr) uprintf(" ttl=%s", value.data());
+  if (json_getValue(text, "ttl", value.data(), TtlCapacity) != nullptr) uprintf(" ttl=%s", value.data());
   if (l3rtt)
     trace_l3rtt(text);
   else

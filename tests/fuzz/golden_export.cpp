@@ -1,0 +1,109 @@
+// Writes the seed corpus of the fuzz target: every golden case's input,
+// behind the settings prefix that its command line amounts to, and once more
+// with every switch on. Usage: golden_export <directory> (emptied first).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../golden.h"
+#include "fuzz_settings.h"
+#include "zelktrace.h"
+
+namespace {
+
+void resetSettings() {
+  TraceFlags = TRACE_DEFAULT;
+  DisplayWidth = 80;
+  PortFilter = 0;
+  for (FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
+    (*f)[0] = '\0';
+  CaptureFile = "";
+  FpCapture = nullptr;
+  optind = 0;  // makes getopt start afresh
+}
+
+std::uint8_t widthIndex(std::int32_t width) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < fuzz::Widths.size(); ++i)
+    if (std::llabs(std::int64_t{fuzz::Widths[i]} - width) < std::llabs(std::int64_t{fuzz::Widths[best]} - width))
+      best = i;
+  return static_cast<std::uint8_t>(best);
+}
+
+// The filter table entry for the first filter the settings hold, if any.
+std::uint8_t filterIndex() {
+  const std::string port = std::to_string(PortFilter);
+  const std::pair<fuzz::FilterKind, const char *> set[] = {
+      {fuzz::FilterKind::Report, ReportFilter.data()}, {fuzz::FilterKind::Port, PortFilter != 0 ? port.c_str() : ""},
+      {fuzz::FilterKind::Src, SrcFilter.data()},       {fuzz::FilterKind::Dst, DstFilter.data()},
+      {fuzz::FilterKind::All, AllFilter.data()},       {fuzz::FilterKind::Proto, ProtoFilter.data()},
+      {fuzz::FilterKind::Type, TypeFilter.data()}};
+  for (const auto &[kind, text] : set) {
+    if (text[0] == '\0') continue;
+    for (std::size_t i = 0; i < fuzz::Filters.size(); ++i)
+      if (fuzz::Filters[i].kind == kind && std::strcmp(fuzz::Filters[i].text, text) == 0)
+        return static_cast<std::uint8_t>(i);
+    return 0;
+  }
+  return 0;
+}
+
+std::string prefix(std::int32_t flags, std::uint8_t width, std::uint8_t filter, fuzz::Capture capture) {
+  const std::int32_t bits = flags ^ TRACE_DEFAULT;
+  return {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF), static_cast<char>(width),
+          static_cast<char>((filter << 4) | static_cast<int>(capture))};
+}
+
+// The prefix equal to a golden case's command line, found by running the
+// real start-up on it.
+std::string prefixFor(const GoldenCase &c) {
+  resetSettings();
+  std::vector<std::string> words{"zelktrace"};
+  for (const std::string &arg : c.args) words.push_back(arg == "@CAPTURE" ? "/dev/null" : arg);
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  startup(static_cast<int>(words.size()), argv.data());
+  const bool capturing = FpCapture != nullptr;
+  if (capturing) std::fclose(FpCapture);
+  const std::string bytes = prefix(TraceFlags & 0xFFFF, widthIndex(DisplayWidth), filterIndex(),
+                                   capturing ? fuzz::Capture::Checked : fuzz::Capture::None);
+  resetSettings();
+  return bytes;
+}
+
+std::string fileName(const std::string &name) {
+  std::string out;
+  for (const char c : name) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: golden_export <directory>\n");
+    return 2;
+  }
+  // Start-up writes its banner and status lines; they are not wanted here.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+
+  const std::filesystem::path dir = argv[1];
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string everythingOn = prefix(0xFFFF & ~TRACE_QUIET, widthIndex(20), 0, fuzz::Capture::Checked);
+  std::size_t n = 0;
+  for (const GoldenCase *c : goldenRegistry()) {
+    const std::string base = std::to_string(n++) + "_" + fileName(c->name);
+    std::ofstream(dir / base, std::ios::binary) << prefixFor(*c) << c->input;
+    std::ofstream(dir / (base + "_all"), std::ios::binary) << everythingOn << c->input;
+  }
+  std::fprintf(stderr, "exported %zu golden inputs to %s\n", n, dir.c_str());
+  return n == 0 ? 1 : 0;
+}
