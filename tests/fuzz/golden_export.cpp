@@ -65,7 +65,11 @@ std::string prefix(std::int32_t flags, std::uint8_t width, std::uint8_t filter, 
 std::string prefixFor(const GoldenCase &c) {
   resetSettings();
   std::vector<std::string> words{"zelktrace"};
-  for (const std::string &arg : c.args) words.push_back(arg == "@CAPTURE" ? "/dev/null" : arg);
+  for (std::string arg : c.args) {
+    // The capture file may stand alone or inside a word ("-o@CAPTURE").
+    if (const std::size_t at = arg.find("@CAPTURE"); at != std::string::npos) arg.replace(at, 8, "/dev/null");
+    words.push_back(arg);
+  }
   std::vector<char *> argv;
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
