@@ -12,10 +12,8 @@ page=$3
 bindir=$4
 mandir=$5
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

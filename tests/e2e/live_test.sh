@@ -21,17 +21,10 @@ export LC_ALL=C TZ=UTC
 zelktrace=$1
 Wait=5  # seconds that any single wait may take
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
-if ! command -v socat >/dev/null; then
-  # CI installs socat; elsewhere the test is skipped rather than failed.
-  [ "${CI:-}" = true ] && fail "socat is not installed"
-  echo "SKIP: socat is not installed"
-  exit 77
-fi
+require_tool socat
 
 work=$(mktemp -d)
 started=()

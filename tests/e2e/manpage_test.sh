@@ -10,17 +10,10 @@ export LC_ALL=C
 page=$1
 zelktrace=$2
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
-if ! command -v groff >/dev/null; then
-  # CI installs groff; elsewhere the check is skipped rather than failed.
-  [ "${CI:-}" = true ] && fail "groff is not installed"
-  echo "SKIP: groff is not installed"
-  exit 77
-fi
+require_tool groff
 
 warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page: $warnings"
 [ -z "$warnings" ] || fail "groff warns about $page:"$'\n'"$warnings"
