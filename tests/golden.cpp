@@ -13,10 +13,6 @@
 
 extern char **environ;
 
-const std::string Banner =
-    "\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n"
-    "Version 1.0, Copyright (C) 2026 the zelktrace developers\n\n";
-
 namespace {
 
 const std::string HintLine = "Use 'zelktrace -h' to display help, Ctrl-C exits\n\n";
