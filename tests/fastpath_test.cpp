@@ -4,8 +4,10 @@
 // against vsnprintf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,8 +31,9 @@ struct FramingEvent {
   bool tooLong = false;
   std::string text;
   std::vector<std::uint16_t> quotes;
-  std::vector<std::uint16_t> pairs;
-  bool usable = true;
+  std::vector<std::uint16_t> next;
+  std::size_t indexedQuotes = 0;
+  bool sawNul = false;
   bool operator==(const FramingEvent &) const = default;
 };
 
@@ -44,9 +47,10 @@ FramingEvent completed(const ReportAssembler &r, std::size_t length) {
   FramingEvent e;
   e.text.assign(r.text.data(), length);
   e.quotes.assign(r.quotes.at.begin(), r.quotes.at.begin() + static_cast<long>(r.quotes.count));
-  if (r.quotes.count > 1)
-    e.pairs.assign(r.quotes.pair.begin(), r.quotes.pair.begin() + static_cast<long>(r.quotes.count - 1));
-  e.usable = r.quotes.usable;
+  e.indexedQuotes = r.quotes.quotes;
+  if (e.indexedQuotes > 1)
+    e.next.assign(r.quotes.nextOfKind.begin(), r.quotes.nextOfKind.begin() + static_cast<long>(e.indexedQuotes - 1));
+  e.sawNul = r.quotes.sawNul;
   return e;
 }
 
@@ -172,6 +176,38 @@ class IndexedReport {
 };
 ReportAssembler IndexedReport::r_;
 
+std::string repeated(const std::string &piece, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += piece;
+  return all;
+}
+
+const std::string Nul(1, '\0');
+
+// A text of the same length as `key` (letters and digits, none of them
+// the key's in any case) that the quote index files under the key's kind.
+std::string sameKind(const std::string &key, int skip = 0) {
+  const std::uint32_t kind = searchKey(key.c_str()).kind;
+  std::string text(key.size(), 'a');
+  for (std::uint64_t n = 0;; ++n) {
+    std::uint64_t digits = n;
+    for (char &c : text) {
+      c = "0123456789qwxz"[digits % 14];
+      digits /= 14;
+    }
+    if (searchKey(text.c_str()).kind == kind && skip-- == 0) return text;
+  }
+}
+
+// Pairs of one kind that are not the key, before, between and after its
+// occurrences, in a walk's array and in records.
+std::string sameKindText() {
+  const std::string a = sameKind("call"), b = sameKind("call", 1), q = sameKind("qual");
+  return R"("nodes":[{")" + a + R"(":1,"call":"A","qual":1},{")" + b + R"(":2,")" + q + R"(":2},{")" + a +
+         R"(":3},{"call":"B",")" + q + R"(":4,"qual":5},{")" + b + R"(":6,"CALL":"C"},{")" + a + R"(":7}],")" +
+         q + R"(":8)";
+}
+
 const std::vector<std::string> lookupTexts{
     R"("@type":"L2Trace","serial":9,"time":1765800003,"reportFrom":"GB7WLN","port":"1","dirn":"rcvd","isRF":true,"srce":"M0XPK-7","dest":"BEACON","l2Type":"UI","cr":"C","ilen":38,"pid":240,"ptcl":"DATA","info":"M0XPK-7 node"})",
     R"("@type":"L2Trace","ptcl":"NET/ROM","l3Type":"Routing info","type":"NODES","fromAlias":"WLN","nodes":[{"call":"GB7RDG","alias":"RDG","via":"GB7WLN","qual":200},{"call":"G4ZLK-1","alias":"PZT","qual":150}])",
@@ -179,65 +215,146 @@ const std::vector<std::string> lookupTexts{
     R"("info":"x\"srce","port":"9","srce":"A","PORT":"2","Dest":"B","dest":"C","type":"port")",
     // Empty strings and keys, quotes side by side, a key without a colon.
     R"("":"","x":"""","srce" "dest")",
-    // A first letter that folds onto a key's in the index's table (0xE9 and
-    // 'i' share seven bits), before the key itself.
-    "\"\xe9sRF\":1,\"isRF\":true,\"\xc9SRF\":2",
+    // Bytes from 0x80 up beside the letters of a key, before the key itself.
+    "\"\xe9sRF\":1,\"isRF\":true,\"\xc9SRF\":2,\"is\xd2\xc6\":3",
     // Quotes far apart, and keys longer than any the reader looks for.
     "\"a\":\"" + std::string(600, 'y') + "\",\"port\":\"3\",\"abcdefghijklmnopqrst\":1",
-    // A NUL byte ends the text for the reader.
-    std::string("\"a\":1,\"b\":\"x") + '\0' + "\",\"port\":\"7\"",
+    // NUL bytes end the text for the reader: inside a value, in a key,
+    // right after a quote, and as the first character.
+    "\"a\":1,\"b\":\"x" + Nul + "\",\"port\":\"7\"",
+    "\"po" + Nul + "rt\":\"7\",\"port\":\"8\"",
+    "\"port\":\"" + Nul + "\",\"srce\":\"A\"",
+    "\"port\":" + Nul + "\"9\"",
+    Nul + "\"port\":\"1\"",
+    // Look-alike keys: the same length and letters in other places, and
+    // keys of eight to fifteen characters whose first and last eight
+    // characters overlap.
+    R"("cald":1,"calL":2,"lcal":3,"CALLS":4,"cal":5,"call":6,"timestamP":7,"timeXtamp":8,"aaaaaaaaa":9,"AAAAAAAAAA":10,"aaaaaaaaaaaaaaa":11,"aaaaaaaaaaaaaaaa":12)",
+    // Strings made of braces and of quotes, with and without colons.
+    R"("nodes":[)" + repeated(R"("}",)", 40) + R"({"call":"G1A","qual":9}])",
+    repeated(R"(""")", 30) + R"("call":"X")" + repeated(R"("")", 20),
+    // Runs without a colon after many keys, and long runs of white space
+    // and of value characters after one colon.
+    repeated(R"("call" "via" )", 30) + ":" + std::string(300, ' ') + R"("G1B", "qual")" + ":" +
+        std::string(300, '7') + "}",
+    repeated(R"({"call"}"alias"})", 20) + ": \t\n" + std::string(200, 'Z') + R"(,"via":"V")",
+    sameKindText(),
+    // A key at the very end, with and without its colon or value.
+    R"("port":"1","call")",
+    R"("port":"1","call":)",
+    R"("port":"1","call": )",
 };
 
 const std::vector<const char *> lookupKeys{
-    "@type", "port",  "PORT", "srce", "dest",   "isRF", "nodes", "call", "type",  "qual",
-    "ttl",   "x",     "",     "a",    "l2Type", "info", "y",     "b",    "abcdefghijklmnopqrst",
-    "abcdefghijklmnopq", "a\"b",
+    "@type", "port", "PORT", "srce", "dest", "isRF", "nodes", "call", "type", "qual", "ttl", "x", "", "a",
+    "l2Type", "info", "y", "b", "alias", "via", "cald", "cal", "calls", "timestamp", "aaaaaaaaa", "aaaaaaaaaa",
+    "aaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "abcdefghijklmnopqrst", "abcdefghijklmnopq", "a\"b", "}",
 };
 
+// The keys looked up in turn: those above, then with them texts of the
+// kinds of "call" and "qual", which take those keys' place in the index.
+const std::vector<std::vector<std::string>> &keySets() {
+  static const std::vector<std::vector<std::string>> sets = [] {
+    std::vector<std::string> plain(lookupKeys.begin(), lookupKeys.end());
+    std::vector<std::string> all = plain;
+    for (const char *key : {"call", "qual"}) all.push_back(sameKind(key));
+    all.push_back(sameKind("call", 1));
+    return std::vector<std::vector<std::string>>{plain, all};
+  }();
+  return sets;
+}
+
+// What a lookup gives: the value's offset in the text searched (or -1), and
+// the value as json_getValue copies it with the offset it returns.
+struct LookupResult {
+  std::ptrdiff_t object = -1;
+  std::ptrdiff_t after = -1;
+  std::string value;
+  bool operator==(const LookupResult &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const LookupResult &r) {
+  return out << "{object " << r.object << ", after " << r.after << ", value '" << r.value << "'}";
+}
+
+LookupResult lookUp(const char *text, const char *key, std::size_t capacity = 20) {
+  LookupResult r;
+  const SearchKey k = searchKey(key);
+  if (const char *object = json_findObject(text, k)) r.object = object - text;
+  std::array<char, 64> value{};
+  if (const char *after = json_getValue(text, k, value.data(), capacity)) {
+    r.after = after - text;
+    r.value = value.data();
+  }
+  return r;
+}
+
+// The positions a report is searched from in one round: every position in
+// order, as walks go, then every position again in a shuffled order, so
+// that lookups also go back to earlier positions.
+std::vector<std::size_t> searchOrder(std::size_t length, std::mt19937 &random) {
+  std::vector<std::size_t> order;
+  for (std::size_t from = 0; from <= length; ++from) order.push_back(from);
+  std::vector<std::size_t> shuffled = order;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  order.insert(order.end(), shuffled.begin(), shuffled.end());
+  return order;
+}
+
 TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
+  std::mt19937 random(3);
+  for (const std::vector<std::string> &keys : keySets())
   for (const std::string &text : lookupTexts) {
     const IndexedReport report(text);
-    // What a plain scan finds from every position, then the same through
-    // the index: position by position, several keys from each, as the
-    // decoders look up a record's fields.
+    const std::vector<std::size_t> order = searchOrder(report.length(), random);
+    // What a plain scan finds from each position, then the same through
+    // the index: several keys from each position, as the decoders look up
+    // a route's or a record's fields.
     json_useQuoteIndex(nullptr, 0, nullptr);
-    std::vector<const char *> scanned;
-    for (std::size_t from = 0; from <= report.length(); ++from)
-      for (const char *key : lookupKeys) scanned.push_back(json_findObject(report.text() + from, key));
+    std::vector<LookupResult> scanned;
+    for (const std::size_t from : order)
+      for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
     report.use();
     std::size_t n = 0;
-    for (std::size_t from = 0; from <= report.length(); ++from)
-      for (const char *key : lookupKeys)
-        ASSERT_EQ(json_findObject(report.text() + from, key), scanned[n++])
+    for (const std::size_t from : order)
+      for (const std::string &key : keys)
+        ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[n++])
             << "key '" << key << "' from " << from << " in " << text;
     json_useQuoteIndex(nullptr, 0, nullptr);
   }
 }
 
+// Array elements copied out of the report, as the INP3 records are.
 TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
-  const std::string text =
+  const std::vector<std::string> texts{
       R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"RDG","isNode":true},)"
       R"({"call":"G4ZLK-1","hops":3,"tt":200},{"ALIAS":"X","call":"Y"},{"call":"Z","tail":")" +
-      std::string(40, 'q') + R"("}],"after":"k","isNode":false)";
-  const IndexedReport report(text);
-  // Every cut of the first records, and none.
-  std::vector<std::size_t> capacities{1023};
-  for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
-  for (const std::size_t capacity : capacities) {
-    report.use();
-    const char *array = json_findArray(report.text(), "nodes");
-    ASSERT_NE(array, nullptr);
-    std::array<char, 1024> record{};
-    for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
-         element = json_getNextArrayElement(element, record.data(), capacity)) {
-      const std::string copy(record.data());  // a text the index knows nothing of
-      for (std::size_t from = 0; from <= copy.size(); ++from)
-        for (const char *key : lookupKeys) {
-          const char *expected = json_findObject(copy.c_str() + from, key);
-          const char *got = json_findObject(record.data() + from, key);
-          ASSERT_EQ(got == nullptr ? -1 : got - record.data(), expected == nullptr ? -1 : expected - copy.c_str())
-              << "key '" << key << "' from " << from << " in " << copy;
-        }
+          std::string(40, 'q') + R"("}],"after":"k","isNode":false)",
+      // Records whose keys, colons or values lie in later records, empty
+      // records, and a NUL byte inside the last record.
+      R"("nodes":[{"call"},{:"A"},{},{"via" "qual"},{  :  7},{"alias":},{"call":"B)" + Nul + R"("}],"x":1)",
+      sameKindText(),
+  };
+  std::mt19937 random(5);
+  for (const std::vector<std::string> &keys : keySets())
+  for (const std::string &text : texts) {
+    const IndexedReport report(text);
+    // Every cut of the first records, and none.
+    std::vector<std::size_t> capacities{1023};
+    for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
+    for (const std::size_t capacity : capacities) {
+      report.use();
+      const char *array = json_findArray(report.text(), "nodes");
+      ASSERT_NE(array, nullptr);
+      std::array<char, 1024> record{};
+      for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
+           element = json_getNextArrayElement(element, record.data(), capacity)) {
+        const std::string copy(record.data());  // a text the index knows nothing of
+        for (const std::size_t from : searchOrder(copy.size(), random))
+          for (const std::string &key : keys)
+            ASSERT_EQ(lookUp(record.data() + from, key.c_str()), lookUp(copy.c_str() + from, key.c_str()))
+                << "key '" << key << "' from " << from << " in " << copy;
+      }
     }
   }
   json_useQuoteIndex(nullptr, 0, nullptr);
@@ -263,12 +380,28 @@ TEST(QuoteIndex, StaysRightWhenItsGenerationsWrapAround) {
     const IndexedReport report(text);
     for (const char *key : lookupKeys) {
       json_useQuoteIndex(nullptr, 0, nullptr);
-      const char *scanned = json_findObject(report.text(), key);
+      const LookupResult scanned = lookUp(report.text(), key);
       report.use();
-      ASSERT_EQ(json_findObject(report.text(), key), scanned) << "key '" << key << "' report " << i;
+      ASSERT_EQ(lookUp(report.text(), key), scanned) << "key '" << key << "' report " << i;
       json_useQuoteIndex(nullptr, 0, nullptr);
     }
   }
+}
+
+// The keys a decoder looks up from each route or record in turn each keep
+// their place in the report between lookups; two of them of one kind
+// would take each other's place, and a walk would search again from the
+// start for each.
+TEST(QuoteIndex, KeysLookedUpInTurnAreOfDifferentKinds) {
+  const std::vector<std::vector<SearchKey>> walks{
+      {"call", "alias", "via", "qual"},
+      {"call", "hops", "tt", "alias", "latitude", "longitude", "software", "version", "isNode", "isBBS", "isPMS",
+       "isKWChat", "isQBChat", "isRMS", "isDXClUS", "timestamp", "tzMins"},
+  };
+  for (const std::vector<SearchKey> &keys : walks)
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      for (std::size_t j = i + 1; j < keys.size(); ++j)
+        EXPECT_NE(keys[i].kind, keys[j].kind) << keys[i].text << " and " << keys[j].text;
 }
 
 TEST(QuoteIndex, TextOutsideTheIndexedReportIsScanned) {

@@ -10,7 +10,7 @@ namespace {
 struct ValueCase {
   const char *what;
   const char *text;
-  const char *key;
+  SearchKey key;
   std::size_t capacity;
   const char *expected;  // nullptr: the key is not found
 };

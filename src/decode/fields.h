@@ -5,17 +5,19 @@
 #include <cstring>
 #include <span>
 
+#include "report/key.h"
+
 // An optional field, written when its key is present as: the prefix, then
 // (for a field that stands on a line of its own) the margin, then the label
 // and the value.
 struct OptionalField {
-  const char *key;
+  SearchKey key;
   std::size_t capacity;  // the most characters of the value kept
   const char *prefix;
   bool newLine = false;
   const char *label = "";
   // Another key the field depends on: without it the field is not shown.
-  const char *needs = nullptr;
+  SearchKey needs{};
 };
 
 // The largest capacity an optional field may have.

@@ -35,7 +35,7 @@ enum class Kind {
 };
 
 struct RecordPiece {
-  const char *key;
+  SearchKey key;
   std::size_t capacity;
   Kind kind;
   const char *text;     // prefix before the value, or a capability's label

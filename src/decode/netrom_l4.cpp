@@ -13,7 +13,7 @@
 
 namespace {
 
-bool present(const char *text, const char *key) { return json_findObject(text, key) != nullptr; }
+bool present(const char *text, const SearchKey &key) { return json_findObject(text, key) != nullptr; }
 
 constexpr std::size_t LongCapacity = OptionalFieldCapacity;  // routes and payloads
 constexpr std::size_t TextCapacity = 80;     // protocol names and identifiers
@@ -56,7 +56,7 @@ constexpr std::array infoAckSequenceFields{rxSequence};
 
 // Flow-control flags: the key's presence raises the flag, whatever its value.
 struct L4Flag {
-  const char *key;
+  SearchKey key;
   const char *marker;
 };
 constexpr std::array flags{

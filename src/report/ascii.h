@@ -18,6 +18,16 @@ constexpr unsigned char lowerAscii(unsigned char c) { return LowerAscii[c]; }
 // White space as the C library's isspace sees it in the C locale.
 constexpr bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Characters of an unquoted value: numbers, true, false and null.
+inline constexpr std::array<bool, 256> ScalarChar = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c)
+    table[c] = c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return table;
+}();
+
+constexpr bool isScalarChar(unsigned char c) { return ScalarChar[c]; }
+
 // Whole-text comparison ignoring the case of ASCII letters only, whatever
 // the locale.
 inline bool sameIgnoringCase(const char *a, const char *b) {

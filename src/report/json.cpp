@@ -9,16 +9,6 @@
 
 namespace {
 
-// Characters of an unquoted value: numbers, true, false and null.
-constexpr std::array<bool, 256> ScalarChar = [] {
-  std::array<bool, 256> table{};
-  for (std::size_t c = 0; c < table.size(); ++c)
-    table[c] = c == '-' || c == '.' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  return table;
-}();
-
-constexpr bool isScalarChar(unsigned char c) { return ScalarChar[c]; }
-
 // Control bytes would reach the operator's terminal; they are shown as '.'.
 // TAB stays, and bytes from 0x80 up are left alone so UTF-8 survives.
 constexpr std::array<char, 256> Displayable = [] {
@@ -30,54 +20,69 @@ constexpr std::array<char, 256> Displayable = [] {
 
 constexpr char displayable(unsigned char c) { return Displayable[c]; }
 
-// First occurrence of "key" (quotes included) at or after `text`, letters
-// compared without regard to case; returns the opening quote or nullptr.
-const char *findQuotedKey(const char *text, const SearchKey &key) {
-  if (const IndexedLookup indexed = json_findIndexedKey(text, key); indexed.covered) return indexed.quote;
-  for (const char *quote = std::strchr(text, '"'); quote != nullptr; quote = std::strchr(quote + 1, '"')) {
-    if (matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), key)) return quote;
+// A key's value: its first character (nullptr when the key is absent) and,
+// when asked for, the character that ends it (see IndexedValue).
+struct Found {
+  const char *value;
+  const char *end;
+};
+
+// The plain scan, for text the quote index does not cover: the first
+// occurrence of "key" (quotes included) at or after `text`.
+Found scanForValue(const char *text, const SearchKey &key, bool wantEnd) {
+  const char *quote = std::strchr(text, '"');
+  while (quote != nullptr && !matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), key))
+    quote = std::strchr(quote + 1, '"');
+  if (quote == nullptr) return {nullptr, nullptr};
+  // The key's closing quote (the first quote after the opening one), then
+  // the colon, which is usually next.
+  const char *closing = key.hasQuote ? std::strchr(quote + 1, '"') : quote + 1 + key.length;
+  const char *colon = closing;
+  while (*colon != ':' && *colon != '\0') ++colon;
+  if (*colon == '\0') return {nullptr, nullptr};
+  const char *value = colon + 1;
+  while (isAsciiSpace(static_cast<unsigned char>(*value))) ++value;
+  const char *end = value;
+  if (wantEnd) {
+    if (*end == '"') {
+      for (++end; *end != '\0' && *end != '"';) ++end;
+    } else {
+      while (isScalarChar(static_cast<unsigned char>(*end))) ++end;
+    }
   }
-  return nullptr;
+  return {value, end};
+}
+
+Found findValue(const char *text, const SearchKey &key, bool wantEnd) {
+  if (const IndexedValue indexed = json_findIndexedValue(text, key, wantEnd); indexed.covered)
+    return {indexed.value, indexed.end};
+  return scanForValue(text, key, wantEnd);
 }
 
 }  // namespace
 
-const char *json_findObject(const char *text, const char *key) {
-  const SearchKey k = searchKey(key);
-  const char *quote = findQuotedKey(text, k);
-  if (quote == nullptr) return nullptr;
-  // The key's closing quote (the first quote after the opening one), then
-  // the colon, which is usually next.
-  const char *closing = quote + 1 + k.length;
-  if (k.hasQuote) {
-    closing = quote + 1;
-    while (*closing != '"') ++closing;
-  }
-  const char *colon = closing;
-  while (*colon != ':' && *colon != '\0') ++colon;
-  if (*colon == '\0') return nullptr;
-  const char *value = colon + 1;
-  while (isAsciiSpace(static_cast<unsigned char>(*value))) ++value;
-  return value;
-}
+const char *json_findObject(const char *text, const SearchKey &key) { return findValue(text, key, false).value; }
 
-const char *json_findArray(const char *text, const char *key) {
+const char *json_findArray(const char *text, const SearchKey &key) {
   const char *value = json_findObject(text, key);
   return (value != nullptr && *value == '[') ? value : nullptr;
 }
 
-const char *json_getValue(const char *text, const char *key, char *out, std::size_t capacity) {
-  const char *p = json_findObject(text, key);
+const char *json_getValue(const char *text, const SearchKey &key, char *out, std::size_t capacity) {
+  const Found found = findValue(text, key, true);
+  const char *p = found.value;
   if (p == nullptr) return nullptr;
 
+  // At most `capacity` characters are kept; the rest of the value counts
+  // only for the position returned.
   std::size_t kept = 0;
   if (*p == '"') {
-    for (++p; *p != '\0' && *p != '"'; ++p)
-      if (kept < capacity) out[kept++] = displayable(static_cast<unsigned char>(*p));
+    for (++p; p < found.end && kept < capacity; ++p) out[kept++] = displayable(static_cast<unsigned char>(*p));
+    p = found.end;
     if (*p == '"') ++p;  // just after the closing quote
   } else {
-    for (; isScalarChar(static_cast<unsigned char>(*p)); ++p)
-      if (kept < capacity) out[kept++] = *p;
+    for (; p < found.end && kept < capacity; ++p) out[kept++] = *p;
+    p = found.end;
     if (*p != '\0') ++p;  // just after the character that ended the value
   }
   out[kept] = '\0';

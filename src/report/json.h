@@ -7,22 +7,27 @@
 #include <array>
 #include <cstddef>
 
+#include "report/key.h"
+
 // A report's text: the object without its outer braces, at most 4095
 // characters, and its terminator.
 inline constexpr std::size_t ReportCapacity = 4096;
 
+// Keys are SearchKeys: a string literal converts at compile time, any other
+// text through searchKey().
+
 // Position of the key's value (its first character after ':' and white
 // space), or nullptr.
-const char *json_findObject(const char *text, const char *key);
+const char *json_findObject(const char *text, const SearchKey &key);
 
 // Position of the '[' that opens the key's array value, or nullptr.
-const char *json_findArray(const char *text, const char *key);
+const char *json_findArray(const char *text, const SearchKey &key);
 
 // Copies the key's scalar value (at most `capacity` characters, then a
 // terminator) into `out`; returns the position just after the value, or
 // nullptr when the key is absent (then `out` is left untouched). Control
 // bytes in the copy are shown as '.', so a report cannot drive the terminal.
-const char *json_getValue(const char *text, const char *key, char *out, std::size_t capacity);
+const char *json_getValue(const char *text, const SearchKey &key, char *out, std::size_t capacity);
 
 // Walks an array of flat objects: given the array's '[' or the previous
 // element's '{', copies the next element (braces included, at most
@@ -34,7 +39,7 @@ template <std::size_t Capacity>
 using Field = std::array<char, Capacity + 1>;
 
 template <std::size_t N>
-const char *json_getValue(const char *text, const char *key, std::array<char, N> &out) {
+const char *json_getValue(const char *text, const SearchKey &key, std::array<char, N> &out) {
   return json_getValue(text, key, out.data(), N - 1);
 }
 

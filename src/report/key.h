@@ -1,39 +1,94 @@
-// Search keys: a key as lookups compare it, and whether it stands in a text.
+// Search keys: a key as lookups compare it, worked out once (for the
+// program's own keys, at compile time) instead of on every lookup.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "report/ascii.h"
 
-inline constexpr std::size_t KeyCapacity = 15;  // longest key the reader looks for
+// The longest key the quote index files; the program's keys are at most 10
+// characters. Longer keys (only ever given at run time) are scanned for.
+inline constexpr std::size_t KeyCapacity = 15;
 
-// A key in lower case, cut to KeyCapacity.
-struct SearchKey {
-  std::array<unsigned char, KeyCapacity + 1> lowered{};
-  std::size_t length = 0;
-  bool hasQuote = false;  // a quote in the key defeats the quote index
+// A short text in lower case as two words, for comparison with one
+// instruction each: eight characters or more as the first eight and the
+// last eight (which overlap below sixteen), fewer as themselves in the
+// first word. The first character is the lowest byte of a word.
+struct KeyWords {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  constexpr bool operator==(const KeyWords &) const = default;
 };
 
-inline SearchKey searchKey(const char *key) {
-  SearchKey k;
-  std::size_t length = 0;
-  unsigned quotes = 0;
-  for (; length < KeyCapacity; ++length) {
-    const auto c = static_cast<unsigned char>(key[length]);
-    if (c == '\0') break;
-    k.lowered[length] = lowerAscii(c);
-    quotes |= c == '"' ? 1U : 0U;
-  }
-  k.length = length;
-  k.hasQuote = quotes != 0;
-  return k;
+constexpr std::uint64_t packLowered(const unsigned char *c, std::size_t n) {
+  std::uint64_t word = 0;
+  for (std::size_t i = n; i-- > 0;) word = word << 8 | lowerAscii(c[i]);
+  return word;
 }
 
-// Whether the key and then a quote stand at `p`; the first `known` letters
-// are known to match already.
-inline bool matchesKey(const unsigned char *p, const SearchKey &key, std::size_t known = 0) {
-  std::size_t i = known;
-  while (i < key.length && lowerAscii(p[i]) == key.lowered[i]) ++i;
-  return i == key.length && p[i] == '"';
+constexpr KeyWords keyWords(const unsigned char *c, std::size_t length) {
+  if (length < 8) return {packLowered(c, length), 0};
+  return {packLowered(c, 8), packLowered(c + length - 8, 8)};
+}
+
+// Kinds of short texts: the quote index chains the texts between
+// neighbouring quotes by kind, so that a lookup visits only the texts of its
+// key's kind. All the letters count, so look-alike keys ("cald" beside
+// "call") fall into other kinds.
+inline constexpr unsigned KindBits = 10;
+inline constexpr std::size_t Kinds = std::size_t{1} << KindBits;
+
+constexpr std::uint32_t keyKind(const KeyWords &words, std::size_t length) {
+  const std::uint64_t mixed = (words.first ^ (words.last << 31 | words.last >> 33) ^ length) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<std::uint32_t>(mixed >> (64 - KindBits));
+}
+
+// A key as lookups compare it. The program's keys are string literals,
+// converted at compile time; searchKey() converts any text at run time.
+struct SearchKey {
+  const char *text = nullptr;  // the key as given; nullptr: no key at all
+  std::size_t length = 0;
+  KeyWords words{};      // the key in lower case, when indexable
+  std::uint32_t kind = 0;
+  bool indexable = false;  // at most KeyCapacity characters and no quote
+  bool hasQuote = false;   // a quote in the key ends the pattern's key early
+
+  constexpr SearchKey() = default;
+
+  struct AtRunTime {};
+  constexpr SearchKey(const char *key, AtRunTime) : text(key) {
+    while (key[length] != '\0') {
+      hasQuote = hasQuote || key[length] == '"';
+      ++length;
+    }
+    indexable = length <= KeyCapacity && !hasQuote;
+    if (indexable) {
+      std::array<unsigned char, KeyCapacity> characters{};
+      for (std::size_t i = 0; i < length; ++i) characters[i] = static_cast<unsigned char>(key[i]);
+      words = keyWords(characters.data(), length);
+      kind = keyKind(words, length);
+    }
+  }
+
+  // The program's own keys: a key the quote index cannot file does not
+  // compile.
+  template <std::size_t N>
+  consteval SearchKey(const char (&key)[N]) : SearchKey(key, AtRunTime{}) {
+    if (!indexable) throw "a key is at most KeyCapacity characters, without a quote";
+  }
+
+  constexpr bool present() const { return text != nullptr; }
+};
+
+constexpr SearchKey searchKey(const char *key) { return SearchKey(key, SearchKey::AtRunTime{}); }
+
+// Whether the key and then a quote stand at `p`, letters compared without
+// regard to case.
+inline bool matchesKey(const unsigned char *p, const SearchKey &key) {
+  const auto *k = reinterpret_cast<const unsigned char *>(key.text);
+  for (std::size_t i = 0; i < key.length; ++i)
+    if (lowerAscii(p[i]) != lowerAscii(k[i])) return false;
+  return p[key.length] == '"';
 }

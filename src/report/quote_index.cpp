@@ -1,128 +1,267 @@
 // Quote index: files the quotes of a report and finds keys through them.
 #include "report/quote_index.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace {
 
-// The report text whose quotes are known, while it is being decoded.
+// ---------------------------------------------------------------------------
+// The texts between quotes as words.
+
+std::uint64_t loadWord(const unsigned char *p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Eight characters with their ASCII capitals in lower case: a byte is a
+// capital when its low seven bits reach 'A' but not past 'Z' and its high
+// bit is clear; adding 0x20 then only sets that bit.
+constexpr std::uint64_t lowerWord(std::uint64_t x) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  const std::uint64_t low7 = x & ~highs;
+  const std::uint64_t fromA = low7 + ones * (0x80 - 'A');
+  const std::uint64_t pastZ = low7 + ones * (0x80 - 'Z' - 1);
+  const std::uint64_t capitals = fromA & ~pastZ & ~x & highs;
+  return x | capitals >> 2;
+}
+static_assert(lowerWord(0x40415A5B607A7BC1ULL) == 0x40617A5B607A7BC1ULL);
+
+// The words (see KeyWords) of the `length` characters at `offset` of
+// `text`, read a word at a time. No byte outside those characters counts;
+// for a short text the word ending with it is read when it does not start
+// before the text.
+[[gnu::always_inline]] inline KeyWords wordsAt(const char *text, std::size_t offset, std::size_t length) {
+  const auto *p = reinterpret_cast<const unsigned char *>(text) + offset;
+  if (length >= 8) return {lowerWord(loadWord(p)), lowerWord(loadWord(p + length - 8))};
+  if (length == 0) return {};
+  if (offset + length >= 8) return {lowerWord(loadWord(p + length - 8)) >> (8 * (8 - length)), 0};
+  return {packLowered(p, length), 0};
+}
+
+// ---------------------------------------------------------------------------
+// The text in use and what lookups have learnt of it.
+
 const char *indexedText = nullptr;
-std::size_t indexedLength = 0;
+std::size_t indexedLength = 0;  // up to the first NUL byte
 const QuoteIndex *quoteIndex = nullptr;
 
 // The last array element copied out of the indexed text: its quotes are the
 // text's own, from `elementFrom` on, as long as the copy is left unchanged.
+enum class CopyCheck { Unchecked, Same, Changed };
 const char *elementCopy = nullptr;
 std::size_t elementLength = 0;
 std::size_t elementFrom = 0;
+CopyCheck elementCheck = CopyCheck::Unchecked;
 
-// The last starting point past the first quote, and the first quote at or
-// after it: a decoder that walks an array looks up several keys from each
-// element in turn. 0 means none, since such a point lies past offset 0.
-std::size_t cachedFrom = 0;
-std::size_t cachedStart = 0;
+// A lookup session: one text in use. Records of older sessions mean nothing.
+std::uint32_t session = 1;
 
-// The search over the recorded quotes: the pattern can only start at a
-// quote whose next quote lies exactly the key's length further on.
-const char *findFrom(std::size_t from, const SearchKey &key) {
+// For each kind, where the last lookup of a key of that kind stopped: no
+// pair from `from` up to pair `next` is the key's, and `next` is the next
+// pair of the kind from there (NoPair: none); `isKey` when it is known to
+// be the key's. A walk that looks up a key from each element in turn
+// resumes from there, so it visits each pair of the key's kind once in all,
+// however the text is made.
+struct Cursor {
+  KeyWords words;
+  std::uint32_t session = 0;
+  std::uint16_t length = 0;
+  std::uint16_t from = 0;
+  std::uint16_t next = NoPair;
+  bool isKey = false;
+};
+std::array<Cursor, Kinds> cursors{};
+
+// Where the value after each quote begins. The colon after a key's closing
+// quote lies in the gap after that quote or a later one; the first colon of
+// each gap is looked for once, and every quote passed on the way learns the
+// gap where the search ended, so that no gap is searched twice however many
+// keys lead to it.
+constexpr std::uint16_t NotKnown = 0xFFFF;
+constexpr std::uint16_t NoColon = 0xFFFE;
+std::array<std::uint16_t, QuoteIndexCapacity> colonGap;  // for quote j: the gap with the colon
+// For a gap that holds a colon: where the first one stands, the first
+// character after it and white space, and where that value ends (once
+// asked for).
+struct GapValue {
+  std::uint16_t colon;
+  std::uint16_t value;
+  std::uint16_t end;
+};
+std::array<GapValue, QuoteIndexCapacity> gapValues;
+
+std::size_t gapEnd(std::size_t gap) {
+  return gap + 1 < quoteIndex->quotes ? quoteIndex->at[gap + 1] : indexedLength;
+}
+
+// The gap of the first colon after quote `quote`, or NoColon.
+std::uint16_t colonAfter(std::size_t quote) {
   const QuoteIndex &index = *quoteIndex;
-  if (index.count < 2) return nullptr;
-  const std::uint32_t firstOfKind = index.firstOfKind[json_pairKind(key.lowered.data(), key.length)];
-  if (firstOfKind >> PairNumberBits != index.generation) return nullptr;  // no pair of its kind
-  const std::size_t firstPair = firstOfKind & ((1U << PairNumberBits) - 1);
-  std::size_t start = firstPair;
-  if (from > index.at[start]) {  // start at the first quote at or after `from`
-    if (from == cachedFrom) {
-      start = cachedStart;
+  std::size_t gap = quote;
+  std::uint16_t found = NoColon;
+  for (; gap < index.quotes; ++gap) {
+    if (colonGap[gap] != NotKnown) {
+      found = colonGap[gap];
+      break;
+    }
+    const std::size_t end = gapEnd(gap);
+    std::size_t p = index.at[gap] + std::size_t{1};
+    while (p < end && indexedText[p] != ':') ++p;
+    if (p < end) {
+      const std::size_t colon = p++;
+      while (isAsciiSpace(static_cast<unsigned char>(indexedText[p]))) ++p;
+      gapValues[gap] = {static_cast<std::uint16_t>(colon), static_cast<std::uint16_t>(p), NotKnown};
+      found = static_cast<std::uint16_t>(gap);
+      colonGap[gap] = found;
+      break;
+    }
+  }
+  for (std::size_t q = quote; q < gap; ++q) colonGap[q] = found;
+  return found;
+}
+
+// Where the value after the colon of `gap` ends: a string at its closing
+// quote, anything else after its run of number and word characters.
+std::size_t endOfValue(std::size_t gap) {
+  GapValue &found = gapValues[gap];
+  if (found.end == NotKnown) {
+    std::size_t p = found.value;
+    if (indexedText[p] == '"') {
+      p = gap + 2 < quoteIndex->quotes ? quoteIndex->at[gap + 2] : indexedLength;  // the value's quote is quote gap + 1
     } else {
-      std::size_t high = index.count;
-      start = 0;
-      while (start < high) {
-        const std::size_t middle = (start + high) / 2;
-        if (index.at[middle] < from)
-          start = middle + 1;
-        else
-          high = middle;
-      }
-      cachedFrom = from;
-      cachedStart = start;
+      while (isScalarChar(static_cast<unsigned char>(indexedText[p]))) ++p;
     }
-    start = std::max(start, firstPair);
+    found.end = static_cast<std::uint16_t>(p);
   }
-  // Pairs of the key's length and first letter, four at a time: a lane of
-  // `zero` is set for the first lane equal to `wanted` (lanes above it may
-  // be set falsely, so the scan goes on from just after a failed match).
-  const std::size_t pairs = index.count - 1;  // one entry per pair of neighbouring quotes
-  const std::uint16_t wanted = json_quotePair(key.length, key.lowered[0]);
-  constexpr std::uint64_t ones = 0x0001000100010001ULL;
-  constexpr std::uint64_t highs = 0x8000800080008000ULL;
-  const std::uint64_t pattern = ones * wanted;
-  std::size_t i = start;
-  while (i < pairs) {
-    if (i + 4 <= pairs) {
-      std::uint64_t word;
-      std::memcpy(&word, index.pair.data() + i, sizeof word);
-      const std::uint64_t x = word ^ pattern;
-      const std::uint64_t zero = (x - ones) & ~x & highs;
-      if (zero == 0) {
-        i += 4;
-        continue;
-      }
-      i += static_cast<std::size_t>(std::countr_zero(zero)) / 16;
-    } else if (index.pair[i] != wanted) {
-      ++i;
-      continue;
+  return found.end;
+}
+
+bool pairIsKey(std::size_t pair, const SearchKey &key) {
+  const QuoteIndex &index = *quoteIndex;
+  const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
+  return length == key.length && wordsAt(indexedText, index.at[pair] + std::size_t{1}, length) == key.words;
+}
+
+// The first pair at or after offset `from` whose text is the key, if it
+// starts before offset `limit`; otherwise NoPair.
+std::size_t findPair(std::size_t from, std::size_t limit, const SearchKey &key) {
+  const QuoteIndex &index = *quoteIndex;
+  const std::uint32_t first = index.firstOfKind[key.kind];
+  if (first >> PairNumberBits != index.generation) return NoPair;  // no pair of its kind
+  std::size_t pair = first & ((std::uint32_t{1} << PairNumberBits) - 1);
+  // Usually the first pair of the kind is the key, and no cursor is needed.
+  if (index.at[pair] >= from) {
+    if (index.at[pair] >= limit) return NoPair;
+    if (pairIsKey(pair, key)) return pair;
+  }
+  Cursor &cursor = cursors[key.kind];
+  bool isKey = false;
+  if (cursor.session == session && cursor.length == key.length && cursor.words == key.words && cursor.from <= from) {
+    pair = cursor.next;
+    isKey = cursor.isKey;
+  }
+  for (; pair != NoPair; pair = index.nextOfKind[pair], isKey = false) {
+    if (index.at[pair] < from) continue;
+    // A pair past the limit is left for a later lookup to check.
+    if (index.at[pair] >= limit) break;
+    if (isKey || pairIsKey(pair, key)) {
+      isKey = true;
+      break;
     }
-    // The pair's length and first letter are the key's.
-    const char *quote = indexedText + index.at[i];
-    if (matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), key, key.length > 0 ? 1 : 0)) return quote;
-    ++i;
   }
-  return nullptr;
+  // Field by field: built whole on the stack and copied, the record is
+  // read back before its parts are stored, which stalls the lookup.
+  cursor.words = key.words;
+  cursor.session = session;
+  cursor.length = static_cast<std::uint16_t>(key.length);
+  cursor.from = static_cast<std::uint16_t>(from);
+  cursor.next = static_cast<std::uint16_t>(pair);
+  cursor.isKey = isKey;
+  return isKey && index.at[pair] < limit ? pair : NoPair;
 }
 
 }  // namespace
 
 void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
+  std::size_t quotes = index.count;
+  if (index.sawNul) {  // the text ends at its first NUL byte
+    const std::size_t end = std::strlen(text);
+    while (quotes > 0 && index.at[quotes - 1] > end) --quotes;
+  }
+  index.quotes = quotes;
+  // From the last pair to the first, so that each kind's entry ends on its
+  // first pair and each pair leads to the next of its kind.
   const std::uint32_t generation = index.generation;
-  for (std::size_t number = 0; number + 1 < index.count; ++number) {
-    const std::size_t length = static_cast<std::size_t>(index.at[number + 1] - index.at[number] - 1);
-    const auto *between = reinterpret_cast<const unsigned char *>(text + index.at[number] + 1);
-    index.pair[number] = json_quotePair(length, length == 0 ? 0 : between[0]);
-    if (length <= KeyCapacity) {
-      std::uint32_t &slot = index.firstOfKind[json_pairKind(between, length)];
-      if (slot >> PairNumberBits != generation)
-        slot = generation << PairNumberBits | static_cast<std::uint32_t>(number);
+  for (std::size_t pair = quotes > 1 ? quotes - 1 : 0; pair-- > 0;) {
+    const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
+    if (length > KeyCapacity) {  // no key is that long: never visited
+      index.nextOfKind[pair] = NoPair;
+      continue;
     }
+    std::uint32_t &first = index.firstOfKind[keyKind(wordsAt(text, index.at[pair] + std::size_t{1}, length), length)];
+    index.nextOfKind[pair] = first >> PairNumberBits == generation
+                                 ? static_cast<std::uint16_t>(first & ((std::uint32_t{1} << PairNumberBits) - 1))
+                                 : NoPair;
+    first = generation << PairNumberBits | static_cast<std::uint32_t>(pair);
   }
 }
 
 void json_useQuoteIndex(const char *text, std::size_t length, const QuoteIndex *index) {
-  const bool usable = index != nullptr && index->usable && length < QuoteIndexCapacity;
+  const bool usable = index != nullptr && length < QuoteIndexCapacity;
   indexedText = usable ? text : nullptr;
-  indexedLength = usable ? length : 0;
+  indexedLength = usable ? (index->sawNul ? std::strlen(text) : length) : 0;
   quoteIndex = usable ? index : nullptr;
   elementCopy = nullptr;
-  cachedFrom = 0;
+  if (++session == 0) {
+    cursors.fill(Cursor{});
+    session = 1;
+  }
+  if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
 }
 
-IndexedLookup json_findIndexedKey(const char *text, const SearchKey &key) {
-  if (quoteIndex == nullptr || key.hasQuote) return {false, nullptr};
-  if (text >= indexedText && text <= indexedText + indexedLength)
-    return {true, findFrom(static_cast<std::size_t>(text - indexedText), key)};
-  if (elementCopy != nullptr && text >= elementCopy && text <= elementCopy + elementLength &&
-      elementCopy[elementLength] == '\0' && std::memcmp(elementCopy, indexedText + elementFrom, elementLength) == 0) {
-    // The first match in the text from here on is the copy's first match
-    // if it ends inside the copy; if it does not, the copy has none.
-    const std::size_t from = elementFrom + static_cast<std::size_t>(text - elementCopy);
-    const char *quote = findFrom(from, key);
-    if (quote == nullptr) return {true, nullptr};
-    const std::size_t at = static_cast<std::size_t>(quote - indexedText) - elementFrom;
-    return {true, at + key.length + 1 < elementLength ? elementCopy + at : nullptr};
+IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
+  if (quoteIndex == nullptr || !key.indexable) return {false, nullptr, nullptr};
+  // Offsets in the indexed text; `limit` ends the text searched, which
+  // stands in memory at `shown` from offset `shownFrom` on.
+  std::size_t from = 0;
+  std::size_t limit = 0;
+  const char *shown = indexedText;
+  std::size_t shownFrom = 0;
+  if (text >= indexedText && text <= indexedText + indexedLength) {
+    from = static_cast<std::size_t>(text - indexedText);
+    limit = indexedLength;
+  } else if (elementCopy != nullptr && text >= elementCopy && text <= elementCopy + elementLength) {
+    if (elementCheck == CopyCheck::Unchecked)
+      elementCheck = elementCopy[elementLength] == '\0' &&
+                             std::memcmp(elementCopy, indexedText + elementFrom, elementLength) == 0
+                         ? CopyCheck::Same
+                         : CopyCheck::Changed;
+    if (elementCheck != CopyCheck::Same || elementCopy[elementLength] != '\0') return {false, nullptr, nullptr};
+    from = elementFrom + static_cast<std::size_t>(text - elementCopy);
+    limit = elementFrom + elementLength;
+    shown = elementCopy;
+    shownFrom = elementFrom;
+  } else {
+    return {false, nullptr, nullptr};
   }
-  return {false, nullptr};
+
+  // The key's colon must lie inside the text searched (and so must the
+  // whole key before it); a later match has none there, either.
+  const std::size_t pair = findPair(from, limit, key);
+  if (pair == NoPair) return {true, nullptr, nullptr};
+  const std::uint16_t gap = colonAfter(pair + 1);
+  if (gap == NoColon || gapValues[gap].colon >= limit) return {true, nullptr, nullptr};
+  const std::size_t value = gapValues[gap].value < limit ? gapValues[gap].value : limit;
+  std::size_t end = value;
+  if (wantEnd && value < limit) {
+    end = endOfValue(gap);
+    if (end > limit) end = limit;
+  }
+  return {true, shown + (value - shownFrom), shown + (end - shownFrom)};
 }
 
 void json_noteElementCopy(const char *copy, std::size_t length, const char *source) {
@@ -131,4 +270,5 @@ void json_noteElementCopy(const char *copy, std::size_t length, const char *sour
   elementCopy = fromIndexedText ? copy : nullptr;
   elementLength = length;
   elementFrom = fromIndexedText ? static_cast<std::size_t>(source - indexedText) : 0;
+  elementCheck = CopyCheck::Unchecked;
 }

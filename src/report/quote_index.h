@@ -10,51 +10,38 @@
 #include "report/key.h"
 
 // A key's pattern is a quote, the key and the next quote, so a lookup need
-// only visit pairs of neighbouring quotes whose distance and first letter
-// between them are the key's: the index files each pair that way and
-// remembers, for each kind of pair, the first of that kind. A lookup starts
-// there instead of rescanning every byte of the report for every key (a
-// decoder reads thirty keys and more).
+// only visit pairs of neighbouring quotes whose text between them is the
+// key. The index files each such text of up to KeyCapacity characters by
+// its kind (see keyKind) and chains the pairs of each kind in text order: a
+// lookup walks its key's chain, which is usually one pair long, instead of
+// rescanning the report for every key (a decoder reads thirty keys and
+// more, a routing report hundreds).
 inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
-inline constexpr std::size_t QuoteGapLimit = 255;        // larger distances are stored as this
-inline constexpr std::size_t PairKinds = (KeyCapacity + 1) << 7;
-inline constexpr unsigned PairNumberBits = 12;  // QuoteIndexCapacity pairs at most
+inline constexpr unsigned PairNumberBits = 12;           // QuoteIndexCapacity pairs at most
 inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);
+inline constexpr std::uint16_t NoPair = 0xFFFF;
 
 struct QuoteIndex {
   std::array<std::uint16_t, QuoteIndexCapacity> at;  // offsets of the quotes, ascending
-  // For quote i and quote i + 1: the number of characters between them (at
-  // most QuoteGapLimit) in the low byte, the first of them in lower case in
-  // the high byte.
-  std::array<std::uint16_t, QuoteIndexCapacity> pair;
-  // For each kind of pair that can hold a key: the number of the first pair
-  // that may be of that kind, below the text's generation number (an entry
-  // of an older generation means none). Kinds that share an entry only move
-  // it earlier, so it is always a safe place to start looking.
-  std::array<std::uint32_t, PairKinds> firstOfKind{};
+  std::size_t count = 0;                             // quotes noted
+  bool sawNul = false;  // the text holds a NUL byte: for lookups it ends there
+
+  // Filed once the text is whole. The quotes before the first NUL byte,
+  // which are all that lookups see.
+  std::size_t quotes = 0;
+  // For pair i (quote i and quote i + 1): the next pair of its kind, or NoPair.
+  std::array<std::uint16_t, QuoteIndexCapacity> nextOfKind;
+  // For each kind: the first pair of that kind, in the low PairNumberBits,
+  // under the text's generation number (an entry of an older generation
+  // means none), so the table need not be cleared for every report.
+  std::array<std::uint32_t, Kinds> firstOfKind{};
   std::uint32_t generation = 1;
-  std::size_t count = 0;
-  bool usable = true;  // cleared when the text holds a NUL byte: it ends early
 };
-
-// What a pair of neighbouring quotes is filed under: `length` characters
-// between them, beginning with `first`.
-constexpr std::uint16_t json_quotePair(std::size_t length, unsigned char first) {
-  const std::size_t gap = length < QuoteGapLimit ? length : QuoteGapLimit;
-  return static_cast<std::uint16_t>(gap | static_cast<std::size_t>(length == 0 ? 0U : lowerAscii(first)) << 8);
-}
-
-// The entry of firstOfKind for the `length` characters (at most
-// KeyCapacity) between two quotes: their number and the low seven bits of
-// the first of them in lower case.
-constexpr std::size_t json_pairKind(const unsigned char *characters, std::size_t length) {
-  return length << 7 | (length == 0 ? 0U : lowerAscii(characters[0]) & 0x7FU);
-}
 
 // Starts indexing a text again from its first character.
 inline void json_clearQuoteIndex(QuoteIndex &index) {
   index.count = 0;
-  index.usable = true;
+  index.sawNul = false;
   if (++index.generation == GenerationLimit) {
     index.firstOfKind.fill(0);
     index.generation = 1;
@@ -66,10 +53,11 @@ inline void json_indexCharacter(QuoteIndex &index, std::size_t offset, unsigned 
   if (c == '"')
     index.at[index.count++] = static_cast<std::uint16_t>(offset);
   else if (c == '\0')
-    index.usable = false;
+    index.sawNul = true;
 }
 
-// Files the pairs of neighbouring quotes once the whole text is stored.
+// Files the pairs of neighbouring quotes once the whole text is stored and
+// terminated.
 void json_finishQuoteIndex(QuoteIndex &index, const char *text);
 
 // Lookups in any position of `text` (terminated at `length`) use `index`
@@ -77,16 +65,22 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text);
 // its index is in use. Lookups elsewhere scan as usual.
 void json_useQuoteIndex(const char *text, std::size_t length, const QuoteIndex *index);
 
-// The result of a lookup through the index in use.
-struct IndexedLookup {
+// A key's value found through the index in use.
+struct IndexedValue {
   bool covered;       // the index covers the text searched; otherwise scan it
-  const char *quote;  // the key's opening quote, or nullptr when it is absent
+  const char *value;  // the value's first character, or nullptr when the key is absent
+  // With `wantEnd`: the character that ends the value (a string's closing
+  // quote, the first character after a scalar's run), or the terminator.
+  const char *end;
 };
 
-// The first occurrence of "key" at or after `text`, when the index in use
-// covers `text` (the indexed report, or the last array element copied from it).
-IndexedLookup json_findIndexedKey(const char *text, const SearchKey &key);
+// The key's value in the text from `text` on, as json_findObject defines
+// it, when the index in use covers `text` (the indexed report, or the last
+// array element copied out of it).
+IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd);
 
 // Notes that `copy` holds `length` characters copied from `source`, so that
-// lookups in the copy can use the index of the text it came from.
+// lookups in the copy can use the index of the text it came from. The copy
+// is compared with its source once, at its first lookup; it must not change
+// after that.
 void json_noteElementCopy(const char *copy, std::size_t length, const char *source);
