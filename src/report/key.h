@@ -36,12 +36,17 @@ constexpr KeyWords keyWords(const unsigned char *c, std::size_t length) {
 // Kinds of short texts: the quote index chains the texts between
 // neighbouring quotes by kind, so that a lookup visits only the texts of its
 // key's kind. All the letters count, so look-alike keys ("cald" beside
-// "call") fall into other kinds.
+// "call") fall into other kinds. The bit that tells an ASCII capital from
+// its small letter is set in every byte first, so the words of a text
+// give its kind whether or not its capitals have been lowered.
 inline constexpr unsigned KindBits = 10;
 inline constexpr std::size_t Kinds = std::size_t{1} << KindBits;
 
 constexpr std::uint32_t keyKind(const KeyWords &words, std::size_t length) {
-  const std::uint64_t mixed = (words.first ^ (words.last << 31 | words.last >> 33) ^ length) * 0x9E3779B97F4A7C15ULL;
+  constexpr std::uint64_t smallLetterBits = 0x2020202020202020ULL;
+  const std::uint64_t first = words.first | smallLetterBits;
+  const std::uint64_t last = words.last | smallLetterBits;
+  const std::uint64_t mixed = (first ^ (last << 31 | last >> 33) ^ length) * 0x9E3779B97F4A7C15ULL;
   return static_cast<std::uint32_t>(mixed >> (64 - KindBits));
 }
 

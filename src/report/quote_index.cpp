@@ -31,14 +31,17 @@ constexpr std::uint64_t lowerWord(std::uint64_t x) {
 static_assert(lowerWord(0x40415A5B607A7BC1ULL) == 0x40617A5B607A7BC1ULL);
 
 // The words (see KeyWords) of the `length` characters at `offset` of
-// `text`, read a word at a time. No byte outside those characters counts;
+// `text`, read a word at a time; with `Lowered` false, as they stand,
+// which is enough for their kind. No byte outside those characters counts;
 // for a short text the word ending with it is read when it does not start
 // before the text.
+template <bool Lowered>
 [[gnu::always_inline]] inline KeyWords wordsAt(const char *text, std::size_t offset, std::size_t length) {
   const auto *p = reinterpret_cast<const unsigned char *>(text) + offset;
-  if (length >= 8) return {lowerWord(loadWord(p)), lowerWord(loadWord(p + length - 8))};
+  const auto lower = [](std::uint64_t word) { return Lowered ? lowerWord(word) : word; };
+  if (length >= 8) return {lower(loadWord(p)), lower(loadWord(p + length - 8))};
   if (length == 0) return {};
-  if (offset + length >= 8) return {lowerWord(loadWord(p + length - 8)) >> (8 * (8 - length)), 0};
+  if (offset + length >= 8) return {lower(loadWord(p + length - 8)) >> (8 * (8 - length)), 0};
   return {packLowered(p, length), 0};
 }
 
@@ -140,10 +143,10 @@ std::size_t endOfValue(std::size_t gap) {
   return found.end;
 }
 
-bool pairIsKey(std::size_t pair, const SearchKey &key) {
+[[gnu::always_inline]] inline bool pairIsKey(std::size_t pair, const SearchKey &key) {
   const QuoteIndex &index = *quoteIndex;
   const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
-  return length == key.length && wordsAt(indexedText, index.at[pair] + std::size_t{1}, length) == key.words;
+  return length == key.length && wordsAt<true>(indexedText, index.at[pair] + std::size_t{1}, length) == key.words;
 }
 
 // The first pair at or after offset `from` whose text is the key, if it
@@ -202,7 +205,7 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
       index.nextOfKind[pair] = NoPair;
       continue;
     }
-    std::uint32_t &first = index.firstOfKind[keyKind(wordsAt(text, index.at[pair] + std::size_t{1}, length), length)];
+    std::uint32_t &first = index.firstOfKind[keyKind(wordsAt<false>(text, index.at[pair] + std::size_t{1}, length), length)];
     index.nextOfKind[pair] = first >> PairNumberBits == generation
                                  ? static_cast<std::uint16_t>(first & ((std::uint32_t{1} << PairNumberBits) - 1))
                                  : NoPair;
