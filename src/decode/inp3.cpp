@@ -114,6 +114,9 @@ std::int32_t writePiece(const RecordPiece &piece, const char *value, std::int32_
 }
 
 void traceRecord(const char *record) {
+  // Every key is quoted: a record without a quote has none of them, and is
+  // not worth the lookups.
+  if (std::strchr(record, '"') == nullptr) return;
   // Counts every character written for this record, the newline that starts
   // it included.
   std::int32_t column = 0;
