@@ -378,6 +378,37 @@ const std::vector<GoldenCase> routingCases{
      .args = {"-c", "-l", "-w", "4294967296"},
      .input = routing("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
      .output = routingTrace(InpHeading + "\n    N1       \n         v1.2\n         NODE\n         tz=60")},
+    // The field reader's index covers the text up to the NUL byte: N2's
+    // neighbour and quality stand after it, and the walk ends there.
+    {.name = "a NUL byte in a NODES array ends the routes",
+     .args = {"-c", "-l"},
+     .input = routing("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A","via":"V1","qual":"1"},"}","}",)"
+                               R"({"call":"N2","alias":"B")" + Nul + R"(,"via":"V2","qual":"2"}])"),
+     .output = routingTrace("\n    NODES Broadcast from RDG:\n    N1:A via V1 qlty=1" + repeat("\n    N2:B", 3))},
+    // Keys that are strings in the array, and one colon far ahead for all
+    // of them: each step of the walk finds the same value.
+    {.name = "NODES route keys without colons take the value after a later key",
+     .args = {"-c", "-l"},
+     .input = routing("NODES", R"(,"fromAlias":"RDG","nodes":["call","}","via","}",{"qual"  :   "9"}])"),
+     .output = routingTrace("\n    NODES Broadcast from RDG:\n    9 via 9 qlty=9 via 9 qlty=9 qlty=9")},
+    // Keys of the same length that the reader files beside "call", "via",
+    // "qual" and "hops" are passed over, before and after the keys.
+    {.name = "look-alike keys in NODES routes and INP3 records",
+     .args = {"-c", "-l"},
+     .input = routing("NODES", R"(,"fromAlias":"RDG","nodes":[{"cyaa":"X1","knc":"X2","call":"N1","alias":"A","via":"V1",)"
+                               R"("qual":"1"},{"ecba":"X3","kee":"X4","heaa":"5","call":"N2","alias":"B","via":"V2",)"
+                               R"("qual":"2"},{"stca":"6","CALL":"N3"}])") +
+              routing("INP3", R"(,"nodes":[{"call":"N1","hiba":"7","hops":"1","tt":"5"},)"
+                              R"({"sxda":"8","cyaa":"9","call":"N2","hops":"2"},{"hiba":"3"},{"ecba":"N4","tt":"4"}])"),
+     .output = routingTrace("\n    NODES Broadcast from RDG:\n    N1:A via V1 qlty=1\n    N2:B via V2 qlty=2\n    N3") +
+               routingTrace(InpHeading + "\n    N1         hp=1   tt=5    \n    N2         hp=2   tt=4    ")},
+    // A record's key is found only with its colon inside the record; a NUL
+    // byte cuts the last record and ends its alias.
+    {.name = "INP3 keys whose colon lies in the next record",
+     .args = {"-c", "-l"},
+     .input = routing("INP3", R"(,"nodes":[{"call"},{:"N1","hops":"1"},{"call":"N2","tt"},{:"7","alias":"A)" + Nul +
+                                  R"(B"}],"tt":"8")"),
+     .output = routingTrace(InpHeading + "  hp=1 \n    N2         Alias=A     ")},
     {.name = "transport fields far past their capacities",
      .args = {"-c", "-l"},
      .input = netrom("INFO", R"(,"l3Type":"NetRom","l3src":"G4ZLK","l3dst":"GB7RDG","ttl":"7","l4type":"INFO",)"
