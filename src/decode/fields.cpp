@@ -7,11 +7,15 @@
 #include "core/sink.h"
 #include "report/json.h"
 
-void writeOptionalFields(const char *text, std::span<const OptionalField> fields) {
+bool writeOptionalFields(const char *text, std::span<const OptionalField> fields) {
   Field<OptionalFieldCapacity> value;  // terminated by every lookup that finds its key
+  bool wrote = false;
   for (const OptionalField &field : fields) {
     if (field.needs.present() && json_findObject(text, field.needs) == nullptr) continue;
-    if (json_getValue(text, field.key, value.data(), std::min(field.capacity, OptionalFieldCapacity)) != nullptr)
+    if (json_getValue(text, field.key, value.data(), std::min(field.capacity, OptionalFieldCapacity)) != nullptr) {
       uprintf("%s%s%s%s", field.prefix, field.newLine ? Margin : "", field.label, value.data());
+      wrote = true;
+    }
   }
+  return wrote;
 }

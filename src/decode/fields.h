@@ -23,8 +23,9 @@ struct OptionalField {
 // The largest capacity an optional field may have.
 inline constexpr std::size_t OptionalFieldCapacity = 2047;
 
-// Writes each field of `fields` that `text` has, in order.
-void writeOptionalFields(const char *text, std::span<const OptionalField> fields);
+// Writes each field of `fields` that `text` has, in order; returns whether
+// it wrote any.
+bool writeOptionalFields(const char *text, std::span<const OptionalField> fields);
 
 // Exact comparison of whole texts, letter case counting.
 inline bool equals(const char *a, const char *b) { return std::strcmp(a, b) == 0; }

@@ -53,8 +53,11 @@ void trace_nodes(const char *text) {
   // Each route's fields are looked up from the start of that route to the
   // end of the report, not within the route's own braces: a field that one
   // route lacks is taken from a later route (or from a key after the array).
+  // So once no field is found from a position, none is found from any
+  // later one, and the walk can stop there: an array of a thousand "}"
+  // costs one step instead of a thousand.
   while (*position != '\0') {
-    writeOptionalFields(position, routeFields);
+    if (!writeOptionalFields(position, routeFields)) break;
     position = pastNextClose(position);
   }
 }
