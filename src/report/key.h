@@ -42,6 +42,20 @@ constexpr KeyWords keyWords(const unsigned char *c, std::size_t length) {
 inline constexpr unsigned KindBits = 10;
 inline constexpr std::size_t Kinds = std::size_t{1} << KindBits;
 
+// Texts that begin with JSON punctuation or white space are the glue
+// between keys and values (":", ",", "},{"), about half of the texts
+// between quotes; the index does not file them, and a key that begins so
+// is scanned for instead.
+inline constexpr std::array<bool, 256> GlueStart = [] {
+  std::array<bool, 256> table{};
+  for (const char c : {':', ',', '{', '}', '[', ']', ' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+constexpr bool isFiledText(const unsigned char *characters, std::size_t length) {
+  return length <= KeyCapacity && (length == 0 || !GlueStart[characters[0]]);
+}
+
 constexpr std::uint32_t keyKind(const KeyWords &words, std::size_t length) {
   constexpr std::uint64_t smallLetterBits = 0x2020202020202020ULL;
   const std::uint64_t first = words.first | smallLetterBits;
@@ -57,7 +71,7 @@ struct SearchKey {
   std::size_t length = 0;
   KeyWords words{};      // the key in lower case, when indexable
   std::uint32_t kind = 0;
-  bool indexable = false;  // at most KeyCapacity characters and no quote
+  bool indexable = false;  // no quote, and a text the index files (see isFiledText)
   bool hasQuote = false;   // a quote in the key ends the pattern's key early
 
   constexpr SearchKey() = default;
@@ -68,10 +82,10 @@ struct SearchKey {
       hasQuote = hasQuote || key[length] == '"';
       ++length;
     }
-    indexable = length <= KeyCapacity && !hasQuote;
-    if (indexable) {
+    if (length <= KeyCapacity && !hasQuote) {
       std::array<unsigned char, KeyCapacity> characters{};
       for (std::size_t i = 0; i < length; ++i) characters[i] = static_cast<unsigned char>(key[i]);
+      indexable = isFiledText(characters.data(), length);
       words = keyWords(characters.data(), length);
       kind = keyKind(words, length);
     }
@@ -81,7 +95,7 @@ struct SearchKey {
   // compile.
   template <std::size_t N>
   consteval SearchKey(const char (&key)[N]) : SearchKey(key, AtRunTime{}) {
-    if (!indexable) throw "a key is at most KeyCapacity characters, without a quote";
+    if (!indexable) throw "a key is at most KeyCapacity characters, without a quote, and starts as a key does";
   }
 
   constexpr bool present() const { return text != nullptr; }

@@ -201,7 +201,7 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
   const std::uint32_t generation = index.generation;
   for (std::size_t pair = quotes > 1 ? quotes - 1 : 0; pair-- > 0;) {
     const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
-    if (length > KeyCapacity) {  // no key is that long: never visited
+    if (!isFiledText(reinterpret_cast<const unsigned char *>(text) + index.at[pair] + 1, length)) {  // never visited
       index.nextOfKind[pair] = NoPair;
       continue;
     }
