@@ -96,6 +96,9 @@ int main(int argc, char **argv) {
   }
   // Start-up writes its banner and status lines; they are not wanted here.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+  // Nor are getopt's diagnostics of the cases with bad options: in the
+  // build's output they would read like failures.
+  opterr = 0;
 
   const std::filesystem::path dir = argv[1];
   std::filesystem::remove_all(dir);
@@ -107,6 +110,10 @@ int main(int argc, char **argv) {
     std::ofstream(dir / base, std::ios::binary) << prefixFor(*c) << c->input;
     std::ofstream(dir / (base + "_all"), std::ios::binary) << everythingOn << c->input;
   }
-  std::fprintf(stderr, "exported %zu golden inputs to %s\n", n, dir.c_str());
-  return n == 0 ? 1 : 0;
+  // Quiet on success: the build's own line says what this step does.
+  if (n == 0) {
+    std::fprintf(stderr, "golden_export: no golden cases to export\n");
+    return 1;
+  }
+  return 0;
 }
