@@ -6,15 +6,19 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build run test sanitize install clean
+.PHONY: all configure build run test sanitize install clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: the tests are not built for a first look.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zelktrace
 	TZ=UTC $(BUILD)/zelktrace -l < examples/traffic.json
 
 test: build
