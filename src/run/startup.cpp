@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/settings.h"
 #include "core/sink.h"
@@ -137,11 +138,46 @@ void copyFilter(FilterText &filter, const char *argument) {
   filter[i] = '\0';
 }
 
-// Returns false when -h has been handled and the run must end.
-bool readOptions(int argc, char **argv) {
-  for (int letter; (letter = getopt(argc, argv, OptionLetters.data())) != -1;) {
-    // Anything else is a word that is not an option, or one getopt has
-    // already diagnosed.
+// What reading the options asks for.
+enum class Reading {
+  Run,      // go on with the run
+  Help,     // -h or --help: the help text, then the end of the run
+  Version,  // --version: the version, then the end of the run
+};
+
+// The two conventional long options, recognised only as whole words where an
+// option word may stand: every other word that begins with "--" goes to
+// getopt as before (the lone "--" ends the options).
+Reading longOption(const char *word) {
+  if (std::strcmp(word, "--help") == 0) return Reading::Help;
+  if (std::strcmp(word, "--version") == 0) return Reading::Version;
+  return Reading::Run;
+}
+
+// A word getopt does not take as an option or an option's argument is
+// ignored, but said so once: reports never come from a file named here.
+// Quiet when opterr is off, like getopt's own diagnostics.
+void ignoreWord(const char *word) {
+  if (opterr != 0) std::fprintf(stderr, "zelktrace: ignoring '%s': reports are read on standard input\n", word);
+}
+
+Reading readOptions(int argc, char **argv) {
+  // getopt moves optind past a word once it has finished with it; while it
+  // is still inside a group of letters ("-cl") optind stays put. A word
+  // starts afresh exactly when the last call moved optind on.
+  bool freshWord = true;
+  for (;;) {
+    if (freshWord && optind < argc)
+      if (const Reading reading = longOption(argv[optind]); reading != Reading::Run) return reading;
+    const int before = optind;
+    const int letter = getopt(argc, argv, OptionLetters.data());
+    if (letter == -1) break;
+    freshWord = optind != before;
+    if (letter == 1) {
+      ignoreWord(optarg);
+      continue;
+    }
+    // Anything else is an option getopt has already diagnosed.
     const Option *option = findOption(letter);
     if (option == nullptr) continue;
     switch (option->action) {
@@ -164,11 +200,12 @@ bool readOptions(int argc, char **argv) {
         CaptureFile = optarg;  // used exactly as given, never cut
         break;
       case Action::Help:
-        showHelp();
-        return false;
+        return Reading::Help;
     }
   }
-  return true;
+  // The words after "--".
+  for (int i = optind; i < argc; ++i) ignoreWord(argv[i]);
+  return Reading::Run;
 }
 
 void writeStatusLine(const Option &option) {
@@ -203,11 +240,23 @@ std::array<char, ScreenBufferSize> screenBuffer;
 std::optional<int> startup(int argc, char **argv) {
   std::setvbuf(stdout, screenBuffer.data(), _IOFBF, screenBuffer.size());
 
-  uprintf("\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n");
-  uprintf("Version %s, Copyright (C) 2026 the zelktrace developers\n\n", VERSION);
-  if (argc <= 1) uprintf("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
-
-  if (!readOptions(argc, argv)) return 0;
+  // The options are read before the banner is written, so that --version
+  // can print its one line alone. Standard output is fully buffered, so
+  // getopt's diagnostics reach standard error before the banner all the
+  // same. The banner goes straight to the screen, as it would through
+  // uprintf before any option had set quiet or opened a capture file.
+  const Reading reading = readOptions(argc, argv);
+  if (reading == Reading::Version) {
+    std::printf("zelktrace %s\n", VERSION);
+    return 0;
+  }
+  std::printf("\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n");
+  std::printf("Version %s, Copyright (C) 2026 the zelktrace developers\n\n", VERSION);
+  if (argc <= 1) std::printf("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
+  if (reading == Reading::Help) {
+    showHelp();
+    return 0;
+  }
 
   if (CaptureFile[0] != '\0') {
     FpCapture = std::fopen(CaptureFile, "w");
