@@ -21,8 +21,10 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target zelktrace
 	TZ=UTC $(BUILD)/zelktrace -l < examples/traffic.json
 
+# ctest names skipped tests without their reason; the script adds it.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	bash tests/e2e/skip_reasons.sh $(BUILD); exit $$status
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
