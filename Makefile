@@ -34,7 +34,17 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD)
+
+# The Debian package, built into $(DEB_BUILD) with Debian's hardening flags.
+DEB_BUILD ?= build-deb
+.PHONY: deb
+deb:
+	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS 2>/dev/null) $$(dpkg-buildflags --get CXXFLAGS 2>/dev/null)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS 2>/dev/null)" \
+	cmake -S . -B $(DEB_BUILD) -DZELKTRACE_DEB=ON -DZELKTRACE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
 
 # Throughput against cat and jq, peak memory and live latency, on a
 # generated stream of about 100 MB (bench/run.sh; takes a minute or two).
