@@ -5,6 +5,8 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+# cmake --build runs make again; its directory lines are only noise here.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all configure build run test sanitize install clean
 
@@ -71,3 +73,4 @@ fuzz:
 		2> $(FUZZ_BUILD)/fuzz-session.log \
 		|| { tail -n 60 $(FUZZ_BUILD)/fuzz-session.log; exit 1; }
 	grep -E "^(Done|stat::)" $(FUZZ_BUILD)/fuzz-session.log
+
