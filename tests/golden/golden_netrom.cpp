@@ -2,7 +2,7 @@
 // routing dispatch and every transport kind with its fields and flags.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Golden cases for the report stream framing and the L2 trace report decoder.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 
 namespace {
 

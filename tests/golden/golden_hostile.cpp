@@ -4,7 +4,7 @@
 // crash, must show no raw control byte, and must decode the reports after it.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // quote index on reports that trip a text scanner, and the time of day.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Runs the zelktrace binary for one golden case and compares its output bytes.
-#include "golden.h"
+#include "support/golden.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,10 +12,6 @@
 #include <sstream>
 
 extern char **environ;
-
-const std::string Banner =
-    "\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n"
-    "Version 1.0, Copyright (C) 2026 the zelktrace developers\n\n";
 
 namespace {
 

@@ -2,7 +2,7 @@
 // routing unicasts.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 
 namespace {
 

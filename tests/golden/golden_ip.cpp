@@ -1,7 +1,7 @@
 // Golden cases for IP and ARP carried in AX.25 frames.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 
 namespace {
 
