@@ -4,15 +4,13 @@
 #include <string>
 
 #include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
-const std::string Mandatory = R"("@type":"L2Trace","port":"2","srce":"A","dest":"B","l2Type":"UI","time":3723)";
+using namespace reports;
 
-std::string timed(const std::string &time) {
-  return R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":)" + time +
-         "}\n";
-}
+const std::string Mandatory = R"("@type":"L2Trace","port":"2","srce":"A","dest":"B","l2Type":"UI","time":3723)";
 
 const std::vector<GoldenCase> fastPathCases{
     {.name = "node filter drops other nodes and keeps its own in any case",
@@ -45,8 +43,8 @@ const std::vector<GoldenCase> fastPathCases{
      .output = "[Mandatory field missing]\n"},
     {.name = "time stamps before the epoch and at the ends of the 32-bit range",
      .args = {"-c", "-l"},
-     .input = timed("-1") + timed("-86401") + timed("2147483647") + timed("-2147483648") + timed("86399") +
-              timed("99999999999"),
+     .input = timed("-1", "N0", "1") + timed("-86401", "N0", "1") + timed("2147483647", "N0", "1") +
+              timed("-2147483648", "N0", "1") + timed("86399", "N0", "1") + timed("99999999999", "N0", "1"),
      .output = "23:59:59 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n03:14:07 N0(1)  A>B <UI>\n"
                "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n04:56:31 N0(1)  A>B <UI>\n"},
 };

@@ -5,32 +5,14 @@
 #include <string>
 
 #include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
 using std::string;
+using namespace reports;
 
 constexpr std::size_t MaxReportText = 4095;  // the report buffer less its terminator
-
-// The five mandatory fields and a time; `more` is appended inside the braces.
-string fields(const string &from = "G4ZLK", const string &more = "") {
-  return R"("@type":"L2Trace","reportFrom":")" + from +
-         R"(","port":"2","srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":3723)" + more;
-}
-string report(const string &from = "G4ZLK", const string &more = "") {
-  return "{" + fields(from, more) + "}\n";
-}
-// The trace of report(from) under -c -l.
-string trace(const string &from = "G4ZLK", const string &tail = "") {
-  return "01:02:03 " + from + "(2)  G4ZLK-1>GB7RDG <UI>" + tail + "\n";
-}
-
-// A report whose text (between its braces) is exactly `length` characters,
-// made up by a padding string.
-string textOfLength(std::size_t length, const string &from) {
-  const string head = fields(from, R"(,"pad":")");
-  return head + string(length - head.size() - 1, 'x') + "\"";
-}
 
 const string Esc = "\x1b";
 const string Nul(1, '\0');
@@ -146,12 +128,6 @@ ZELK_GOLDEN_SUITE(HostileStreams, brokenStreamCases);
 // ---------------------------------------------------------------------------
 // Values far past their capacities are cut, and used as cut.
 
-string repeat(const string &text, int times) {
-  string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
 const std::vector<GoldenCase> capacityCases{
     {.name = "mandatory fields far past their capacity",
      .args = {"-c", "-l", "-W"},
@@ -261,14 +237,6 @@ ZELK_GOLDEN_SUITE(HostileControlBytes, controlByteCases);
 // Numbers past the 32-bit range: the digits saturate at the 64-bit range and
 // the low 32 bits are kept, as the C library's conversion gives them.
 
-string timed(const string &time) {
-  return R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI","time":)" + time + "}";
-}
-string onPort(const string &port) {
-  return R"({"@type":"L2Trace","reportFrom":"N)" + port.substr(0, 3) + R"(","port":")" + port +
-         R"(","srce":"A","dest":"B","l2Type":"I","time":0})";
-}
-
 const std::vector<GoldenCase> numberCases{
     {.name = "times past the 32-bit range",
      .args = {"-c", "-l"},
@@ -307,16 +275,6 @@ ZELK_GOLDEN_SUITE(HostileNumbers, numberCases);
 // ---------------------------------------------------------------------------
 // Routing information and the NET/ROM transport layer under hostile input.
 
-string netrom(const string &from, const string &more) {
-  return report(from, R"(,"ptcl":"NET/ROM")" + more);
-}
-string routing(const string &type, const string &more) {
-  return netrom("G4ZLK", R"(,"l3Type":"Routing info","type":")" + type + "\"" + more);
-}
-// The trace of routing() or netrom() under -c -l, with the layer-3 text.
-string routingTrace(const string &decoded, const string &from = "G4ZLK") {
-  return trace(from, " NET/ROM" + decoded);
-}
 const string InpHeading = "\n    INP3 Routing Unicast:";
 
 const std::vector<GoldenCase> routingCases{
@@ -324,41 +282,41 @@ const std::vector<GoldenCase> routingCases{
     // of the 1250 empty routes shows the one full route that follows them.
     {.name = "a NODES array with over a thousand routes",
      .args = {"-c", "-l"},
-     .input = routing("NODES", R"(,"fromAlias":"RDG","nodes":[)" + repeat("{},", 1250) +
+     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[)" + repeat("{},", 1250) +
                                    R"({"call":"G4ZLK","alias":"PZT","via":"G4ZLK-1","qual":"200"}])"),
-     .output = routingTrace("\n    NODES Broadcast from RDG:" + repeat("\n    G4ZLK:PZT via G4ZLK-1 qlty=200", 1251))},
+     .output = uiNetromTrace("\n    NODES Broadcast from RDG:" + repeat("\n    G4ZLK:PZT via G4ZLK-1 qlty=200", 1251))},
     // The walk steps from one "}" to the next, also inside strings; the
     // step inside "A}B" takes N2's call and alias but still N1's neighbour.
     {.name = "braces inside NODES route values",
      .args = {"-c", "-l"},
-     .input = routing("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A}B","via":"V1","qual":"1"},)"
+     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A}B","via":"V1","qual":"1"},)"
                                R"({"call":"N2","alias":"C","via":"V2","qual":"2"}])"),
-     .output = routingTrace("\n    NODES Broadcast from RDG:\n    N1:A}B via V1 qlty=1\n    N2:C via V1 qlty=1"
+     .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A}B via V1 qlty=1\n    N2:C via V1 qlty=1"
                             "\n    N2:C via V2 qlty=2")},
     // The first record is cut at 1023 characters, inside its padding, so its
     // alias is not found; the record after it is whole.
     {.name = "an INP3 record past 1023 characters",
      .args = {"-c", "-l"},
-     .input = routing("INP3", R"(,"nodes":[{"call":"G4ZLK","hops":"1","tt":"30","pad":")" + string(1100, 'x') +
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"G4ZLK","hops":"1","tt":"30","pad":")" + string(1100, 'x') +
                                   R"(","alias":"PZT"},{"call":"GB7RDG","hops":"2","tt":"120","alias":"RDG"}])"),
-     .output = routingTrace(InpHeading + "\n    G4ZLK      hp=1   tt=30   " +
+     .output = uiNetromTrace(InpHeading + "\n    G4ZLK      hp=1   tt=30   " +
                             "\n    GB7RDG     hp=2   tt=120    Alias=RDG   ")},
     // A record is cut at its first "}", so N1 shows the nested hops; the
     // walk then goes on from that "}", so the object nested in N3 after an
     // empty one reads as a record of its own.
     {.name = "INP3 records with nested objects",
      .args = {"-c", "-l"},
-     .input = routing("INP3", R"(,"nodes":[{"call":"N1","x":{"hops":"9"},"hops":"1","tt":"5"},{"call":"N2","hops":"2"},)"
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","x":{"hops":"9"},"hops":"1","tt":"5"},{"call":"N2","hops":"2"},)"
                               R"({"call":"N3","a":{},"b":{"call":"N9","tt":"7"}}])"),
-     .output = routingTrace(InpHeading + "\n    N1         hp=9 " + "\n    N2         hp=2 " + "\n    N3       " +
+     .output = uiNetromTrace(InpHeading + "\n    N1         hp=9 " + "\n    N2         hp=2 " + "\n    N3       " +
                             "\n    N9         tt=7    ")},
     {.name = "INP3 timestamps past the 32-bit range",
      .args = {"-c", "-l"},
-     .input = routing("INP3", R"(,"nodes":[{"call":"T1","timestamp":"99999999999999999999"},)"
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"T1","timestamp":"99999999999999999999"},)"
                               R"({"call":"T2","timestamp":"4294967296"},{"call":"T3","timestamp":"4294985297"},)"
                               R"({"call":"T4","timestamp":"2147483648"},)"
                               R"({"call":"T5","timestamp":"2026-12-15T08:00:00Z)" + string(40, 'x') + R"("}])"),
-     .output = routingTrace(InpHeading +
+     .output = uiNetromTrace(InpHeading +
                             "\n    T1        31/12 23:59"  // saturates: -1, shown as unsigned past 18000
                             "\n    T2       "              // 2^32: 0
                             "\n    T3        01/01 05:00"  // 2^32 + 18001
@@ -366,31 +324,31 @@ const std::vector<GoldenCase> routingCases{
                             "\n    T5        2026-12-15T08:00:00Z" + string(20, 'x'))},
     {.name = "a display width of 2^32 + 80 is 80",
      .args = {"-c", "-l", "-w", "4294967376"},
-     .input = routing("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
-     .output = routingTrace(InpHeading + "\n    N1        v1.2 NODE tz=60")},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
+     .output = uiNetromTrace(InpHeading + "\n    N1        v1.2 NODE tz=60")},
     // Saturates to -1: the capability test wraps, the unsigned version and
     // zone tests never do.
     {.name = "a saturated display width is negative",
      .args = {"-c", "-l", "-w", "99999999999999999999"},
-     .input = routing("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
-     .output = routingTrace(InpHeading + "\n    N1        v1.2\n         NODE tz=60")},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
+     .output = uiNetromTrace(InpHeading + "\n    N1        v1.2\n         NODE tz=60")},
     {.name = "a display width of 2^32 is 0",
      .args = {"-c", "-l", "-w", "4294967296"},
-     .input = routing("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
-     .output = routingTrace(InpHeading + "\n    N1       \n         v1.2\n         NODE\n         tz=60")},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
+     .output = uiNetromTrace(InpHeading + "\n    N1       \n         v1.2\n         NODE\n         tz=60")},
     {.name = "transport fields far past their capacities",
      .args = {"-c", "-l"},
-     .input = netrom("INFO", R"(,"l3Type":"NetRom","l3src":"G4ZLK","l3dst":"GB7RDG","ttl":"7","l4type":"INFO",)"
+     .input = uiNetrom("INFO", R"(,"l3Type":"NetRom","l3src":"G4ZLK","l3dst":"GB7RDG","ttl":"7","l4type":"INFO",)"
                              R"("toCct":")" + string(50, '9') + R"(","txSeq":"2","rxSeq":"3","paylen":"3000","payload":")" +
                                  string(3000, 'p') + "\"") +
-              netrom("NRR", R"(,"l3Type":"NetRom","l4type":"NRR Request","nrrId":"5","nrrRoute":")" + string(3000, 'r') +
+              uiNetrom("NRR", R"(,"l3Type":"NetRom","l4type":"NRR Request","nrrId":"5","nrrRoute":")" + string(3000, 'r') +
                                 "\"") +
-              netrom("ODD", R"(,"l3Type":"NetRom","l4type":")" + string(100, 'X') + R"(","toCct":"1","chokeFlag":false)"),
-     .output = routingTrace("\n    NTRM: G4ZLK to GB7RDG ttl=7 cct=99999999 <INFO S2 R3> ilen=3000:\n    " +
+              uiNetrom("ODD", R"(,"l3Type":"NetRom","l4type":")" + string(100, 'X') + R"(","toCct":"1","chokeFlag":false)"),
+     .output = uiNetromTrace("\n    NTRM: G4ZLK to GB7RDG ttl=7 cct=99999999 <INFO S2 R3> ilen=3000:\n    " +
                                 string(2047, 'p'),
                             "INFO") +
-               routingTrace(" <NRR Request> id=5\n    Route: " + string(2047, 'r'), "NRR") +
-               routingTrace(" cct=1 <CHOKE>", "ODD")},
+               uiNetromTrace(" <NRR Request> id=5\n    Route: " + string(2047, 'r'), "NRR") +
+               uiNetromTrace(" cct=1 <CHOKE>", "ODD")},
 };
 
 ZELK_GOLDEN_SUITE(HostileRouting, routingCases);

@@ -2,24 +2,13 @@
 #include <string>
 
 #include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
+using namespace reports;
+
 const std::string Mandatory = R"("@type":"L2Trace","reportFrom":"G4ZLK","port":"2",)";
-
-// A UI frame from G4ZLK-1 to GB7RDG at 01:02:03; `more` adds fields.
-std::string ui(const std::string &more = "") {
-  return "{" + Mandatory + R"("srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":3723)" +
-         (more.empty() ? "" : "," + more) + "}\n";
-}
-
-// A frame with the given calls, type and extra fields.
-std::string frame(const std::string &srce, const std::string &dest, const std::string &l2Type,
-                  const std::string &more = "") {
-  return R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":")" + srce + R"(","dest":")" +
-         dest + R"(","l2Type":")" + l2Type + R"(","time":3723)" + (more.empty() ? "" : "," + more) +
-         "}\n";
-}
 
 const std::string Esc = "\x1b";
 

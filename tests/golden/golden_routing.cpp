@@ -3,21 +3,14 @@
 #include <string>
 
 #include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
-// A NET/ROM routing-information report of the given type; `body` holds the
-// fields after "type".
-std::string routing(const std::string &type, const std::string &body, const std::string &dest) {
-  return R"({"@type":"L2Trace","reportFrom":"GB7WLN","port":"1","srce":"GB7CHT","dest":")" + dest +
-         R"(","l2Type":"UI","time":3723,"ptcl":"NET/ROM","l3Type":"Routing info","type":")" + type +
-         R"(",)" + body + "}\n";
-}
+using namespace reports;
 
 // ---------------------------------------------------------------------------
 // NODES broadcasts
-
-std::string nodes(const std::string &body) { return routing("NODES", body, "NODES"); }
 
 const std::string NodesSummary = "01:02:03 GB7WLN(1)  GB7CHT>NODES <UI> NET/ROM";
 const std::string NodesHeading = NodesSummary + "\n    NODES Broadcast from CHTNOD:";
@@ -88,10 +81,6 @@ ZELK_GOLDEN_SUITE(Nodes, nodesCases);
 // ---------------------------------------------------------------------------
 // INP3 routing unicasts
 
-std::string inp3(const std::string &records) {
-  return routing("INP3", R"("nodes":[)" + records + "]", "GB7WLN");
-}
-
 const std::string Inp3Summary = "01:02:03 GB7WLN(1)  GB7CHT>GB7WLN <UI> NET/ROM";
 const std::string Inp3Heading = Inp3Summary + "\n    INP3 Routing Unicast:";
 
@@ -108,11 +97,6 @@ const std::string EveryPiece =
          R"(,"software":"ZkNod","version":"504j","isNode":true,"isBBS":false,"isRMS":true,)"
          R"("timestamp":"2026-12-15T08:00:00Z","tzMins":"60"},)"
          R"({"call":"G4KVM","timestamp":18000,"tzMins":"0"})");
-
-// A record of `length` characters ending in ,"tzMins":"5"} after a long note.
-std::string longRecord(std::size_t noteLength) {
-  return R"({"call":"G4KVM","note":")" + std::string(noteLength, 'x') + R"(","tzMins":"5"})";
-}
 
 const std::vector<GoldenCase> inp3Cases{
     {.name = "call, hops, trip time and alias are padded",

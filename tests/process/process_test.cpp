@@ -6,14 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/process.h"
+#include "support/reports.h"
 
 namespace {
 
+using reports::liveReport;
+using reports::liveTrace;
 using zelktest::Child;
 
 // How long a trace may take to arrive before the test gives up on it.
@@ -34,25 +36,14 @@ bool readUntil(int fd, std::string &seen, const std::string &text) {
   return zelktest::readUntil(fd, seen, text, TraceTimeoutMs);
 }
 
-std::string report(int second) {
-  return R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"1","srce":"G4KVM","dest":"GB7RDG","l2Type":"UI","time":)" +
-         std::to_string(second) + "}";
-}
-
-std::string trace(int second) {
-  char stamp[16];
-  std::snprintf(stamp, sizeof stamp, "00:00:%02d", second);
-  return std::string(stamp) + " G4ZLK(1)  G4KVM>GB7RDG <UI>\n";
-}
-
 int finish(Child &child) { return zelktest::finishChild(child); }
 
 TEST(LiveOutput, EachTraceArrivesWhileInputStaysOpen) {
   Child child = spawn({"-c", "-l"});
   std::string seen;
   for (int second = 1; second <= 5; ++second) {
-    send(child.input, report(second));
-    ASSERT_TRUE(readUntil(child.output, seen, trace(second))) << "trace " << second << " never arrived:\n" << seen;
+    send(child.input, liveReport(second));
+    ASSERT_TRUE(readUntil(child.output, seen, liveTrace(second))) << "trace " << second << " never arrived:\n" << seen;
   }
   const int status = finish(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -62,18 +53,18 @@ TEST(LiveOutput, CaptureGoesOnAfterTheScreenCloses) {
   const std::string capture = testing::TempDir() + "zelk-process-capture.log";
   Child child = spawn({"-c", "-l", "-o", capture});
   std::string seen;
-  send(child.input, report(1));
-  ASSERT_TRUE(readUntil(child.output, seen, trace(1)));
+  send(child.input, liveReport(1));
+  ASSERT_TRUE(readUntil(child.output, seen, liveTrace(1)));
   // The reader of standard output goes away; later traces must still be captured.
   zelktest::closeOutput(child);
   std::string more;
-  for (int second = 2; second <= 40; ++second) more += report(second);
+  for (int second = 2; second <= 40; ++second) more += liveReport(second);
   send(child.input, more);
   const int status = finish(child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
   std::string expected;
-  for (int second = 1; second <= 40; ++second) expected += trace(second);
+  for (int second = 1; second <= 40; ++second) expected += liveTrace(second);
   EXPECT_EQ(zelktest::readFile(capture), expected);
   unlink(capture.c_str());
 }
@@ -83,7 +74,7 @@ TEST(LiveOutput, WithoutCaptureAClosedScreenEndsTheRun) {
   zelktest::closeOutput(child);
   signal(SIGPIPE, SIG_IGN);  // this test's own writes may meet a closed pipe
   for (int second = 1; second <= 20; ++second)
-    if (!zelktest::writeAll(child.input, report(second))) break;
+    if (!zelktest::writeAll(child.input, liveReport(second))) break;
   const int status = finish(child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
 }
