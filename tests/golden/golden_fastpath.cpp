@@ -1,6 +1,8 @@
 // Golden cases where the report path's shortcuts must give what the plain
-// rules give: the early drop by the node filter, key lookups through the
-// quote index on reports that trip a text scanner, and the time of day.
+// rules give: the early drop by the node filter and key lookups through the
+// quote index on reports that trip a text scanner. The time of day, worked
+// out from the seconds directly, is checked in the time-stamp table of
+// golden_l2.cpp.
 #include <string>
 
 #include "support/golden.h"
@@ -41,12 +43,6 @@ const std::vector<GoldenCase> fastPathCases{
      .input = std::string(R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","x":"a)") + '\0' +
               R"(","l2Type":"UI","time":0})",
      .output = "[Mandatory field missing]\n"},
-    {.name = "time stamps before the epoch and at the ends of the 32-bit range",
-     .args = {"-c", "-l"},
-     .input = timed("-1", "N0", "1") + timed("-86401", "N0", "1") + timed("2147483647", "N0", "1") +
-              timed("-2147483648", "N0", "1") + timed("86399", "N0", "1") + timed("99999999999", "N0", "1"),
-     .output = "23:59:59 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n03:14:07 N0(1)  A>B <UI>\n"
-               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n04:56:31 N0(1)  A>B <UI>\n"},
 };
 ZELK_GOLDEN_SUITE(FastPath, fastPathCases);
 

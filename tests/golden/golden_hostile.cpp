@@ -150,12 +150,6 @@ const std::vector<GoldenCase> capacityCases{
      .args = {"-c", "-l"},
      .input = report("G4ZLK", R"(,"ptcl":"DATA","info":")" + string(3500, 'i') + "\""),
      .output = trace("G4ZLK", " DATA:\n    " + string(1023, 'i'))},
-    // "time" keeps 20 characters: the zeros alone.
-    {.name = "a time cut to its capacity before conversion",
-     .args = {"-c", "-l"},
-     .input = R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":")" +
-              string(40, '0') + "3723\"}",
-     .output = "00:00:00 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
     {.name = "a record type far past its capacity is not an L2 trace",
      .args = {"-c", "-l", "-W"},
      .input = R"({"@type":"L2Trace)" + string(500, 'x') + R"(","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})" +
@@ -238,16 +232,6 @@ ZELK_GOLDEN_SUITE(HostileControlBytes, controlByteCases);
 // the low 32 bits are kept, as the C library's conversion gives them.
 
 const std::vector<GoldenCase> numberCases{
-    {.name = "times past the 32-bit range",
-     .args = {"-c", "-l"},
-     .input = timed("4294971019") + timed("99999999999999999999") + timed("\"-99999999999999999999\"") +
-              timed("2147483648") + timed("-4294967296") + timed("-1"),
-     .output = "01:02:03 G4ZLK(2)  A>B <UI>\n"    // 2^32 + 3723
-               "23:59:59 G4ZLK(2)  A>B <UI>\n"    // saturates: -1
-               "00:00:00 G4ZLK(2)  A>B <UI>\n"    // cut to 20 characters, saturates: 0
-               "20:45:52 G4ZLK(2)  A>B <UI>\n"    // -2^31, in 1901
-               "00:00:00 G4ZLK(2)  A>B <UI>\n"
-               "23:59:59 G4ZLK(2)  A>B <UI>\n"},
     {.name = "a port filter past the 32-bit range",
      .args = {"-c", "-l", "-p", "4294967298"},
      .input = onPort("2") + onPort("4294967298") + onPort("3") + onPort("8589934594"),

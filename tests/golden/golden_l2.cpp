@@ -91,11 +91,6 @@ const std::vector<GoldenCase> traceCases{
                "01:02:03 G4ZLK port 2 (Non-RF) sent:\n  G4ZLK-1>GB7RDG <UI>\n"
                "01:02:03 G4ZLK port 2 (Non-RF):\n  G4ZLK-1>GB7RDG <UI>\n"
                "01:02:03 G4ZLK port 2:\n  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "time stamps: zero, and numbers past 32 bits wrap like atoi",
-     .args = {"-c", "-l"},
-     .input = frame("A", "B", "UI").replace(frame("A", "B", "UI").find("3723"), 4, "0") +
-              frame("A", "B", "UI").replace(frame("A", "B", "UI").find("3723"), 4, "99999999999"),
-     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n04:56:31 G4ZLK(2)  A>B <UI>\n"},
     {.name = "raw report with control bytes made harmless",
      .args = {"-c", "-j"},
      .input = ui(std::string(R"("info":"a)") + "\x1b[2J\x07\t\r\x7f" + "\xc3\xa9" + "\"," + R"("ptcl":"DATA")"),
@@ -104,6 +99,39 @@ const std::vector<GoldenCase> traceCases{
                "\xc3\xa9" + R"(","ptcl":"DATA")" + "\n\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    a.[2J.\t..\xc3\xa9\n"},
 };
 ZELK_GOLDEN_SUITE(Trace, traceCases);
+
+// The time stamp: the "time" value cut to 20 characters, read as atoi
+// reads it (the digits saturate at the 64-bit range and the low 32 bits are
+// kept), and shown as the time of day in UTC, also before the epoch.
+const std::vector<GoldenCase> timeStampCases{
+    {.name = "time stamps: zero, and numbers past 32 bits wrap like atoi",
+     .args = {"-c", "-l"},
+     .input = timed("0") + timed("99999999999"),
+     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n04:56:31 G4ZLK(2)  A>B <UI>\n"},
+    {.name = "time stamps before the epoch and at the ends of the 32-bit range",
+     .args = {"-c", "-l"},
+     .input = timed("-1", "N0", "1") + timed("-86401", "N0", "1") + timed("2147483647", "N0", "1") +
+              timed("-2147483648", "N0", "1") + timed("86399", "N0", "1") + timed("99999999999", "N0", "1"),
+     .output = "23:59:59 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n03:14:07 N0(1)  A>B <UI>\n"
+               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n04:56:31 N0(1)  A>B <UI>\n"},
+    {.name = "times past the 32-bit range",
+     .args = {"-c", "-l"},
+     .input = timed("4294971019") + timed("99999999999999999999") + timed("\"-99999999999999999999\"") +
+              timed("2147483648") + timed("-4294967296") + timed("-1"),
+     .output = "01:02:03 G4ZLK(2)  A>B <UI>\n"    // 2^32 + 3723
+               "23:59:59 G4ZLK(2)  A>B <UI>\n"    // saturates: -1
+               "00:00:00 G4ZLK(2)  A>B <UI>\n"    // cut to 20 characters, saturates: 0
+               "20:45:52 G4ZLK(2)  A>B <UI>\n"    // -2^31, in 1901
+               "00:00:00 G4ZLK(2)  A>B <UI>\n"
+               "23:59:59 G4ZLK(2)  A>B <UI>\n"},
+    // "time" keeps 20 characters: the zeros alone.
+    {.name = "a time cut to its capacity before conversion",
+     .args = {"-c", "-l"},
+     .input = R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":")" +
+              std::string(40, '0') + "3723\"}",
+     .output = "00:00:00 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+};
+ZELK_GOLDEN_SUITE(TimeStamps, timeStampCases);
 
 const std::vector<GoldenCase> warningCases{
     {.name = "record type and mandatory fields, with warnings",
