@@ -1,6 +1,6 @@
-// Golden cases for hostile input: reports at and past the report buffer,
-// malformed streams, values far past their capacities, control bytes and
-// numbers past the 32-bit range. Whatever arrives, the decoder must not
+// Golden cases for hostile input: malformed streams, values far past their
+// capacities, control bytes and numbers past the 32-bit range (reports at
+// and past the report buffer are in golden_framing.cpp). Whatever arrives, the decoder must not
 // crash, must show no raw control byte, and must decode the reports after it.
 #include <string>
 
@@ -12,83 +12,8 @@ namespace {
 using std::string;
 using namespace reports;
 
-constexpr std::size_t MaxReportText = 4095;  // the report buffer less its terminator
-
 const string Esc = "\x1b";
 const string Nul(1, '\0');
-
-// ---------------------------------------------------------------------------
-// The report buffer's limit, and how the stream recovers after a bad report.
-
-const string FullText = textOfLength(MaxReportText, "FULL");
-
-const std::vector<GoldenCase> limitCases{
-    {.name = "a report of exactly 4095 characters is whole and decoded",
-     .args = {"-c", "-l", "-W"},
-     .input = "{" + FullText + "}" + report(),
-     .output = trace("FULL") + trace()},
-    {.name = "a report of 4095 characters is shown raw in full on screen and in the capture",
-     .args = {"-c", "-l", "-j", "-o", "@CAPTURE"},
-     .input = "{" + FullText + "}",
-     .output = "Capturing traces to file '@CAPTURE'\nIncluding JSON data\n" + FullText + "\n" + trace("FULL"),
-     .capture = "Including JSON data\n" + FullText + "\n" + trace("FULL")},
-    {.name = "a report of 4096 characters is dropped and the next one decoded",
-     .args = {"-c", "-l"},
-     .input = "{" + textOfLength(MaxReportText + 1, "LONG") + "}" + report(),
-     .output = trace()},
-    {.name = "a dropped report is named under -W",
-     .args = {"-c", "-l", "-W"},
-     .input = "{" + textOfLength(MaxReportText + 1, "LONG") + "}" + report(),
-     .output = "[report too long]\n" + trace()},
-    {.name = "a report far past the buffer is dropped once",
-     .args = {"-c", "-l", "-W"},
-     .input = "{" + textOfLength(20000, "LONG") + "}" + report(),
-     .output = "[report too long]\n" + trace()},
-    // The "{" that finds the buffer full is read again between reports, so
-    // it opens the next report.
-    {.name = "the brace that finds the buffer full starts the next report",
-     .args = {"-c", "-l", "-W"},
-     .input = R"({"x":")" + string(MaxReportText - 5, 'y') + report("NEXT") + report(),
-     .output = "[report too long]\n" + trace("NEXT") + trace()},
-    // 38 reports of 120 bytes follow an unbalanced quote, which keeps them
-    // in one string. The buffer fills at byte 4090 of the reports: inside
-    // report 34 (numbered from 0, "N44"), whose remaining bytes are skipped
-    // between reports. Reports 35 to 37 are decoded.
-    {.name = "an unbalanced quote loses at most one buffer of reports",
-     .args = {"-c", "-l", "-W"},
-     .input = [] {
-       string in = R"({"x":")";
-       for (int i = 0; i < 38; ++i) {
-         string r = report("N" + std::to_string(10 + i));
-         in += r.insert(r.size() - 2, 120 - r.size(), ' ');  // 120 bytes each
-       }
-       return in;
-     }(),
-     .output = "[report too long]\n" + trace("N45") + trace("N46") + trace("N47")},
-    // 100000 opening braces: each buffer's worth is dropped in turn (24
-    // times), the last 1695 are closed by the closing braces that follow and
-    // make one report without a record type; the surplus is skipped.
-    {.name = "nesting far past the buffer is dropped in pieces and decoding resumes",
-     .args = {"-c", "-l", "-W"},
-     .input = string(100000, '{') + string(100000, '}') + report(),
-     .output = [] {
-       string out;
-       for (int i = 0; i < 24; ++i) out += "[report too long]\n";
-       return out + "[missing '@type']\n" + trace();
-     }()},
-    {.name = "deep nesting inside the buffer stays in the report",
-     .args = {"-c", "-l", "-W"},
-     .input = "{" + fields("DEEP", R"(,"n":)" + string(1900, '{') + string(1900, '}')) + "}" + report(),
-     .output = trace("DEEP") + trace()},
-    {.name = "thousands of braces inside strings do not count",
-     .args = {"-c", "-l", "-W"},
-     .input = "{" + fields("G4ZLK", R"(,"s":")" + string(1500, '}') + R"(","ptcl":"DATA","info":")" +
-                                        string(2000, '{') + "\"") +
-              "}" + report("NEXT"),
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    " + string(1023, '{') + "\n" +
-               trace("NEXT")},
-};
-ZELK_GOLDEN_SUITE(HostileLimits, limitCases);
 
 // ---------------------------------------------------------------------------
 // Streams that end or break in awkward places.

@@ -33,14 +33,6 @@ const std::vector<GoldenCase> framingCases{
      .args = {"-c", "-l"},
      .input = ui(std::string(1, '\0') + R"("pid":240)"),
      .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "a report too long for the buffer is dropped, the next is decoded",
-     .args = {"-c", "-l", "-W"},
-     .input = ui(R"("pad":")" + std::string(4095, 'x') + "\"") + ui(),
-     .output = "[report too long]\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "a report of exactly 4095 characters is decoded",
-     .args = {"-c", "-l"},
-     .input = ui(R"("pad":")" + std::string(4095 - ui().size() + 3 - 9, 'x') + "\""),
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
 };
 ZELK_GOLDEN_SUITE(Framing, framingCases);
 
