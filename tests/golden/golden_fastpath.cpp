@@ -38,11 +38,6 @@ const std::vector<GoldenCase> fastPathCases{
      .input = R"({"@type":"L2Trace","info":")" + std::string(900, 'y') +
               R"(","n":[{"x":"}"},{"PORT":"4"}],"reportFrom":"N0","port":"5","srce":"A","dest":"B","l2Type":"UI","time":0})",
      .output = "00:00:00 N0(4)  A>B <UI>\n"},
-    {.name = "a NUL byte ends the report text for the field reader",
-     .args = {"-c", "-l", "-W"},
-     .input = std::string(R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","x":"a)") + '\0' +
-              R"(","l2Type":"UI","time":0})",
-     .output = "[Mandatory field missing]\n"},
 };
 ZELK_GOLDEN_SUITE(FastPath, fastPathCases);
 

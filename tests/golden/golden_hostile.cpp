@@ -132,6 +132,11 @@ const std::vector<GoldenCase> controlByteCases{
      .args = {"-c", "-l", "-j"},
      .input = "{" + fields("G4ZLK", ",\t\"a\":\"" + Esc + "]0;title\a\",\r\n\"b\":\"\x7f\"") + "}",
      .output = "Including JSON data\n" + fields("G4ZLK", ",\t\"a\":\".]0;title.\",\r\n\"b\":\".\"") + "\n" + trace()},
+    {.name = "raw report with control bytes made harmless",
+     .args = {"-c", "-j"},
+     .input = ui(std::string(R"("info":"a)") + "\x1b[2J\x07\t\r\x7f" + "\xc3\xa9" + "\"," + R"("ptcl":"DATA")"),
+     .output = "Including JSON data\n" + fields("G4ZLK", R"(,"info":"a.[2J.)" "\t\r." "\xc3\xa9" R"(","ptcl":"DATA")") +
+               "\n\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    a.[2J.\t..\xc3\xa9\n"},
     {.name = "ESC in a key leaves it unmatched",
      .args = {"-c", "-l", "-W"},
      .input = R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","sr)" + Esc +
@@ -144,6 +149,15 @@ const std::vector<GoldenCase> controlByteCases{
      .input = "{" + fields("G4ZLK", R"(,"ptcl":"DATA","info":"ab)" + Nul + R"(cd","pid":"F0")") + "}" + report("NEXT"),
      .output = "Including JSON data\n" + fields("G4ZLK", R"(,"ptcl":"DATA","info":"ab)") + "\n" +
                trace("G4ZLK", " DATA:\n    ab") + fields("NEXT") + "\n" + trace("NEXT")},
+    {.name = "a zero byte ends the text the decoder sees",
+     .args = {"-c", "-l"},
+     .input = ui(Nul + R"("pid":240)"),
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "a NUL byte ends the report text for the field reader",
+     .args = {"-c", "-l", "-W"},
+     .input = std::string(R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","x":"a)") + '\0' +
+              R"(","l2Type":"UI","time":0})",
+     .output = "[Mandatory field missing]\n"},
     {.name = "a zero byte in a key before the mandatory fields",
      .args = {"-c", "-l", "-W"},
      .input = R"({"@type":"L2Trace","x)" + Nul + R"(y":1,"reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})" +

@@ -8,8 +8,6 @@ namespace {
 
 using namespace reports;
 
-const std::string Mandatory = R"("@type":"L2Trace","reportFrom":"G4ZLK","port":"2",)";
-
 const std::string Esc = "\x1b";
 
 const std::vector<GoldenCase> framingCases{
@@ -28,10 +26,6 @@ const std::vector<GoldenCase> framingCases{
     {.name = "a report left open at end of input is dropped",
      .args = {"-c", "-l"},
      .input = ui() + R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI")",
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "a zero byte ends the text the decoder sees",
-     .args = {"-c", "-l"},
-     .input = ui(std::string(1, '\0') + R"("pid":240)"),
      .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
 };
 ZELK_GOLDEN_SUITE(Framing, framingCases);
@@ -83,12 +77,6 @@ const std::vector<GoldenCase> traceCases{
                "01:02:03 G4ZLK port 2 (Non-RF) sent:\n  G4ZLK-1>GB7RDG <UI>\n"
                "01:02:03 G4ZLK port 2 (Non-RF):\n  G4ZLK-1>GB7RDG <UI>\n"
                "01:02:03 G4ZLK port 2:\n  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "raw report with control bytes made harmless",
-     .args = {"-c", "-j"},
-     .input = ui(std::string(R"("info":"a)") + "\x1b[2J\x07\t\r\x7f" + "\xc3\xa9" + "\"," + R"("ptcl":"DATA")"),
-     .output = std::string("Including JSON data\n") + Mandatory +
-               R"("srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":3723,"info":"a.[2J.)" + "\t\r." +
-               "\xc3\xa9" + R"(","ptcl":"DATA")" + "\n\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    a.[2J.\t..\xc3\xa9\n"},
 };
 ZELK_GOLDEN_SUITE(Trace, traceCases);
 
