@@ -38,6 +38,10 @@ const std::vector<GoldenCase> fastPathCases{
      .input = R"({"@type":"L2Trace","info":")" + std::string(900, 'y') +
               R"(","n":[{"x":"}"},{"PORT":"4"}],"reportFrom":"N0","port":"5","srce":"A","dest":"B","l2Type":"UI","time":0})",
      .output = "00:00:00 N0(4)  A>B <UI>\n"},
+    {.name = "a key at the very end of the report has an empty value",
+     .args = {"-c", "-l"},
+     .input = "{" + fields("G4ZLK", R"(,"ptcl":"DATA","info":)") + "}",
+     .output = trace("G4ZLK", " DATA:\n    ")},
 };
 ZELK_GOLDEN_SUITE(FastPath, fastPathCases);
 

@@ -1,6 +1,7 @@
-// Golden cases for the report buffer: a report's text holds at most 4095
-// characters. A longer one is dropped, named under -W, and the stream
-// recovers within one buffer's worth of bytes, whatever the bytes were.
+// Golden cases for the report stream: how input bytes are cut into reports,
+// and the report buffer. A report's text holds at most 4095 characters; a
+// longer one is dropped, named under -W, and the stream recovers within one
+// buffer's worth of bytes, whatever the bytes were.
 #include <string>
 
 #include "support/golden.h"
@@ -12,6 +13,58 @@ using std::string;
 using namespace reports;
 
 constexpr std::size_t MaxReportText = 4095;  // the report buffer less its terminator
+
+// ---------------------------------------------------------------------------
+// Reports are cut from the stream at their outermost braces; braces inside
+// strings or after a backslash do not count, text between reports is
+// ignored, and a report or string left open at the end of input is dropped.
+
+const std::vector<GoldenCase> framingCases{
+    {.name = "text around and between reports is ignored",
+     .args = {"-c", "-l"},
+     .input = "noise " + ui().substr(0, ui().size() - 1) + " trailing {" + "\n",
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "back to back, nested objects and braces inside strings",
+     .args = {"-c", "-l", "-j"},
+     .input = R"({"@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0}{"@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0})",
+     .output = "Including JSON data\n"
+               R"("@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0)" "\n"
+               "00:00:00 N0(1)  A>B <UI>\n"
+               R"("@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0)" "\n"
+               "00:00:00 N1(1)  A>B <UI>\n"},
+    {.name = "a report left open at end of input is dropped",
+     .args = {"-c", "-l"},
+     .input = ui() + R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI")",
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "a string left open at end of input is dropped silently",
+     .args = {"-c", "-l", "-W"},
+     .input = report() + R"({"@type":"L2Trace","reportFrom":"N)",
+     .output = trace()},
+    {.name = "an object left open at end of input is dropped silently",
+     .args = {"-c", "-l", "-W"},
+     .input = report() + "{" + fields("OPEN", R"(,"n":{"a":{"b":1})"),
+     .output = trace()},
+    {.name = "a backslash as the last byte inside a report",
+     .args = {"-c", "-l", "-W"},
+     .input = report() + "{" + fields("OPEN", R"(,"x":"\)"),
+     .output = trace()},
+    {.name = "a backslash as the last byte between reports",
+     .args = {"-c", "-l", "-W"},
+     .input = report() + "\\",
+     .output = trace()},
+    // The backslash hides the closing brace, so the next report nests inside
+    // this one until a further closing brace ends both; the first occurrence
+    // of each key is the outer report's.
+    {.name = "a backslash before the closing brace holds the report open",
+     .args = {"-c", "-l", "-j"},
+     .input = "{" + fields("OUTER", R"(,"z":1\)") + "}" + report("INNER") + "}" + report(),
+     .output = "Including JSON data\n" + fields("OUTER", R"(,"z":1\)") + "}" + report("INNER") + "\n" +
+               trace("OUTER") + fields() + "\n" + trace()},
+};
+ZELK_GOLDEN_SUITE(Framing, framingCases);
+
+// ---------------------------------------------------------------------------
+// The report buffer.
 
 const string FullText = textOfLength(MaxReportText, "FULL");
 

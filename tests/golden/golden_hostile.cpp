@@ -1,7 +1,8 @@
-// Golden cases for hostile input: malformed streams, values far past their
-// capacities, control bytes and numbers past the 32-bit range (reports at
-// and past the report buffer are in golden_framing.cpp). Whatever arrives, the decoder must not
-// crash, must show no raw control byte, and must decode the reports after it.
+// Golden cases for hostile input: values far past their capacities, control
+// bytes, numbers past the 32-bit range and routing information out of the
+// ordinary (malformed streams and reports past the report buffer are in
+// golden_framing.cpp). Whatever arrives, the decoder must not crash, must
+// show no raw control byte, and must decode the reports after it.
 #include <string>
 
 #include "support/golden.h"
@@ -14,41 +15,6 @@ using namespace reports;
 
 const string Esc = "\x1b";
 const string Nul(1, '\0');
-
-// ---------------------------------------------------------------------------
-// Streams that end or break in awkward places.
-
-const std::vector<GoldenCase> brokenStreamCases{
-    {.name = "a string left open at end of input is dropped silently",
-     .args = {"-c", "-l", "-W"},
-     .input = report() + R"({"@type":"L2Trace","reportFrom":"N)",
-     .output = trace()},
-    {.name = "an object left open at end of input is dropped silently",
-     .args = {"-c", "-l", "-W"},
-     .input = report() + "{" + fields("OPEN", R"(,"n":{"a":{"b":1})"),
-     .output = trace()},
-    {.name = "a backslash as the last byte inside a report",
-     .args = {"-c", "-l", "-W"},
-     .input = report() + "{" + fields("OPEN", R"(,"x":"\)"),
-     .output = trace()},
-    {.name = "a backslash as the last byte between reports",
-     .args = {"-c", "-l", "-W"},
-     .input = report() + "\\",
-     .output = trace()},
-    // The backslash hides the closing brace, so the next report nests inside
-    // this one until a further closing brace ends both; the first occurrence
-    // of each key is the outer report's.
-    {.name = "a backslash before the closing brace holds the report open",
-     .args = {"-c", "-l", "-j"},
-     .input = "{" + fields("OUTER", R"(,"z":1\)") + "}" + report("INNER") + "}" + report(),
-     .output = "Including JSON data\n" + fields("OUTER", R"(,"z":1\)") + "}" + report("INNER") + "\n" +
-               trace("OUTER") + fields() + "\n" + trace()},
-    {.name = "a key at the very end of the report has an empty value",
-     .args = {"-c", "-l"},
-     .input = "{" + fields("G4ZLK", R"(,"ptcl":"DATA","info":)") + "}",
-     .output = trace("G4ZLK", " DATA:\n    ")},
-};
-ZELK_GOLDEN_SUITE(HostileStreams, brokenStreamCases);
 
 // ---------------------------------------------------------------------------
 // Values far past their capacities are cut, and used as cut.

@@ -1,4 +1,5 @@
-// Golden cases for the report stream framing and the L2 trace report decoder.
+// Golden cases for the L2 trace report decoder: decoration, time stamp,
+// header, frame summary, warnings and the selection of frames.
 #include <string>
 
 #include "support/golden.h"
@@ -9,26 +10,6 @@ namespace {
 using namespace reports;
 
 const std::string Esc = "\x1b";
-
-const std::vector<GoldenCase> framingCases{
-    {.name = "text around and between reports is ignored",
-     .args = {"-c", "-l"},
-     .input = "noise " + ui().substr(0, ui().size() - 1) + " trailing {" + "\n",
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "back to back, nested objects and braces inside strings",
-     .args = {"-c", "-l", "-j"},
-     .input = R"({"@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0}{"@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0})",
-     .output = "Including JSON data\n"
-               R"("@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0)" "\n"
-               "00:00:00 N0(1)  A>B <UI>\n"
-               R"("@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0)" "\n"
-               "00:00:00 N1(1)  A>B <UI>\n"},
-    {.name = "a report left open at end of input is dropped",
-     .args = {"-c", "-l"},
-     .input = ui() + R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI")",
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-};
-ZELK_GOLDEN_SUITE(Framing, framingCases);
 
 const std::vector<GoldenCase> traceCases{
     {.name = "defaults: colour, blank line, time stamp, tag and summary",
