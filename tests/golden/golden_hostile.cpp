@@ -1,8 +1,9 @@
 // Golden cases for hostile input: values far past their capacities, control
-// bytes, numbers past the 32-bit range and routing information out of the
-// ordinary (malformed streams and reports past the report buffer are in
-// golden_framing.cpp). Whatever arrives, the decoder must not crash, must
-// show no raw control byte, and must decode the reports after it.
+// bytes and numbers past the 32-bit range. Whatever arrives, the decoder must
+// not crash, must show no raw control byte, and must decode the reports after
+// it. Malformed streams and reports past the report buffer are in
+// golden_framing.cpp; routing information out of the ordinary is in the NODES
+// and INP3 tables of golden_routing.cpp.
 #include <string>
 
 #include "support/golden.h"
@@ -78,6 +79,19 @@ const std::vector<GoldenCase> capacityCases{
                                string(8, '7')) +
                trace("ARP", " ARP\n    ARP " + string(79, 'o') + "\n    snd=" + string(79, 's') + " tgt_hw=" +
                                 string(79, 't'))},
+    {.name = "transport fields far past their capacities",
+     .args = {"-c", "-l"},
+     .input = uiNetrom("INFO", R"(,"l3Type":"NetRom","l3src":"G4ZLK","l3dst":"GB7RDG","ttl":"7","l4type":"INFO",)"
+                             R"("toCct":")" + string(50, '9') + R"(","txSeq":"2","rxSeq":"3","paylen":"3000","payload":")" +
+                                 string(3000, 'p') + "\"") +
+              uiNetrom("NRR", R"(,"l3Type":"NetRom","l4type":"NRR Request","nrrId":"5","nrrRoute":")" + string(3000, 'r') +
+                                "\"") +
+              uiNetrom("ODD", R"(,"l3Type":"NetRom","l4type":")" + string(100, 'X') + R"(","toCct":"1","chokeFlag":false)"),
+     .output = uiNetromTrace("\n    NTRM: G4ZLK to GB7RDG ttl=7 cct=99999999 <INFO S2 R3> ilen=3000:\n    " +
+                                string(2047, 'p'),
+                            "INFO") +
+               uiNetromTrace(" <NRR Request> id=5\n    Route: " + string(2047, 'r'), "NRR") +
+               uiNetromTrace(" cct=1 <CHOKE>", "ODD")},
 };
 ZELK_GOLDEN_SUITE(HostileCapacities, capacityCases);
 
@@ -160,86 +174,5 @@ const std::vector<GoldenCase> numberCases{
                "00:00:00 N-21(-2147483649)  A>B <I>\n"},
 };
 ZELK_GOLDEN_SUITE(HostileNumbers, numberCases);
-
-// ---------------------------------------------------------------------------
-// Routing information and the NET/ROM transport layer under hostile input.
-
-const string InpHeading = "\n    INP3 Routing Unicast:";
-
-const std::vector<GoldenCase> routingCases{
-    // Route lookups run to the end of the report, not of the route, so each
-    // of the 1250 empty routes shows the one full route that follows them.
-    {.name = "a NODES array with over a thousand routes",
-     .args = {"-c", "-l"},
-     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[)" + repeat("{},", 1250) +
-                                   R"({"call":"G4ZLK","alias":"PZT","via":"G4ZLK-1","qual":"200"}])"),
-     .output = uiNetromTrace("\n    NODES Broadcast from RDG:" + repeat("\n    G4ZLK:PZT via G4ZLK-1 qlty=200", 1251))},
-    // The walk steps from one "}" to the next, also inside strings; the
-    // step inside "A}B" takes N2's call and alias but still N1's neighbour.
-    {.name = "braces inside NODES route values",
-     .args = {"-c", "-l"},
-     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A}B","via":"V1","qual":"1"},)"
-                               R"({"call":"N2","alias":"C","via":"V2","qual":"2"}])"),
-     .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A}B via V1 qlty=1\n    N2:C via V1 qlty=1"
-                            "\n    N2:C via V2 qlty=2")},
-    // The first record is cut at 1023 characters, inside its padding, so its
-    // alias is not found; the record after it is whole.
-    {.name = "an INP3 record past 1023 characters",
-     .args = {"-c", "-l"},
-     .input = uiRouting("INP3", R"(,"nodes":[{"call":"G4ZLK","hops":"1","tt":"30","pad":")" + string(1100, 'x') +
-                                  R"(","alias":"PZT"},{"call":"GB7RDG","hops":"2","tt":"120","alias":"RDG"}])"),
-     .output = uiNetromTrace(InpHeading + "\n    G4ZLK      hp=1   tt=30   " +
-                            "\n    GB7RDG     hp=2   tt=120    Alias=RDG   ")},
-    // A record is cut at its first "}", so N1 shows the nested hops; the
-    // walk then goes on from that "}", so the object nested in N3 after an
-    // empty one reads as a record of its own.
-    {.name = "INP3 records with nested objects",
-     .args = {"-c", "-l"},
-     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","x":{"hops":"9"},"hops":"1","tt":"5"},{"call":"N2","hops":"2"},)"
-                              R"({"call":"N3","a":{},"b":{"call":"N9","tt":"7"}}])"),
-     .output = uiNetromTrace(InpHeading + "\n    N1         hp=9 " + "\n    N2         hp=2 " + "\n    N3       " +
-                            "\n    N9         tt=7    ")},
-    {.name = "INP3 timestamps past the 32-bit range",
-     .args = {"-c", "-l"},
-     .input = uiRouting("INP3", R"(,"nodes":[{"call":"T1","timestamp":"99999999999999999999"},)"
-                              R"({"call":"T2","timestamp":"4294967296"},{"call":"T3","timestamp":"4294985297"},)"
-                              R"({"call":"T4","timestamp":"2147483648"},)"
-                              R"({"call":"T5","timestamp":"2026-12-15T08:00:00Z)" + string(40, 'x') + R"("}])"),
-     .output = uiNetromTrace(InpHeading +
-                            "\n    T1        31/12 23:59"  // saturates: -1, shown as unsigned past 18000
-                            "\n    T2       "              // 2^32: 0
-                            "\n    T3        01/01 05:00"  // 2^32 + 18001
-                            "\n    T4        13/12 20:45"  // -2^31, in 1901
-                            "\n    T5        2026-12-15T08:00:00Z" + string(20, 'x'))},
-    {.name = "a display width of 2^32 + 80 is 80",
-     .args = {"-c", "-l", "-w", "4294967376"},
-     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
-     .output = uiNetromTrace(InpHeading + "\n    N1        v1.2 NODE tz=60")},
-    // Saturates to -1: the capability test wraps, the unsigned version and
-    // zone tests never do.
-    {.name = "a saturated display width is negative",
-     .args = {"-c", "-l", "-w", "99999999999999999999"},
-     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
-     .output = uiNetromTrace(InpHeading + "\n    N1        v1.2\n         NODE tz=60")},
-    {.name = "a display width of 2^32 is 0",
-     .args = {"-c", "-l", "-w", "4294967296"},
-     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
-     .output = uiNetromTrace(InpHeading + "\n    N1       \n         v1.2\n         NODE\n         tz=60")},
-    {.name = "transport fields far past their capacities",
-     .args = {"-c", "-l"},
-     .input = uiNetrom("INFO", R"(,"l3Type":"NetRom","l3src":"G4ZLK","l3dst":"GB7RDG","ttl":"7","l4type":"INFO",)"
-                             R"("toCct":")" + string(50, '9') + R"(","txSeq":"2","rxSeq":"3","paylen":"3000","payload":")" +
-                                 string(3000, 'p') + "\"") +
-              uiNetrom("NRR", R"(,"l3Type":"NetRom","l4type":"NRR Request","nrrId":"5","nrrRoute":")" + string(3000, 'r') +
-                                "\"") +
-              uiNetrom("ODD", R"(,"l3Type":"NetRom","l4type":")" + string(100, 'X') + R"(","toCct":"1","chokeFlag":false)"),
-     .output = uiNetromTrace("\n    NTRM: G4ZLK to GB7RDG ttl=7 cct=99999999 <INFO S2 R3> ilen=3000:\n    " +
-                                string(2047, 'p'),
-                            "INFO") +
-               uiNetromTrace(" <NRR Request> id=5\n    Route: " + string(2047, 'r'), "NRR") +
-               uiNetromTrace(" cct=1 <CHOKE>", "ODD")},
-};
-
-ZELK_GOLDEN_SUITE(HostileRouting, routingCases);
 
 }  // namespace
