@@ -7,9 +7,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/settings.h"
+#include "core/sink.h"
 #include "report/json.h"
 #include "report/number.h"
-#include "zelktrace.h"
 
 namespace {
 

@@ -4,46 +4,33 @@
 
 #include <array>
 
+#include "core/settings.h"
+#include "core/sink.h"
+#include "decode/fields.h"
 #include "report/json.h"
-#include "zelktrace.h"
 
 namespace {
 
-// An optional header field: written as prefix and value when present.
-struct HeaderField {
-  const char *key;
-  std::size_t capacity;
-  const char *prefix;
-  bool newLine = false;  // starts a continuation line before the prefix
-};
-
 constexpr std::size_t AddressCapacity = 15;  // dotted quad
 constexpr std::array ipFields{
-    HeaderField{"ipLen", 6, " iplen="}, HeaderField{"ipTTL", 3, " ttl="},
-    HeaderField{"ipID", 6, " id="},     HeaderField{"ipPtcl", 6, " ptcl="},
-    HeaderField{"ipProto", 8, " "},
+    OptionalField{"ipLen", 6, " iplen="}, OptionalField{"ipTTL", 3, " ttl="},
+    OptionalField{"ipID", 6, " id="},     OptionalField{"ipPtcl", 6, " ptcl="},
+    OptionalField{"ipProto", 8, " "},
 };
 
 constexpr std::size_t ArpCapacity = 79;
 constexpr std::array arpProtocolFields{
-    HeaderField{"arpHwType", ArpCapacity, " hwtype="},
-    HeaderField{"arpHwLen", ArpCapacity, " hwlen="},
-    HeaderField{"arpPtcl", ArpCapacity, " prot="},
+    OptionalField{"arpHwType", ArpCapacity, " hwtype="},
+    OptionalField{"arpHwLen", ArpCapacity, " hwlen="},
+    OptionalField{"arpPtcl", ArpCapacity, " prot="},
 };
 // The sender's address starts a new line; the rest follow it on that line.
 constexpr std::array arpAddressFields{
-    HeaderField{"arpSndAddr", ArpCapacity, "snd=", true},
-    HeaderField{"arpTgtAddr", ArpCapacity, " tgt="},
-    HeaderField{"arpSndHw", ArpCapacity, " snd_hw="},
-    HeaderField{"arpTgtHw", ArpCapacity, " tgt_hw="},
+    OptionalField{"arpSndAddr", ArpCapacity, "", true, "snd="},
+    OptionalField{"arpTgtAddr", ArpCapacity, " tgt="},
+    OptionalField{"arpSndHw", ArpCapacity, " snd_hw="},
+    OptionalField{"arpTgtHw", ArpCapacity, " tgt_hw="},
 };
-
-void writeFields(const char *text, const auto &fields) {
-  Field<ArpCapacity> value{};
-  for (const HeaderField &field : fields)
-    if (json_getValue(text, field.key, value.data(), field.capacity) != nullptr)
-      uprintf("%s%s%s", field.newLine ? Margin : "", field.prefix, value.data());
-}
 
 }  // namespace
 
@@ -53,7 +40,7 @@ void trace_ip(const char *text) {
   if (json_getValue(text, "ipFrom", from) == nullptr || json_getValue(text, "ipTo", to) == nullptr)
     return;
   uprintf("%sIP: %s > %s", Margin, from.data(), to.data());
-  writeFields(text, ipFields);
+  writeOptionalFields(text, ipFields);
 }
 
 void trace_arp(const char *text) {
@@ -61,6 +48,6 @@ void trace_arp(const char *text) {
   Field<ArpCapacity> operation{};
   if (json_getValue(text, "arpOp", operation) == nullptr) return;
   uprintf("%sARP %s", Margin, operation.data());
-  writeFields(text, arpProtocolFields);
-  writeFields(text, arpAddressFields);
+  writeOptionalFields(text, arpProtocolFields);
+  writeOptionalFields(text, arpAddressFields);
 }

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/settings.h"
+#include "core/sink.h"
+#include "decode/fields.h"
 #include "decode/ip.h"
 #include "decode/netrom.h"
+#include "report/ascii.h"
 #include "report/json.h"
 #include "report/number.h"
-#include "zelktrace.h"
 
 namespace {
 
@@ -42,22 +45,11 @@ constexpr char upperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
-// Whole-text comparison ignoring the case of ASCII letters only, whatever the locale.
-bool sameIgnoringCase(const char *a, const char *b) {
-  for (;; ++a, ++b) {
-    const unsigned char x = json_lowerAscii(static_cast<unsigned char>(*a));
-    if (x != json_lowerAscii(static_cast<unsigned char>(*b))) return false;
-    if (x == '\0') return true;
-  }
-}
-
 bool isSet(const FilterText &filter) { return filter[0] != '\0'; }
 
 bool differs(const FilterText &filter, const char *value) {
   return !sameIgnoringCase(filter.data(), value);
 }
-
-bool equals(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
 // The top-level fields of a report.
 struct Frame {
@@ -132,31 +124,16 @@ void writeHeader(const Frame &f) {
 
 // Optional fields of the frame summary, each written as prefix and value
 // when the report has it.
-struct SummaryField {
-  const char *key;
-  std::size_t capacity;
-  const char *prefix;
-};
-constexpr std::size_t SummaryFieldCapacity = 10;  // the longest, "ilen" and "pid"
 constexpr std::array controlFields{
-    SummaryField{"cr", 2, " "}, SummaryField{"pf", 2, " "}, SummaryField{"rseq", 3, " R"},
-    SummaryField{"tseq", 3, " S"}};
-constexpr std::array infoFields{SummaryField{"ilen", SummaryFieldCapacity, " ilen="},
-                                SummaryField{"pid", SummaryFieldCapacity, " pid="}};
-
-void writeSummaryFields(const char *text, const auto &fields) {
-  for (const SummaryField &field : fields) {
-    Field<SummaryFieldCapacity> value{};
-    if (json_getValue(text, field.key, value.data(), field.capacity) != nullptr)
-      uprintf("%s%s", field.prefix, value.data());
-  }
-}
+    OptionalField{"cr", 2, " "}, OptionalField{"pf", 2, " "}, OptionalField{"rseq", 3, " R"},
+    OptionalField{"tseq", 3, " S"}};
+constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalField{"pid", 10, " pid="}};
 
 void writeFrameSummary(const char *text, const Frame &f) {
   uprintf("%s>%s <%s", f.srce.data(), f.dest.data(), f.l2Type.data());
-  writeSummaryFields(text, controlFields);
+  writeOptionalFields(text, controlFields);
   uprintf(">");
-  writeSummaryFields(text, infoFields);
+  writeOptionalFields(text, infoFields);
   if (f.ptcl[0] != '\0') uprintf(" %s", f.ptcl.data());
 }
 

@@ -7,12 +7,12 @@
 #include "decode/inp3.h"
 #include "decode/netrom_l4.h"
 #include "decode/nodes.h"
+#include "core/settings.h"
+#include "core/sink.h"
+#include "decode/fields.h"
 #include "report/json.h"
-#include "zelktrace.h"
 
 namespace {
-
-bool equals(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
 
 // L3RTT frames measure round-trip time between nodes; their body is text.
 void trace_l3rtt(const char *text) {

@@ -5,26 +5,21 @@
 #include <array>
 #include <cstring>
 
+#include "core/settings.h"
+#include "core/sink.h"
+#include "decode/fields.h"
 #include "report/json.h"
-#include "zelktrace.h"
 
 namespace {
 
-// One field of a route, written as prefix and value when found.
-struct RouteField {
-  const char *key;
-  std::size_t capacity;
-  const char *prefix;
-};
-
-// The call starts each route on a continuation line of its own.
+// The fields of a route; the call starts each route on a continuation line
+// of its own.
 constexpr std::array routeFields{
-    RouteField{"call", 9, Margin},
-    RouteField{"alias", 6, ":"},
-    RouteField{"via", 9, " via "},
-    RouteField{"qual", 3, " qlty="},
+    OptionalField{"call", 9, "", true},
+    OptionalField{"alias", 6, ":"},
+    OptionalField{"via", 9, " via "},
+    OptionalField{"qual", 3, " qlty="},
 };
-constexpr std::size_t RouteValueCapacity = 9;  // the largest capacity above
 
 // Just past the next '}' from `position`, or the end of the text.
 const char *pastNextClose(const char *position) {
@@ -58,11 +53,8 @@ void trace_nodes(const char *text) {
   // Each route's fields are looked up from the start of that route to the
   // end of the report, not within the route's own braces: a field that one
   // route lacks is taken from a later route (or from a key after the array).
-  Field<RouteValueCapacity> value{};
   while (*position != '\0') {
-    for (const RouteField &field : routeFields)
-      if (json_getValue(position, field.key, value.data(), field.capacity) != nullptr)
-        uprintf("%s%s", field.prefix, value.data());
+    writeOptionalFields(position, routeFields);
     position = pastNextClose(position);
   }
 }

@@ -3,15 +3,11 @@
 
 #include <limits>
 
-namespace {
-
-bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-}  // namespace
+#include "report/ascii.h"
 
 std::int32_t decimalValue(const char *text) {
   const auto *p = reinterpret_cast<const unsigned char *>(text);
-  while (isSpace(*p)) ++p;
+  while (isAsciiSpace(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
 

@@ -14,7 +14,10 @@
 
 #include "decode/l2.h"
 #include "fuzz_settings.h"
-#include "zelktrace.h"
+#include "core/settings.h"
+#include "run/framing.h"
+#include "run/stream.h"
+#include "report/quote_index.h"
 
 namespace {
 

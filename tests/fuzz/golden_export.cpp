@@ -13,19 +13,18 @@
 
 #include "support/golden.h"
 #include "fuzz_settings.h"
-#include "zelktrace.h"
+#include "core/settings.h"
+#include "run/framing.h"
+#include "run/startup.h"
+#include "run/stream.h"
+#include "report/quote_index.h"
 
 namespace {
 
-void resetSettings() {
-  TraceFlags = TRACE_DEFAULT;
-  DisplayWidth = 80;
-  PortFilter = 0;
-  for (FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
-    (*f)[0] = '\0';
-  CaptureFile = "";
-  FpCapture = nullptr;
-  optind = 0;  // makes getopt start afresh
+// Settings as at load time, and getopt ready to start afresh.
+void resetStartup() {
+  resetSettings();
+  optind = 0;
 }
 
 std::uint8_t widthIndex(std::int32_t width) {
@@ -63,7 +62,7 @@ std::string prefix(std::int32_t flags, std::uint8_t width, std::uint8_t filter, 
 // The prefix equal to a golden case's command line, found by running the
 // real start-up on it.
 std::string prefixFor(const GoldenCase &c) {
-  resetSettings();
+  resetStartup();
   std::vector<std::string> words{"zelktrace"};
   for (std::string arg : c.args) {
     // The capture file may stand alone or inside a word ("-o@CAPTURE").
@@ -78,7 +77,7 @@ std::string prefixFor(const GoldenCase &c) {
   if (capturing) std::fclose(FpCapture);
   const std::string bytes = prefix(TraceFlags & 0xFFFF, widthIndex(DisplayWidth), filterIndex(),
                                    capturing ? fuzz::Capture::Checked : fuzz::Capture::None);
-  resetSettings();
+  resetStartup();
   return bytes;
 }
 

@@ -24,8 +24,8 @@ struct GoldenCase {
   bool wholeOutput = false;
 };
 
-// The banner every run begins with. Defined here, inline, so that it is made
-// before any table of cases that uses it.
+// The banner every run begins with. Inline, so that it is built before the
+// case tables of every file that includes this one use it.
 inline const std::string Banner =
     "\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n"
     "Version 1.0, Copyright (C) 2026 the zelktrace developers\n\n";

@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "report/json.h"
-#include "zelktrace.h"
+#include "core/piece.h"
+#include "core/settings.h"
+#include "core/sink.h"
+#include "run/framing.h"
+#include "run/stream.h"
+#include "report/quote_index.h"
 
 namespace {
 
@@ -338,12 +343,12 @@ TEST_F(SinkFormatting, PiecesAreTheSameAsTheCLibrarys) {
   EXPECT_PIECE_AS_SNPRINTF("%x %.3s %ld %+d % d", 255U, "abcdef", 12L, 5, 6);
   EXPECT_PIECE_AS_SNPRINTF("%99s|", "wide");
   // Pieces too long for the sink's buffer, whole or through a field.
-  const std::string longText(SinkCapacity + 100, 'z');
+  const std::string longText(PieceCapacity + 100, 'z');
   EXPECT_PIECE_AS_SNPRINTF("%s", longText.c_str());
-  const std::string nearlyFull(SinkCapacity - 3, 'w');
+  const std::string nearlyFull(PieceCapacity - 3, 'w');
   EXPECT_PIECE_AS_SNPRINTF("%s%-9s", nearlyFull.c_str(), "GB7RDG");
   EXPECT_PIECE_AS_SNPRINTF("%s%05d", nearlyFull.c_str(), 12);
-  const std::string exactlyFull(SinkCapacity - 1, 'v');
+  const std::string exactlyFull(PieceCapacity - 1, 'v');
   EXPECT_PIECE_AS_SNPRINTF("%s", exactlyFull.c_str());
 }
 

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "zelktrace.h"
+#include "core/settings.h"
+#include "run/framing.h"
+#include "run/stream.h"
+#include "report/quote_index.h"
 
 namespace {
 

@@ -1,0 +1,27 @@
+// Settings record: the load-time defaults of every setting.
+#include "core/settings.h"
+
+const char VERSION[] = "1.0";
+const char Margin[] = "\n    ";
+
+std::int32_t DisplayWidth = DefaultDisplayWidth;
+std::int32_t TraceFlags = TRACE_DEFAULT;
+std::int32_t PortFilter = 0;
+FilterText ReportFilter{};
+FilterText SrcFilter{};
+FilterText DstFilter{};
+FilterText AllFilter{};
+FilterText ProtoFilter{};
+FilterText TypeFilter{};
+const char *CaptureFile = "";
+std::FILE *FpCapture = nullptr;
+
+void resetSettings() {
+  DisplayWidth = DefaultDisplayWidth;
+  TraceFlags = TRACE_DEFAULT;
+  PortFilter = 0;
+  for (FilterText *filter : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
+    filter->fill('\0');
+  CaptureFile = "";
+  FpCapture = nullptr;
+}

@@ -1,0 +1,56 @@
+// Settings record: the trace switches, filters and widths that start-up reads
+// from the command line and everything else only reads.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Trace switches, the bits of TraceFlags.
+inline constexpr std::int32_t TRACE_UI = 0x0001;         // UI frames are traced
+inline constexpr std::int32_t TRACE_NETROM = 0x0002;     // NET/ROM layer 3 and above
+inline constexpr std::int32_t TRACE_L3RTT = 0x0004;      // L3RTT payload shown
+inline constexpr std::int32_t TRACE_NODES = 0x0008;      // NODES contents decoded
+inline constexpr std::int32_t TRACE_INP3 = 0x0010;       // INP3 contents decoded
+inline constexpr std::int32_t TRACE_L4 = 0x0020;         // NET/ROM layer 4 decoded
+inline constexpr std::int32_t TRACE_IP = 0x0040;         // IP headers decoded
+inline constexpr std::int32_t TRACE_ARP = 0x0080;        // ARP decoded
+inline constexpr std::int32_t TRACE_COLOUR = 0x0100;     // colour sequence per trace
+inline constexpr std::int32_t TRACE_TIME = 0x0200;       // time stamp per trace
+inline constexpr std::int32_t TRACE_BLANK = 0x0400;      // blank line before a trace
+inline constexpr std::int32_t TRACE_HEADER = 0x0800;     // header on a line of its own
+inline constexpr std::int32_t TRACE_JSON = 0x1000;       // raw report before a trace
+inline constexpr std::int32_t TRACE_QUIET = 0x2000;      // nothing to the screen
+inline constexpr std::int32_t TRACE_CAPCOLOUR = 0x4000;  // colour into the capture file
+inline constexpr std::int32_t TRACE_WARN = 0x8000;       // warn about bad reports
+
+inline constexpr std::int32_t TRACE_DEFAULT = 0x07FF;
+inline constexpr std::int32_t DefaultDisplayWidth = 80;
+
+// A filter holds at most 15 characters; empty means "no filter".
+inline constexpr std::size_t FilterCapacity = 15;
+using FilterText = std::array<char, FilterCapacity + 1>;
+
+extern const char VERSION[];
+extern const char Margin[];  // newline and four spaces: starts a continuation line
+
+extern std::int32_t DisplayWidth;
+extern std::int32_t TraceFlags;
+extern std::int32_t PortFilter;
+extern FilterText ReportFilter;
+extern FilterText SrcFilter;
+extern FilterText DstFilter;
+extern FilterText AllFilter;
+extern FilterText ProtoFilter;
+extern FilterText TypeFilter;
+// The capture file name exactly as given on the command line ("" = none).
+extern const char *CaptureFile;
+extern std::FILE *FpCapture;
+
+inline bool traceOn(std::int32_t flag) { return (TraceFlags & flag) != 0; }
+
+// Puts every setting back to its load-time default (the capture is not
+// closed: its owner does that). For tests and the fuzz target, which run
+// many start-ups in one process.
+void resetSettings();

@@ -1,0 +1,28 @@
+// Optional fields: the keys a decoder writes only when the report has them.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <span>
+
+// An optional field, written when its key is present as: the prefix, then
+// (for a field that stands on a line of its own) the margin, then the label
+// and the value.
+struct OptionalField {
+  const char *key;
+  std::size_t capacity;  // the most characters of the value kept
+  const char *prefix;
+  bool newLine = false;
+  const char *label = "";
+  // Another key the field depends on: without it the field is not shown.
+  const char *needs = nullptr;
+};
+
+// The largest capacity an optional field may have.
+inline constexpr std::size_t OptionalFieldCapacity = 2047;
+
+// Writes each field of `fields` that `text` has, in order.
+void writeOptionalFields(const char *text, std::span<const OptionalField> fields);
+
+// Exact comparison of whole texts, letter case counting.
+inline bool equals(const char *a, const char *b) { return std::strcmp(a, b) == 0; }

@@ -1,0 +1,29 @@
+// ASCII classes shared by the field reader, the filters and the numbers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// ASCII letters in lower case, every other byte as it is; a table, because
+// lookups fold the case of every character they compare.
+inline constexpr std::array<unsigned char, 256> LowerAscii = [] {
+  std::array<unsigned char, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c)
+    table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  return table;
+}();
+
+constexpr unsigned char lowerAscii(unsigned char c) { return LowerAscii[c]; }
+
+// White space as the C library's isspace sees it in the C locale.
+constexpr bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whole-text comparison ignoring the case of ASCII letters only, whatever
+// the locale.
+inline bool sameIgnoringCase(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    const unsigned char x = lowerAscii(static_cast<unsigned char>(*a));
+    if (x != lowerAscii(static_cast<unsigned char>(*b))) return false;
+    if (x == '\0') return true;
+  }
+}

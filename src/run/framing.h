@@ -1,0 +1,87 @@
+// Report framing: cuts a byte stream into JSON trace reports at the
+// outermost braces, noting the quotes of each report as it is stored.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "report/quote_index.h"
+
+#include "report/json.h"
+
+// Braces inside strings, and any byte after a backslash, do not count.
+static_assert(ReportCapacity <= QuoteIndexCapacity);
+
+struct ReportAssembler {
+  std::array<char, ReportCapacity> text{};
+  std::size_t length = 0;
+  QuoteIndex quotes{};  // where the quotes of `text` stand, for the field reader
+  std::int32_t depth = 0;
+  bool escape = false;
+  bool inString = false;
+};
+
+enum class Framing {
+  More,      // the byte was consumed, no report is complete yet
+  Report,    // the byte closed a report: its text is terminated in `text`
+  TooLong,   // the report outgrew the buffer and was dropped; the byte was not consumed
+};
+
+// Takes one byte of the stream. On Framing::TooLong the assembler is back
+// between reports and the same byte must be pushed again.
+inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
+  if (r.depth == 0) {
+    if (byte == '{') {
+      r.depth = 1;
+      r.length = 0;
+      json_clearQuoteIndex(r.quotes);
+    }
+    return Framing::More;
+  }
+  if (byte == '}' && !r.escape && !r.inString) {
+    if (--r.depth == 0) {
+      r.text[r.length] = '\0';
+      json_finishQuoteIndex(r.quotes, r.text.data());
+      r.length = 0;
+      return Framing::Report;
+    }
+  }
+  if (r.length == ReportCapacity - 1) {
+    // A report that cannot be whole is dropped rather than decoded in part;
+    // resynchronising here also stops one unbalanced quote from swallowing
+    // every report after it.
+    r.length = 0;
+    r.depth = 0;
+    r.escape = false;
+    r.inString = false;
+    return Framing::TooLong;
+  }
+  json_indexCharacter(r.quotes, r.length, byte);
+  r.text[r.length++] = static_cast<char>(byte);
+  if (byte == '{' && !r.escape && !r.inString) {
+    ++r.depth;
+  } else if (r.escape) {
+    r.escape = false;
+  } else if (byte == '\\') {
+    r.escape = true;
+  } else if (byte == '"') {
+    r.inString = !r.inString;
+  }
+  return Framing::More;
+}
+
+// Frames bytes from `data` until one of them completes a report or is
+// refused, or all `size` are used. The same as pushing each byte in turn,
+// but between reports everything up to the next "{" is passed over at once,
+// and inside a report a tight loop stores the bytes and notes the quotes up
+// to the next brace, backslash or NUL byte, which pushByte then takes.
+struct FramingStep {
+  std::size_t used;  // bytes consumed
+  // More: all bytes were used. Report: the last byte used closed a report of
+  // `length` characters, now terminated in the assembler's text. TooLong:
+  // the byte after those used was refused and must be framed again.
+  Framing outcome;
+  std::size_t length;
+};
+FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size);

@@ -1,0 +1,13 @@
+// Report stream loop: reads standard input, frames it into reports and
+// decodes each one as soon as it is whole.
+#pragma once
+
+#include <cstddef>
+
+#include "run/framing.h"
+
+// Frames `size` bytes of input and decodes every report they complete.
+void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size);
+
+// Reads standard input to its end, decoding every report; closes the capture.
+void runReportStream();
