@@ -44,8 +44,7 @@ bool readable(int fd, int timeoutMs) {
 
 }  // namespace
 
-bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect, Child &child,
-                std::string &error) {
+bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect, Child &child, std::string &error) {
   child = Child{};
   if (words.empty()) {
     error = "no program to start";
@@ -71,8 +70,8 @@ bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect,
   if (redirect.output.empty())
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   else
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirect.output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirect.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
 
   std::vector<std::string> argvWords = words;
   std::vector<char *> argv;

@@ -26,8 +26,7 @@ struct Child {
 
 // Starts words[0] with the arguments words[1...]. On failure returns false
 // and says why in `error`.
-bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect, Child &child,
-                std::string &error);
+bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect, Child &child, std::string &error);
 
 // Closes our end of the child's standard input (its end of input), or of
 // its standard output (a reader that went away).

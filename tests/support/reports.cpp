@@ -76,8 +76,8 @@ std::string uiNetromTrace(const std::string &decoded, const std::string &from) {
 
 std::string routing(const std::string &type, const std::string &body, const std::string &dest) {
   return R"({"@type":"L2Trace","reportFrom":"GB7WLN","port":"1","srce":"GB7CHT","dest":")" + dest +
-         R"(","l2Type":"UI","time":3723,"ptcl":"NET/ROM","l3Type":"Routing info","type":")" + type + R"(",)" +
-         body + "}\n";
+         R"(","l2Type":"UI","time":3723,"ptcl":"NET/ROM","l3Type":"Routing info","type":")" + type + R"(",)" + body +
+         "}\n";
 }
 
 std::string nodes(const std::string &body) { return routing("NODES", body, "NODES"); }
