@@ -91,6 +91,10 @@ const std::vector<GoldenCase> timeStampCases{
      .input = R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":")" +
               std::string(40, '0') + "3723\"}",
      .output = "00:00:00 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "-s leaves the time stamp out",
+     .args = {"-c", "-l", "-s"},
+     .input = timed("3723") + timed("-1"),
+     .output = "Time stamp disabled\nG4ZLK(2)  A>B <UI>\nG4ZLK(2)  A>B <UI>\n"},
 };
 ZELK_GOLDEN_SUITE(TimeStamps, timeStampCases);
 
