@@ -68,7 +68,7 @@ LOOKUP_FN=json_findObject
 PIECE_FN=uprintf
 
 # Figures gathered by the sections, for the targets at the end.
-declare -A SECS CPU LOOKUPS PIECES REPORTS SIZE RSS
+declare -A SECS CPUS LOOKUPS PIECES REPORTS SIZE RSS
 
 # ---------------------------------------------------------------------------
 # Tools and builds.
@@ -151,19 +151,59 @@ generate_streams() {
 # ---------------------------------------------------------------------------
 # Measuring.
 
-# median_seconds FILE RUNS COMMAND...: the median wall time of COMMAND
-# reading FILE on standard input with its output thrown away.
-median_seconds() {
-  local file=$1 runs=$2
+# run_command KEY: the command a timing key names, on standard input.
+run_command() {
+  case $1 in
+    cat) cat ;;
+    jq) jq -c . ;;
+    c) "$ZELKTRACE" -c ;;
+    defaults) "$ZELKTRACE" ;;
+    full) "$ZELKTRACE" -c -j -H -W ;;
+    filter) "$ZELKTRACE" -c -r "$RARE" ;;
+    base-c) "$BASELINE" -c ;;
+    base-defaults) "$BASELINE" ;;
+    *) echo "bench: no command for $1" >&2 && return 1 ;;
+  esac
+}
+
+# timed KEY FILE: "start end user system" of one run of the command KEY names
+# on FILE with its output thrown away, in seconds: the wall clock to the
+# microsecond, the CPU time to the millisecond.
+timed() {
+  local TIMEFORMAT='%3U %3S' start end cpu
+  start=$EPOCHREALTIME
+  cpu=$({ time run_command "$1" <"$2" >/dev/null 2>&3; } 3>&2 2>&1)
+  end=$EPOCHREALTIME
+  echo "$start $end $cpu"
+}
+
+# median COLUMN-EXPRESSION: the median of an awk expression over the lines
+# of standard input.
+median() {
+  awk "{ print $1 }" | sort -g | awk '{ t[NR] = $1 } END { printf "%.6f\n", t[int((NR + 1) / 2)] }'
+}
+
+# time_rounds NAME RUNS KEY...: RUNS rounds, each running every command once
+# in turn on $OUT/NAME.json with its output thrown away, so that they all
+# meet the same load from the rest of the machine; jq runs in the first
+# JQ_RUNS rounds only. SECS[NAME,KEY] becomes the median wall time and
+# CPUS[NAME,KEY] the median CPU time (user + system), which a busy machine
+# disturbs less.
+time_rounds() {
+  local name=$1 runs=$2
   shift 2
-  local i start end
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    "$@" <"$file" >/dev/null
-    end=$EPOCHREALTIME
-    echo "$start $end"
-  done | awk '{ print $2 - $1 }' | sort -g |
-    awk '{ t[NR] = $1 } END { printf "%.6f\n", t[int((NR + 1) / 2)] }'
+  local round key
+  local -A times=()
+  for ((round = 0; round < runs; round++)); do
+    for key in "$@"; do
+      if [ "$key" = jq ] && [ "$round" -ge "$JQ_RUNS" ]; then continue; fi
+      times[$key]+="$(timed "$key" "$OUT/$name.json")"$'\n'
+    done
+  done
+  for key in "$@"; do
+    SECS[$name,$key]=$(printf '%s' "${times[$key]}" | median '$2 - $1')
+    CPUS[$name,$key]=$(printf '%s' "${times[$key]}" | median '$3 + $4')
+  done
 }
 
 # cpu_seconds FILE RUNS COMMAND...: the median user plus system CPU time of
@@ -203,38 +243,35 @@ count_calls() {
 # and jq; the node filter's kept share; lookups and pieces per report.
 throughput_table() {
   local mix=$1 file=$OUT/$1.json
-  SECS[$mix,cat]=$(median_seconds "$file" "$RUNS" cat)
-  SECS[$mix,jq]=$(median_seconds "$file" "$JQ_RUNS" jq -c .)
-  SECS[$mix,-c]=$(median_seconds "$file" "$RUNS" "$ZELKTRACE" -c)
-  SECS[$mix,defaults]=$(median_seconds "$file" "$RUNS" "$ZELKTRACE")
-  SECS[$mix,full]=$(median_seconds "$file" "$RUNS" "$ZELKTRACE" -c -j -H -W)
-  SECS[$mix,filter]=$(median_seconds "$file" "$RUNS" "$ZELKTRACE" -c -r "$RARE")
-  if [ -n "$BASELINE" ]; then
-    SECS[$mix,base-c]=$(median_seconds "$file" "$RUNS" "$BASELINE" -c)
-    SECS[$mix,base-defaults]=$(median_seconds "$file" "$RUNS" "$BASELINE")
-  fi
+  local keys=(cat jq c defaults full filter)
+  if [ -n "$BASELINE" ]; then keys+=(base-c base-defaults); fi
+  time_rounds "$mix" "$RUNS" "${keys[@]}"
   local kept
   kept=$(grep -c "\"reportFrom\":\"$RARE\"" "$file" || true)
 
-  echo "== throughput, $mix mix (MB = 10^6 bytes; median of $RUNS runs, $JQ_RUNS for jq; output to /dev/null)"
+  echo "== throughput, $mix mix (MB = 10^6 bytes; median of $RUNS runs taken in turn, $JQ_RUNS for jq; output to /dev/null)"
+  printf "%-34s %8s %9s %11s %9s %8s %8s %9s\n" "" "wall s" "MB/s" "reports/s" "x cat" "x jq" "CPU s" "MB/CPU-s"
   row() {  # row LABEL KEY
-    awk -v label="$1" -v s="${SECS[$mix,$2]}" -v bytes="${SIZE[$mix]}" -v reports="${REPORTS[$mix]}" \
-        -v cat="${SECS[$mix,cat]}" -v jq="${SECS[$mix,jq]}" 'BEGIN {
-      printf "%-34s %8.3f s %9.1f MB/s %11.0f reports/s %8.3fx cat %7.2fx jq\n",
-             label, s, bytes / s / 1e6, reports / s, cat / s, jq / s }'
+    awk -v label="$1" -v s="${SECS[$mix,$2]}" -v cpu="${CPUS[$mix,$2]}" -v bytes="${SIZE[$mix]}" \
+        -v reports="${REPORTS[$mix]}" -v cat="${SECS[$mix,cat]}" -v jq="${SECS[$mix,jq]}" 'BEGIN {
+      printf "%-34s %8.3f %9.1f %11.0f %8.3fx %7.2fx %8.3f %9.1f\n",
+             label, s, bytes / s / 1e6, reports / s, cat / s, jq / s, cpu, (cpu > 0 ? bytes / cpu / 1e6 : 0) }'
   }
   row "cat" cat
   row "jq -c ." jq
-  row "zelktrace -c" -c
+  row "zelktrace -c" c
   row "zelktrace (defaults, colour on)" defaults
   row "zelktrace -c -j -H -W" full
   row "zelktrace -c -r $RARE" filter
   if [ -n "$BASELINE" ]; then
     row "baseline -c" base-c
     row "baseline (defaults)" base-defaults
-    awk -v c="${SECS[$mix,-c]}" -v d="${SECS[$mix,defaults]}" \
-        -v bc="${SECS[$mix,base-c]}" -v bd="${SECS[$mix,base-defaults]}" 'BEGIN {
-      printf "   speed-up over the baseline: -c %.2fx, defaults %.2fx\n", bc / c, bd / d }'
+    awk -v c="${SECS[$mix,c]}" -v d="${SECS[$mix,defaults]}" \
+        -v bc="${SECS[$mix,base-c]}" -v bd="${SECS[$mix,base-defaults]}" \
+        -v cc="${CPUS[$mix,c]}" -v cd="${CPUS[$mix,defaults]}" \
+        -v bcc="${CPUS[$mix,base-c]}" -v bcd="${CPUS[$mix,base-defaults]}" 'BEGIN {
+      printf "   speed-up over the baseline: -c %.2fx (CPU time %.2fx), defaults %.2fx (CPU time %.2fx)\n",
+             bc / c, bcc / cc, bd / d, bcd / cd }'
   fi
   echo "   (the node filter keeps $kept of ${REPORTS[$mix]} reports)"
   if [ "$COUNT" = 1 ]; then
@@ -247,19 +284,25 @@ throughput_table() {
 kind_table() {
   local kind name
   echo "== kinds: zelktrace -c on one kind at a time (shaped as in the routing mix; median of $RUNS runs)"
-  printf "%-14s %9s %11s %9s %9s %8s" kind bytes/report reports/s MB/s lookups pieces
-  if [ -n "$BASELINE" ]; then printf " %9s %8s" "base MB/s" speed-up; fi
+  printf "%-14s %9s %11s %9s %9s %9s %8s" kind bytes/report reports/s MB/s MB/CPU-s lookups pieces
+  if [ -n "$BASELINE" ]; then printf " %9s %8s %8s" "base MB/s" speed-up "CPU s-up"; fi
   echo
   for kind in "${KINDS[@]}"; do
     name=kind-$kind
-    SECS[$name,-c]=$(median_seconds "$OUT/$name.json" "$RUNS" "$ZELKTRACE" -c)
-    awk -v kind="$kind" -v s="${SECS[$name,-c]}" -v bytes="${SIZE[$name]}" -v reports="${REPORTS[$name]}" \
-        -v lookups="${LOOKUPS[$name-count]:--}" -v pieces="${PIECES[$name-count]:--}" 'BEGIN {
-      printf "%-14s %12.0f %11.0f %9.1f %9s %8s", kind, bytes / reports, reports / s, bytes / s / 1e6, lookups, pieces }'
     if [ -n "$BASELINE" ]; then
-      SECS[$name,base-c]=$(median_seconds "$OUT/$name.json" "$RUNS" "$BASELINE" -c)
-      awk -v s="${SECS[$name,-c]}" -v b="${SECS[$name,base-c]}" -v bytes="${SIZE[$name]}" 'BEGIN {
-        printf " %9.1f %7.2fx", bytes / b / 1e6, b / s }'
+      time_rounds "$name" "$RUNS" c base-c
+    else
+      time_rounds "$name" "$RUNS" c
+    fi
+    awk -v kind="$kind" -v s="${SECS[$name,c]}" -v cpu="${CPUS[$name,c]}" -v bytes="${SIZE[$name]}" \
+        -v reports="${REPORTS[$name]}" \
+        -v lookups="${LOOKUPS[$name-count]:--}" -v pieces="${PIECES[$name-count]:--}" 'BEGIN {
+      printf "%-14s %12.0f %11.0f %9.1f %9.1f %9s %8s", kind, bytes / reports, reports / s, bytes / s / 1e6,
+             (cpu > 0 ? bytes / cpu / 1e6 : 0), lookups, pieces }'
+    if [ -n "$BASELINE" ]; then
+      awk -v s="${SECS[$name,c]}" -v b="${SECS[$name,base-c]}" -v bytes="${SIZE[$name]}" \
+          -v cpu="${CPUS[$name,c]}" -v bcpu="${CPUS[$name,base-c]}" 'BEGIN {
+        printf " %9.1f %7.2fx %7.2fx", bytes / b / 1e6, b / s, (cpu > 0 ? bcpu / cpu : 0) }'
     fi
     echo
   done
@@ -290,13 +333,11 @@ count_work() {
 }
 
 # hostile_table: CPU per MB of each hostile shape against realistic traffic
-# (today's mix, the whole stream, for a figure well above the clock's grain).
+# (zelktrace -c on today's mix in the throughput table, the whole stream, for
+# a figure well above the clock's grain).
 hostile_table() {
   local shape name cpu probe bytes note mix
-  for mix in "${MIXES[@]}"; do
-    CPU[$mix]=$(cpu_seconds "$OUT/$mix.json" 1 "$ZELKTRACE" -c)
-  done
-  REALISTIC_MS=$(awk -v cpu="${CPU[today]}" -v bytes="${SIZE[today]}" 'BEGIN { printf "%.3f", cpu * 1000 / (bytes / 1e6) }')
+  REALISTIC_MS=$(awk -v cpu="${CPUS[today,c]}" -v bytes="${SIZE[today]}" 'BEGIN { printf "%.3f", cpu * 1000 / (bytes / 1e6) }')
   echo "== hostile shapes: CPU (user + system) per MB of zelktrace -c, against realistic traffic"
   printf "%-22s %10s %9s %10s %12s\n" input bytes "CPU s" "ms/MB" "x realistic"
   hrow() {  # hrow LABEL BYTES CPU NOTE
@@ -304,7 +345,7 @@ hostile_table() {
       ms = cpu * 1000 / (bytes / 1e6)
       printf "%-22s %10d %9.3f %10.2f %11.1fx %s\n", label, bytes, cpu, ms, ms / base, note }'
   }
-  for mix in "${MIXES[@]}"; do hrow "realistic ($mix)" "${SIZE[$mix]}" "${CPU[$mix]}" ""; done
+  for mix in "${MIXES[@]}"; do hrow "realistic ($mix)" "${SIZE[$mix]}" "${CPUS[$mix,c]}" ""; done
   WORST_SHAPE=
   WORST_RATIO=0
   for shape in "${HOSTILE_SHAPES[@]}"; do
@@ -371,27 +412,35 @@ mbps() {  # mbps STREAM KEY
 targets_section() {
   local mix key label
   echo "== targets"
-  verdict "today: -c at least 150 MB/s and 8x jq -c . ($(mbps today -c) MB/s)" \
-    "${SIZE[today]} / ${SECS[today,-c]} / 1e6 >= 150 && ${SECS[today,jq]} / ${SECS[today,-c]} >= 8"
+  verdict "today: -c at least 150 MB/s and 8x jq -c . ($(mbps today c) MB/s)" \
+    "${SIZE[today]} / ${SECS[today,c]} / 1e6 >= 150 && ${SECS[today,jq]} / ${SECS[today,c]} >= 8"
   verdict "today: node filter at least 500 MB/s ($(mbps today filter) MB/s)" \
     "${SIZE[today]} / ${SECS[today,filter]} / 1e6 >= 500"
   for mix in "${MIXES[@]}"; do
     verdict "$mix: node filter at least a third of cat's speed ($(awk -v c="${SECS[$mix,cat]}" -v f="${SECS[$mix,filter]}" 'BEGIN { printf "%.3f", c / f }')x cat)" \
       "${SECS[$mix,cat]} / ${SECS[$mix,filter]} >= 1 / 3"
   done
-  for key in -c defaults; do
-    label="routing: zelktrace $key at least twice the baseline"
-    [ "$key" = defaults ] && label="routing: zelktrace with defaults at least twice the baseline"
-    local figures
+  # The routing mix's -c and defaults against an older build, when given, by
+  # CPU time: two builds timed in the same rounds on a machine shared with
+  # other work differ far more in wall time than in CPU time.
+  local what figures
+  local -A speedup=() wall=()
+  for key in c defaults; do
+    what="-c"
+    [ "$key" = defaults ] && what="with defaults"
     figures=$(awk -v bytes="${SIZE[routing]}" -v s="${SECS[routing,$key]}" -v c="${SECS[routing,cat]}" \
       -v j="${SECS[routing,jq]}" 'BEGIN { printf "%.1f MB/s, %.3fx cat, %.2fx jq", bytes / s / 1e6, c / s, j / s }')
     if [ -n "$BASELINE" ]; then
-      verdict "$label ($figures, $(awk -v s="${SECS[routing,$key]}" -v b="${SECS[routing,base-$key]}" 'BEGIN { printf "%.2fx", b / s }'))" \
-        "${SECS[routing,base-$key]} / ${SECS[routing,$key]} >= 2"
-      verdict "today: zelktrace $key no slower than the baseline, within 5% ($(awk -v s="${SECS[today,$key]}" -v b="${SECS[today,base-$key]}" 'BEGIN { printf "%.2fx", b / s }'))" \
-        "${SECS[today,base-$key]} / ${SECS[today,$key]} >= 0.95"
+      for mix in "${MIXES[@]}"; do
+        speedup[$mix]=$(awk -v s="${CPUS[$mix,$key]}" -v b="${CPUS[$mix,base-$key]}" 'BEGIN { printf "%.2f", b / s }')
+        wall[$mix]=$(awk -v s="${SECS[$mix,$key]}" -v b="${SECS[$mix,base-$key]}" 'BEGIN { printf "%.2f", b / s }')
+      done
+      verdict "routing: zelktrace $what at least twice the baseline ($figures; ${speedup[routing]}x in CPU time, ${wall[routing]}x in wall time)" \
+        "${speedup[routing]} >= 2"
+      verdict "today: zelktrace $what no slower than the baseline, within 5% (${speedup[today]}x in CPU time, ${wall[today]}x in wall time)" \
+        "${speedup[today]} >= 0.95"
     else
-      echo "   see     $label ($figures; BENCH_BASELINE=old/zelktrace checks it here)"
+      echo "   see     routing: zelktrace $what at least twice the baseline ($figures; BENCH_BASELINE=old/zelktrace checks it here)"
     fi
   done
   verdict "peak memory the same for 1 MB and the whole stream, under 4 MiB" \
