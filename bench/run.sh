@@ -140,6 +140,10 @@ generate_streams() {
     generate "hostile-$shape-probe" "$HOSTILE_PROBE_BYTES" --hostile "$shape"
   done
   RARE=$("$ZELKGEN" -r)
+  # Today's mix, for a section that times a command of its own.
+  STREAM=$OUT/today.json
+  STREAM_BYTES=${SIZE[today]}
+  STREAM_REPORTS=${REPORTS[today]}
   cat "$OUT"/*.json >/dev/null  # into the page cache before anything is timed
   for mix in "${MIXES[@]}"; do
     echo "== stream $mix: $OUT/$mix.json, ${SIZE[$mix]} bytes, ${REPORTS[$mix]} reports (seed $SEED)"
@@ -181,6 +185,20 @@ timed() {
 # of standard input.
 median() {
   awk "{ print $1 }" | sort -g | awk '{ t[NR] = $1 } END { printf "%.6f\n", t[int((NR + 1) / 2)] }'
+}
+
+# median_seconds RUNS COMMAND...: the median wall time of COMMAND reading
+# $STREAM on standard input with its output thrown away.
+median_seconds() {
+  local runs=$1
+  shift
+  local i start end
+  for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    "$@" <"$STREAM" >/dev/null
+    end=$EPOCHREALTIME
+    echo "$start $end"
+  done | median '$2 - $1'
 }
 
 # time_rounds NAME RUNS KEY...: RUNS rounds, each running every command once
