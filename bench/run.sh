@@ -93,14 +93,12 @@ build() {
   ZELKGEN=$BUILD/bench/zelkgen
   if [ "$COUNT" = 1 ]; then
     # Every call stays a call, so callgrind sees each lookup and piece; the
-    # no-sibling-call flag keeps tail calls from turning into jumps. The
-    # program's own targets keep link-time optimisation when the compiler
-    # offers it, but -fno-inline is recorded in each object and holds at
-    # link time as well: the counts equal those of a Debug build.
+    # no-sibling-call flag keeps tail calls from turning into jumps, and
+    # the program is linked without link-time optimisation.
     echo "== build ($COUNT_BUILD, for counting calls: no inlining)"
     cmake -S . -B "$COUNT_BUILD" -DZELKTRACE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_CXX_FLAGS="-fno-inline -fno-optimize-sibling-calls" \
-      -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=OFF >/dev/null
+      -DZELKTRACE_LTO=OFF >/dev/null
     cmake --build "$COUNT_BUILD" -j 2 --target zelktrace >/dev/null
   fi
   if [ -n "$BASELINE" ] && [ ! -x "$BASELINE" ]; then
