@@ -48,8 +48,9 @@ deb:
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 
-# Throughput against cat and jq, peak memory and live latency, on a
-# generated stream of about 100 MB (bench/run.sh; takes a minute or two).
+# Throughput against cat and jq per mix and per kind of report, lookups and
+# pieces per report, hostile input, peak memory and live latency, on
+# generated streams (bench/run.sh; takes three minutes or so).
 .PHONY: bench
 bench:
 	bash bench/run.sh

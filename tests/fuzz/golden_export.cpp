@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../golden.h"
+#include "support/golden.h"
 #include "fuzz_settings.h"
 #include "core/settings.h"
 #include "run/framing.h"

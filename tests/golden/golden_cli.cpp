@@ -2,7 +2,7 @@
 // capture file.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 
 namespace {
 
