@@ -42,6 +42,18 @@ bool readable(int fd, int timeoutMs) {
   return poll(&ready, 1, timeoutMs) > 0;
 }
 
+// The words of ZELKTRACE_LAUNCHER, the command (with its arguments, split at
+// spaces) that runs a program built for another machine; none for a native
+// build.
+std::vector<std::string> launcherWords() {
+  std::vector<std::string> words;
+#ifdef ZELKTRACE_LAUNCHER
+  std::istringstream launcher(ZELKTRACE_LAUNCHER);
+  for (std::string word; launcher >> word;) words.push_back(word);
+#endif
+  return words;
+}
+
 }  // namespace
 
 bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect, Child &child, std::string &error) {
@@ -73,11 +85,18 @@ bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect,
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirect.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
 
-  std::vector<std::string> argvWords = words;
+  if (!redirect.error.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, redirect.error.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+
+  // A cross build starts the program under the target's emulator, found on
+  // the PATH: the machine cannot run the target's binaries by itself.
+  std::vector<std::string> argvWords = launcherWords();
+  argvWords.insert(argvWords.end(), words.begin(), words.end());
   std::vector<char *> argv;
   for (std::string &word : argvWords) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const int failed = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
 
   // The child's ends are its own now.

@@ -12,10 +12,12 @@
 namespace zelktest {
 
 // Where the child's standard input and output go. An empty path means a
-// pipe whose other end the parent keeps; standard error is inherited.
+// pipe whose other end the parent keeps. Standard error is inherited unless
+// it is sent to a file.
 struct Redirect {
   std::string input;   // a file the child reads, or a pipe we write to
   std::string output;  // a file the child writes (made or emptied), or a pipe we read from
+  std::string error = "";  // a file the child writes (made or emptied), or inherited
 };
 
 struct Child {
@@ -24,8 +26,9 @@ struct Child {
   int output = -1;  // our end of its standard output, when that is a pipe
 };
 
-// Starts words[0] with the arguments words[1...]. On failure returns false
-// and says why in `error`.
+// Starts words[0] with the arguments words[1...], in a cross build under
+// the target's emulator (ZELKTRACE_LAUNCHER). On failure returns false and
+// says why in `error`.
 bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect, Child &child, std::string &error);
 
 // Closes our end of the child's standard input (its end of input), or of
