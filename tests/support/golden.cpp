@@ -14,6 +14,7 @@ namespace {
 
 const std::string HintLine = "Use 'zelktrace -h' to display help, Ctrl-C exits\n\n";
 const std::string CapturePlaceholder = "@CAPTURE";
+const std::string ProgramPlaceholder = "@PROGRAM";
 
 std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -41,7 +42,9 @@ void runGoldenCase(const GoldenCase &c) {
   const std::string inputPath = scratchFile(testing::TempDir(), "zelk-in");
   const std::string outputPath = scratchFile(testing::TempDir(), "zelk-out");
   const std::string capturePath = scratchFile(testing::TempDir(), "zelk-capture");
-  ASSERT_FALSE(inputPath.empty() || outputPath.empty() || capturePath.empty()) << "no scratch files";
+  const std::string errorPath = c.errors ? scratchFile(testing::TempDir(), "zelk-err") : "";
+  ASSERT_FALSE(inputPath.empty() || outputPath.empty() || capturePath.empty() || (c.errors && errorPath.empty()))
+      << "no scratch files";
   unlink(capturePath.c_str());  // the case decides whether it exists
   ASSERT_TRUE(writeFile(inputPath, c.input));
 
@@ -49,7 +52,7 @@ void runGoldenCase(const GoldenCase &c) {
   for (const std::string &arg : c.args) words.push_back(replaceAll(arg, CapturePlaceholder, capturePath));
   Child child;
   std::string error;
-  ASSERT_TRUE(spawnChild(words, Redirect{.input = inputPath, .output = outputPath}, child, error)) << error;
+  ASSERT_TRUE(spawnChild(words, Redirect{.input = inputPath, .output = outputPath, .error = errorPath}, child, error)) << error;
   const int wstatus = finishChild(child);
   ASSERT_NE(wstatus, -1) << "cannot wait for zelktrace";
   ASSERT_TRUE(WIFEXITED(wstatus)) << "zelktrace died with signal " << WTERMSIG(wstatus);
@@ -66,6 +69,10 @@ void runGoldenCase(const GoldenCase &c) {
     EXPECT_EQ(readFile(capturePath), replaceAll(*c.capture, CapturePlaceholder, capturePath));
   } else if (namesCapture) {
     EXPECT_FALSE(fileExists(capturePath)) << "a capture file was written";
+  }
+  if (c.errors) {
+    EXPECT_EQ(readFile(errorPath), replaceAll(*c.errors, ProgramPlaceholder, ZELKTRACE_BINARY)) << "standard error";
+    unlink(errorPath.c_str());
   }
   unlink(inputPath.c_str());
   unlink(outputPath.c_str());
