@@ -36,7 +36,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) $(addprefix build-cross-,$(CROSS_TARGETS))
 
 # The Debian package, built into $(DEB_BUILD) with Debian's hardening flags.
 DEB_BUILD ?= build-deb
@@ -75,3 +75,18 @@ fuzz:
 		|| { tail -n 60 $(FUZZ_BUILD)/fuzz-session.log; exit 1; }
 	grep -E "^(Done|stat::)" $(FUZZ_BUILD)/fuzz-session.log
 
+# Cross builds for the Raspberry Pi's Debian architectures (64-bit and
+# 32-bit ARM), each tested under qemu-user: the toolchain files in cmake/
+# name Debian's cross compilers and the emulator, which also starts the
+# program for the golden tests. A cross build makes only the unit and golden
+# tests.
+CROSS_TARGETS ?= aarch64-linux-gnu arm-linux-gnueabihf
+
+.PHONY: cross-test
+cross-test:
+	@for target in $(CROSS_TARGETS); do \
+	  echo "== $$target"; \
+	  cmake -S . -B build-cross-$$target --toolchain cmake/$$target.cmake $(CMAKE_FLAGS) >/dev/null && \
+	  cmake --build build-cross-$$target -j $(JOBS) && \
+	  ctest --test-dir build-cross-$$target --output-on-failure -j $(JOBS) || exit 1; \
+	done
