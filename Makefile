@@ -38,10 +38,11 @@ install: build
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) $(addprefix build-cross-,$(CROSS_TARGETS))
 
-# The Debian package, built into $(DEB_BUILD) with Debian's hardening flags.
+# The Debian package, built into $(DEB_BUILD) with all of Debian's hardening flags.
 DEB_BUILD ?= build-deb
 .PHONY: deb
 deb:
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS 2>/dev/null) $$(dpkg-buildflags --get CXXFLAGS 2>/dev/null)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS 2>/dev/null)" \
 	cmake -S . -B $(DEB_BUILD) -DZELKTRACE_DEB=ON -DZELKTRACE_TESTS=OFF $(CMAKE_FLAGS)
