@@ -3,7 +3,6 @@
 #include "decode/l2.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -72,14 +71,6 @@ bool selected(const Frame &f) {
   if (isSet(ProtoFilter) && (f.ptcl[0] == '\0' || differs(ProtoFilter, f.ptcl.data())))
     return false;
   return true;
-}
-
-void writeColour(const Frame &f) {
-  const char *sequence = colourFor(f.isRF[0], f.dirn[0]);
-  if (traceOn(TRACE_CAPCOLOUR))
-    uprintf("%s", sequence);
-  else
-    std::fputs(sequence, stdout);
 }
 
 // The raw report, with control bytes other than TAB, LF and CR shown as '.'
@@ -162,7 +153,7 @@ void writeLayer3(const char *text, const char *ptcl) {
 int process_json(const char *text) {
   Field<80> recordType{};
   if (json_getValue(text, "@type", recordType) == nullptr) {
-    if (traceOn(TRACE_WARN)) std::fputs("[missing '@type']\n", stdout);
+    if (traceOn(TRACE_WARN)) writeScreenDirect("[missing '@type']\n");
     return 0;
   }
   if (!equals(recordType.data(), "L2Trace")) return 0;
@@ -180,7 +171,7 @@ int process_json(const char *text) {
       json_getValue(text, "srce", f.srce) == nullptr ||
       json_getValue(text, "dest", f.dest) == nullptr ||
       json_getValue(text, "l2Type", f.l2Type) == nullptr) {
-    if (traceOn(TRACE_WARN)) std::fputs("[Mandatory field missing]\n", stdout);
+    if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
     return 0;
   }
   json_getValue(text, "dirn", f.dirn);
@@ -189,7 +180,7 @@ int process_json(const char *text) {
 
   if (!selected(f)) return 0;
 
-  if (traceOn(TRACE_COLOUR)) writeColour(f);
+  if (traceOn(TRACE_COLOUR)) writeColour(colourFor(f.isRF[0], f.dirn[0]));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
   if (traceOn(TRACE_BLANK)) uprintf("\n");
   if (traceOn(TRACE_TIME)) writeTimeStamp(text);

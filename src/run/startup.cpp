@@ -2,6 +2,7 @@
 // help lines and the status lines), the capture file and the status lines.
 #include "run/startup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -192,17 +193,9 @@ void writeStatusLine(const Option &option) {
   }
 }
 
-// Standard output is fully buffered and flushed whenever the input falls
-// idle, so a busy stream costs few writes and a quiet one shows each trace
-// at once, even through a pipe.
-constexpr std::size_t ScreenBufferSize = 1 << 16;
-std::array<char, ScreenBufferSize> screenBuffer;
-
 }  // namespace
 
 std::optional<int> startup(int argc, char **argv) {
-  std::setvbuf(stdout, screenBuffer.data(), _IOFBF, screenBuffer.size());
-
   uprintf("\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n");
   uprintf("Version %s, Copyright (C) 2026 the zelktrace developers\n\n", VERSION);
   if (argc <= 1) uprintf("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
@@ -210,12 +203,18 @@ std::optional<int> startup(int argc, char **argv) {
   if (!readOptions(argc, argv)) return 0;
 
   if (CaptureFile[0] != '\0') {
-    FpCapture = std::fopen(CaptureFile, "w");
-    if (FpCapture == nullptr) {
-      std::printf("Can't open capture file '%s'\n", CaptureFile);
+    // Both lines go to the screen only, in order with the banner.
+    const int fd = open(CaptureFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      writeScreenDirect("Can't open capture file '");
+      writeScreenDirect(CaptureFile);
+      writeScreenDirect("'\n");
       return 255;
     }
-    std::printf("Capturing traces to file '%s'\n", CaptureFile);
+    useCapture(fd, CaptureFile);
+    writeScreenDirect("Capturing traces to file '");
+    writeScreenDirect(CaptureFile);
+    writeScreenDirect("'\n");
     // The capture must outlive the screen: when the reader of standard
     // output goes away, writes to it fail instead of ending the run.
     std::signal(SIGPIPE, SIG_IGN);

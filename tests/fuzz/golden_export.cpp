@@ -14,6 +14,7 @@
 #include "support/golden.h"
 #include "fuzz_settings.h"
 #include "core/settings.h"
+#include "core/sink.h"
 #include "run/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
@@ -73,10 +74,10 @@ std::string prefixFor(const GoldenCase &c) {
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   startup(static_cast<int>(words.size()), argv.data());
-  const bool capturing = FpCapture != nullptr;
-  if (capturing) std::fclose(FpCapture);
+  const bool captured = capturing();
+  dropCapture();
   const std::string bytes = prefix(TraceFlags & 0xFFFF, widthIndex(DisplayWidth), filterIndex(),
-                                   capturing ? fuzz::Capture::Checked : fuzz::Capture::None);
+                                   captured ? fuzz::Capture::Checked : fuzz::Capture::None);
   resetStartup();
   return bytes;
 }
