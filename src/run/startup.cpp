@@ -3,12 +3,15 @@
 #include "run/startup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/settings.h"
 #include "core/sink.h"
@@ -193,6 +196,35 @@ void writeStatusLine(const Option &option) {
   }
 }
 
+// Opens the capture file: emptied as by "w", but in append mode, so that
+// when someone else truncates it (log rotation by copy and truncate) the next
+// write lands at the new end instead of leaving a hole of zero bytes. A
+// capture that is the file standard input reads is refused before anything
+// is emptied: the run would destroy its own input. Terminals and other
+// character devices may be read and written at once. Returns -1 with the
+// reason in `reason` on failure.
+int openCapture(const char *path, const char *&reason) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  struct stat file {};
+  struct stat input {};
+  if (fstat(fd, &file) == 0 && fstat(STDIN_FILENO, &input) == 0 && file.st_dev == input.st_dev &&
+      file.st_ino == input.st_ino && !S_ISCHR(file.st_mode)) {
+    close(fd);
+    reason = "it is the standard input";
+    return -1;
+  }
+  if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::optional<int> startup(int argc, char **argv) {
@@ -203,12 +235,15 @@ std::optional<int> startup(int argc, char **argv) {
   if (!readOptions(argc, argv)) return 0;
 
   if (CaptureFile[0] != '\0') {
-    // Both lines go to the screen only, in order with the banner.
-    const int fd = open(CaptureFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Both lines go to the screen only; the reason for a refusal goes to
+    // standard error, so that it is seen when the screen is thrown away.
+    const char *reason = "";
+    const int fd = openCapture(CaptureFile, reason);
     if (fd < 0) {
       writeScreenDirect("Can't open capture file '");
       writeScreenDirect(CaptureFile);
       writeScreenDirect("'\n");
+      reportFailure("can't open capture file", CaptureFile, reason);
       return 255;
     }
     useCapture(fd, CaptureFile);
