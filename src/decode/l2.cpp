@@ -73,14 +73,16 @@ bool selected(const Frame &f) {
   return true;
 }
 
-// The raw report, with control bytes other than TAB, LF and CR shown as '.'
-// so that a hostile report cannot drive the terminal.
+// The raw report, with control bytes other than TAB, LF and CRLF shown as
+// '.' so that a hostile report cannot drive the terminal; a CR on its own
+// would let the report paint over a line already shown.
 void writeRawReport(const char *text) {
   std::array<char, ReportCapacity> shown{};
   std::size_t i = 0;
   for (; text[i] != '\0' && i < shown.size() - 1; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+    const bool lineEnd = c == '\n' || (c == '\r' && text[i + 1] == '\n');
+    const bool control = (c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F;
     shown[i] = control ? '.' : static_cast<char>(c);
   }
   shown[i] = '\0';
