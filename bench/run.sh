@@ -21,6 +21,9 @@
 #               traffic.
 #   memory      peak resident memory on a 1 MB and a 50 MB stream.
 #   latency     from writing a report into a pipe to reading its trace.
+#   capture     zelktrace -q -c -o FILE (capture only) and -c -o FILE
+#               against -c, timed in turn, output to /dev/null; and the
+#               write() calls of each run, counted by strace.
 #   targets     met or MISSED for each target.
 #
 # Settings (environment):
@@ -78,6 +81,7 @@ install_missing_tools() {
   command -v jq >/dev/null || missing+=(jq)
   [ -x /usr/bin/time ] || missing+=(time)
   if [ "$COUNT" = 1 ] && ! command -v valgrind >/dev/null; then missing+=(valgrind); fi
+  command -v strace >/dev/null || missing+=(strace)
   if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q >/dev/null
@@ -162,6 +166,8 @@ run_command() {
     defaults) "$ZELKTRACE" ;;
     full) "$ZELKTRACE" -c -j -H -W ;;
     filter) "$ZELKTRACE" -c -r "$RARE" ;;
+    capture-only) "$ZELKTRACE" -q -c -o "$CAPTURE" ;;
+    capture-both) "$ZELKTRACE" -c -o "$CAPTURE" ;;
     base-c) "$BASELINE" -c ;;
     base-defaults) "$BASELINE" ;;
     *) echo "bench: no command for $1" >&2 && return 1 ;;
@@ -417,6 +423,42 @@ latency_section() {
   echo
 }
 
+# capture_section: the capture file, written alone (-q) and with the screen,
+# against the screen alone, all timed in the same rounds on today's mix; then
+# the write() calls of one run of each, and the bytes each run writes.
+CAPTURE=$OUT/capture.log
+capture_section() {
+  local key
+  time_rounds today "$RUNS" c capture-only capture-both
+  write_calls() {  # write_calls COMMAND...: write() calls of one run on today's mix
+    strace -f -c -e trace=write -o "$OUT/strace.txt" "$@" <"$OUT/today.json" >/dev/null
+    awk '$NF == "write" { print $4 }' "$OUT/strace.txt"
+  }
+  local -A calls=() bytes=()
+  calls[c]=$(write_calls "$ZELKTRACE" -c)
+  calls[capture-only]=$(write_calls "$ZELKTRACE" -q -c -o "$CAPTURE")
+  calls[capture-both]=$(write_calls "$ZELKTRACE" -c -o "$CAPTURE")
+  bytes[c]=$("$ZELKTRACE" -c <"$OUT/today.json" | wc -c)
+  bytes[capture-only]=$(stat -c %s "$CAPTURE")
+  bytes[capture-both]=$((${bytes[c]} + ${bytes[capture-only]}))
+  echo "== capture file, today mix (median of $RUNS runs taken in turn; output to /dev/null)"
+  printf "%-34s %8s %9s %8s %10s %10s %12s\n" "" "wall s" "MB/s" "CPU s" "write()" "per MB in" "bytes/write"
+  for key in c capture-only capture-both; do
+    local label="zelktrace -c"
+    [ "$key" = capture-only ] && label="zelktrace -q -c -o FILE"
+    [ "$key" = capture-both ] && label="zelktrace -c -o FILE"
+    awk -v label="$label" -v s="${SECS[today,$key]}" -v cpu="${CPUS[today,$key]}" -v bytesIn="${SIZE[today]}" \
+        -v calls="${calls[$key]}" -v out="${bytes[$key]}" 'BEGIN {
+      printf "%-34s %8.3f %9.1f %8.3f %10d %10.1f %12.0f\n",
+             label, s, bytesIn / s / 1e6, cpu, calls, calls / (bytesIn / 1e6), out / calls }'
+  done
+  CAPTURE_WRITES_OK=$(awk -v a="${calls[c]}" -v b="${calls[capture-only]}" -v c="${calls[capture-both]}" \
+    -v x="${bytes[c]}" -v y="${bytes[capture-only]}" -v z="${bytes[capture-both]}" \
+    'BEGIN { print (a * 16384 < x && b * 16384 < y && c * 16384 < z) ? 1 : 0 }')
+  rm -f "$CAPTURE" "$OUT/strace.txt"
+  echo
+}
+
 verdict() {  # verdict TEXT CONDITION
   if awk "BEGIN { exit !($2) }"; then echo "   met     $1"; else echo "   MISSED  $1"; fi
 }
@@ -462,6 +504,9 @@ targets_section() {
   verdict "peak memory the same for 1 MB and the whole stream, under 4 MiB" \
     "${RSS[today-small]} == ${RSS[today]} && ${RSS[routing-small]} == ${RSS[routing]} && ${RSS[today]} < 4096 && ${RSS[routing]} < 4096"
   verdict "live latency median under 1 ms (${MEDIAN_US} us)" "$MEDIAN_US < 1000"
+  verdict "capture only within 1.15x the time of -c ($(awk -v a="${SECS[today,capture-only]}" -v c="${SECS[today,c]}" 'BEGIN { printf "%.2f", a / c }')x)" \
+    "${SECS[today,capture-only]} <= 1.15 * ${SECS[today,c]}"
+  verdict "fewer than one write() per 16 KiB of output, each run" "$CAPTURE_WRITES_OK == 1"
   verdict "hostile input: the worst shape within 10x realistic traffic per MB ($WORST_SHAPE, ${WORST_RATIO}x)" \
     "$WORST_RATIO <= 10"
 }
@@ -476,4 +521,5 @@ kind_table
 hostile_table
 memory_section
 latency_section
+capture_section
 targets_section

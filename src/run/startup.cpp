@@ -2,11 +2,14 @@
 // help lines and the status lines), the capture file and the status lines.
 #include "run/startup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -229,42 +232,76 @@ void writeStatusLine(const Option &option) {
   }
 }
 
-// Standard output is fully buffered and flushed whenever the input falls
-// idle, so a busy stream costs few writes and a quiet one shows each trace
-// at once, even through a pipe.
-constexpr std::size_t ScreenBufferSize = 1 << 16;
-std::array<char, ScreenBufferSize> screenBuffer;
+// Opens the capture file: emptied as by "w", but in append mode, so that
+// when someone else truncates it (log rotation by copy and truncate) the next
+// write lands at the new end instead of leaving a hole of zero bytes. A
+// capture that is the file standard input reads is refused before anything
+// is emptied: the run would destroy its own input. Terminals and other
+// character devices may be read and written at once. Returns -1 with the
+// reason in `reason` on failure.
+int openCapture(const char *path, const char *&reason) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  struct stat file {};
+  struct stat input {};
+  if (fstat(fd, &file) == 0 && fstat(STDIN_FILENO, &input) == 0 && file.st_dev == input.st_dev &&
+      file.st_ino == input.st_ino && !S_ISCHR(file.st_mode)) {
+    close(fd);
+    reason = "it is the standard input";
+    return -1;
+  }
+  if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 }  // namespace
 
 std::optional<int> startup(int argc, char **argv) {
-  std::setvbuf(stdout, screenBuffer.data(), _IOFBF, screenBuffer.size());
-
   // The options are read before the banner is written, so that --version
-  // can print its one line alone. Standard output is fully buffered, so
-  // getopt's diagnostics reach standard error before the banner all the
-  // same. The banner goes straight to the screen, as it would through
-  // uprintf before any option had set quiet or opened a capture file.
+  // can print its one line alone. Nothing reaches the screen before the
+  // banner all the same: getopt's diagnostics go to standard error. The
+  // banner goes to the screen only, even under -q, as it did when it was
+  // written before any option had set quiet or opened a capture file.
   const Reading reading = readOptions(argc, argv);
   if (reading == Reading::Version) {
-    std::printf("zelktrace %s\n", VERSION);
+    writeScreenDirect("zelktrace ");
+    writeScreenDirect(VERSION);
+    writeScreenDirect("\n");
     return 0;
   }
-  std::printf("\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n");
-  std::printf("Version %s, Copyright (C) 2026 the zelktrace developers\n\n", VERSION);
-  if (argc <= 1) std::printf("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
+  writeScreenDirect("\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n");
+  writeScreenDirect("Version ");
+  writeScreenDirect(VERSION);
+  writeScreenDirect(", Copyright (C) 2026 the zelktrace developers\n\n");
+  if (argc <= 1) writeScreenDirect("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
   if (reading == Reading::Help) {
     showHelp();
     return 0;
   }
 
   if (CaptureFile[0] != '\0') {
-    FpCapture = std::fopen(CaptureFile, "w");
-    if (FpCapture == nullptr) {
-      std::printf("Can't open capture file '%s'\n", CaptureFile);
+    // Both lines go to the screen only; the reason for a refusal goes to
+    // standard error, so that it is seen when the screen is thrown away.
+    const char *reason = "";
+    const int fd = openCapture(CaptureFile, reason);
+    if (fd < 0) {
+      writeScreenDirect("Can't open capture file '");
+      writeScreenDirect(CaptureFile);
+      writeScreenDirect("'\n");
+      reportFailure("can't open capture file", CaptureFile, reason);
       return 255;
     }
-    std::printf("Capturing traces to file '%s'\n", CaptureFile);
+    useCapture(fd, CaptureFile);
+    writeScreenDirect("Capturing traces to file '");
+    writeScreenDirect(CaptureFile);
+    writeScreenDirect("'\n");
     // The capture must outlive the screen: when the reader of standard
     // output goes away, writes to it fail instead of ending the run.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,5 +1,5 @@
 // Report stream loop: reads standard input in blocks, hands each complete
-// report to the decoder, and lets the screen catch up whenever input idles.
+// report to the decoder, and lets both outputs catch up whenever input idles.
 #include "run/stream.h"
 
 #include <poll.h>
@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 
 #include "core/settings.h"
+#include "core/sink.h"
+#include "core/stop.h"
 #include "decode/l2.h"
 
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
@@ -22,7 +24,7 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
       process_json(r.text.data());
       json_useQuoteIndex(nullptr, 0, nullptr);
     } else if (step.outcome == Framing::TooLong) {  // the same byte is read again, between reports
-      if (traceOn(TRACE_WARN)) std::fputs("[report too long]\n", stdout);
+      if (traceOn(TRACE_WARN)) writeScreenDirect("[report too long]\n");
     }
   }
 }
@@ -38,20 +40,29 @@ bool inputReady() {
 
 }  // namespace
 
-void runReportStream() {
+int runReportStream() {
   static ReportAssembler assembler;
   static std::array<unsigned char, InputBlockSize> block;
-  for (;;) {
-    // About to wait for input: let what has been traced so far be seen.
-    if (!inputReady()) std::fflush(stdout);
+  // A stop signal is looked at between blocks: the reports of a block are
+  // decoded whole, so neither output ends in half a trace.
+  while (stopSignal() == 0 && outputsRemain()) {
+    if (!inputReady()) {
+      // About to wait for input: let what has been traced so far be seen
+      // and kept. A non-blocking input is waited for here as well.
+      flushOutputs();
+      if (!waitUntilReady(STDIN_FILENO, POLLIN)) break;
+    }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // end of input; a read error counts as one
-    feedReports(assembler, block.data(), static_cast<std::size_t>(got));
+    if (got > 0) {
+      feedReports(assembler, block.data(), static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      reportFailure("reading standard input", nullptr, std::strerror(errno));
+      break;
+    }
   }
-  std::fflush(stdout);
-  if (FpCapture != nullptr) {
-    std::fclose(FpCapture);
-    FpCapture = nullptr;
-  }
+  endOutputs();
+  endByStopSignal();
+  return failureReported() ? 1 : 0;
 }

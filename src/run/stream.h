@@ -9,5 +9,8 @@
 // Frames `size` bytes of input and decodes every report they complete.
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
-// Reads standard input to its end, decoding every report; closes the capture.
-void runReportStream();
+// Reads standard input to its end, decoding every report, or until a stop
+// signal; writes both outputs out and closes the capture. Returns the exit
+// status (1 when a failure was reported); a stop signal ends the process
+// with that signal instead.
+int runReportStream();

@@ -4,6 +4,7 @@
 // input: the framer never outgrows its buffer, any input at all is followed
 // by a clean start within one buffer's worth of bytes, and no raw control
 // byte from a report reaches the trace text.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "decode/l2.h"
 #include "fuzz_settings.h"
 #include "core/settings.h"
+#include "core/sink.h"
 #include "run/framing.h"
 #include "run/stream.h"
 #include "report/quote_index.h"
@@ -40,25 +42,13 @@ bool safeForTerminal(unsigned char c) {
   return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The capture file of a checked run: every piece the sink flushes arrives
-// here whole and is inspected, then dropped.
-ssize_t checkPiece(void *, const char *data, std::size_t size) {
+// The capture of a checked run: every piece the sink expands arrives here
+// whole and is inspected, then dropped.
+void checkPiece(const char *data, std::size_t size) {
   const std::string_view piece(data, size);
-  if (isColourSequence(piece)) return static_cast<ssize_t>(size);
+  if (isColourSequence(piece)) return;
   for (const char c : piece)
     if (!safeForTerminal(static_cast<unsigned char>(c))) fail("control byte in trace text");
-  return static_cast<ssize_t>(size);
-}
-
-std::FILE *checkedCapture() {
-  static std::FILE *file = [] {
-    std::FILE *f = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, checkPiece, nullptr, nullptr});
-    // Large enough that every piece reaches checkPiece in one write.
-    static char buffer[1 << 16];
-    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    return f;
-  }();
-  return file;
 }
 
 void setFilter(FilterText &filter, const char *text) {
@@ -83,10 +73,10 @@ void applySettings(const fuzz::Settings &s) {
     case fuzz::FilterKind::Type: setFilter(TypeFilter, s.filter.text); break;
   }
   switch (s.capture) {
-    case fuzz::Capture::None: FpCapture = nullptr; break;
+    case fuzz::Capture::None: break;
     case fuzz::Capture::Checked:
-    case fuzz::Capture::CheckedToo: FpCapture = checkedCapture(); break;
-    case fuzz::Capture::DevNull: FpCapture = std::fopen("/dev/null", "w"); break;
+    case fuzz::Capture::CheckedToo: tapCapture(checkPiece); break;
+    case fuzz::Capture::DevNull: useCapture(open("/dev/null", O_WRONLY | O_CLOEXEC), "/dev/null"); break;
   }
 }
 
@@ -131,11 +121,9 @@ void checkFraming(const unsigned char *data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  // Trace text is checked through the capture file; the screen copy is
-  // thrown away, fully buffered so that it costs little.
+  // Trace text is checked through the capture; the screen copy, written in
+  // the sink's large blocks, is thrown away.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  static char screen[1 << 16];
-  std::setvbuf(stdout, screen, _IOFBF, sizeof screen);
   return 0;
 }
 
@@ -147,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   applySettings(settings);
   decodeStream(stream, streamSize, settings.chunk);
-  if (settings.capture == fuzz::Capture::DevNull) std::fclose(FpCapture);
-  FpCapture = nullptr;
+  tapCapture(nullptr);
+  dropCapture();
 
   checkFraming(stream, streamSize);
   return 0;

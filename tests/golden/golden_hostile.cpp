@@ -115,8 +115,16 @@ const std::vector<GoldenCase> controlByteCases{
     {.name = "raw report with control bytes made harmless",
      .args = {"-c", "-j"},
      .input = ui(std::string(R"("info":"a)") + "\x1b[2J\x07\t\r\x7f" + "\xc3\xa9" + "\"," + R"("ptcl":"DATA")"),
-     .output = "Including JSON data\n" + fields("G4ZLK", R"(,"info":"a.[2J.)" "\t\r." "\xc3\xa9" R"(","ptcl":"DATA")") +
+     .output = "Including JSON data\n" + fields("G4ZLK", R"(,"info":"a.[2J.)" "\t.." "\xc3\xa9" R"(","ptcl":"DATA")") +
                "\n\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    a.[2J.\t..\xc3\xa9\n"},
+    // A CR on its own would return the cursor and let the report's text
+    // overwrite the line already on the screen; a CRLF line end is harmless.
+    {.name = "raw report keeps CRLF and shows a lone CR as a dot",
+     .args = {"-c", "-l", "-s", "-j"},
+     .input = "{\"@type\":\"L2Trace\",\r\n\"reportFrom\":\"N0\",\r\"port\":\"1\",\"srce\":\"A\",\"dest\":\"B\",\"l2Type\":\"UI\"\r}",
+     .output = "Including JSON data\nTime stamp disabled\n"
+               "\"@type\":\"L2Trace\",\r\n\"reportFrom\":\"N0\",.\"port\":\"1\",\"srce\":\"A\",\"dest\":\"B\",\"l2Type\":\"UI\".\n"
+               "N0(1)  A>B <UI>\n"},
     {.name = "ESC in a key leaves it unmatched",
      .args = {"-c", "-l", "-W"},
      .input = R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","sr)" + Esc +
