@@ -69,10 +69,11 @@ const std::vector<GoldenCase> limitCases{
      .input = R"({"x":")" + string(MaxReportText - 5, 'y') + report("NEXT") + report(),
      .output = "[report too long]\n" + trace("NEXT") + trace()},
     // 38 reports of 120 bytes follow an unbalanced quote, which keeps them
-    // in one string. The buffer fills at byte 4090 of the reports: inside
-    // report 34 (numbered from 0, "N44"), whose remaining bytes are skipped
-    // between reports. Reports 35 to 37 are decoded.
-    {.name = "an unbalanced quote loses at most one buffer of reports",
+    // in one string. The buffer fills at byte 4090 of the reports, inside
+    // report 34 ("N44"); framing starts again at report 0, the first "{"
+    // after the dropped one's, and every report is decoded, N44 with the
+    // rest of its bytes from the input.
+    {.name = "an unbalanced quote costs only its own report",
      .args = {"-c", "-l", "-W"},
      .input = [] {
        string in = R"({"x":")";
@@ -82,16 +83,24 @@ const std::vector<GoldenCase> limitCases{
        }
        return in;
      }(),
-     .output = "[report too long]\n" + trace("N45") + trace("N46") + trace("N47")},
-    // 100000 opening braces: each buffer's worth is dropped in turn (24
-    // times), the last 1695 are closed by the closing braces that follow and
-    // make one report without a record type; the surplus is skipped.
+     .output = [] {
+       string out = "[report too long]\n";
+       for (int i = 0; i < 38; ++i) out += trace("N" + std::to_string(10 + i));
+       return out;
+     }()},
+    // 100000 opening braces: each stretch of 4096 is dropped as read, then
+    // four times more by the passes that frame it again, each pass's report
+    // beginning one brace later and dropped one brace later; the fifth pass
+    // may reach back only to where the first ended, which starts the next
+    // stretch (24 stretches, 120 drops). The last report begun is closed by
+    // the closing braces that follow and has no record type; the surplus is
+    // skipped.
     {.name = "nesting far past the buffer is dropped in pieces and decoding resumes",
      .args = {"-c", "-l", "-W"},
      .input = string(100000, '{') + string(100000, '}') + report(),
      .output = [] {
        string out;
-       for (int i = 0; i < 24; ++i) out += "[report too long]\n";
+       for (int i = 0; i < 120; ++i) out += "[report too long]\n";
        return out + "[missing '@type']\n" + trace();
      }()},
     {.name = "deep nesting inside the buffer stays in the report",

@@ -2,6 +2,7 @@
 // and leaves braces, backslashes and NUL bytes to the byte-wise step.
 #include "run/framing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "run/framing_block.h"
@@ -75,4 +76,64 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
     }
   }
   return {used(), Framing::More, 0};
+}
+
+// Re-framing after a drop.
+//
+// A report is dropped when it outgrows the buffer. Its opening brace may
+// have been a fragment (a cut datagram, a stray `{"`) that swallowed good reports after it, so framing starts again at the
+// first "{" after that brace: a pass over the dropped bytes, copied to
+// `replay` because framing them overwrites `text`. A report begun in the
+// replay holds fewer bytes than the replay, which is shorter than the
+// buffer, so it is never dropped inside the replay; if it is still open when
+// the replay ends it goes on with new input, and may be dropped there in
+// turn, giving a pass over its own bytes.
+//
+// Why the work stays linear. Number the passes in order; pass i looks at the
+// input bytes [from_i, end_i), where end_i is how far the input had been
+// taken when its report was dropped, so end_i never decreases. Each pass
+// starts no earlier than where the pass ReframePasses (K) before it ended:
+// from_i >= end_(i-K). If passes i and j >= i + K both looked at byte x, then
+// x >= from_j >= end_(j-K) >= end_i > x, which cannot be. So every byte is
+// looked at by at most K passes besides its first framing, and all the
+// framing of a stream is at most K + 1 times its length, whatever the
+// bytes. A pass that finds no "{" counts too, since it scanned. Where the
+// bound stops a pass short of the dropped report's start, reports that began
+// before that point are lost as they were before re-framing; floods of
+// fragments closer together than about a buffer divided by K lose some.
+
+namespace {
+
+// Sets up a pass over the `length` bytes in `text`, which were the input
+// just before offset `r.taken`.
+void startPass(ReportAssembler &r, std::size_t length) {
+  const std::uint64_t start = r.taken - length;
+  const std::uint64_t reached = r.passEnds[r.oldestPass];
+  const std::size_t from =
+      reached <= start ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(reached - start, length));
+  r.passEnds[r.oldestPass] = r.taken;
+  r.oldestPass = (r.oldestPass + 1) % ReframePasses;
+  r.reframed += length - from;
+  r.replayAt = r.replayEnd = 0;
+  const void *brace = std::memchr(r.text.data() + from, '{', length - from);
+  if (brace == nullptr) return;
+  const auto at = static_cast<std::size_t>(static_cast<const char *>(brace) - r.text.data());
+  std::memcpy(r.replay.data(), r.text.data() + at, length - at);
+  r.replayEnd = length - at;
+}
+
+}  // namespace
+
+FramingStep frameStream(ReportAssembler &r, const unsigned char *data, std::size_t size) {
+  if (r.replayAt < r.replayEnd) {
+    const FramingStep step = frameBytes(r, r.replay.data() + r.replayAt, r.replayEnd - r.replayAt);
+    r.replayAt += step.used;
+    if (step.outcome != Framing::More) return {0, step.outcome, step.length};
+  }
+  const FramingStep step = frameBytes(r, data, size);
+  r.taken += step.used;
+  // pushByte has put the assembler between reports; the dropped bytes are
+  // still in `text`.
+  if (step.outcome == Framing::TooLong) startPass(r, ReportCapacity - 1);
+  return step;
 }

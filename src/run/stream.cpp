@@ -13,16 +13,18 @@
 #include "decode/l2.h"
 
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
-  while (size > 0) {
-    const FramingStep step = frameBytes(r, data, size);
+  for (;;) {
+    const FramingStep step = frameStream(r, data, size);
     data += step.used;
     size -= step.used;
     if (step.outcome == Framing::Report) {
       json_useQuoteIndex(r.text.data(), step.length, &r.quotes);
       process_json(r.text.data());
       json_useQuoteIndex(nullptr, 0, nullptr);
-    } else if (step.outcome == Framing::TooLong) {  // the same byte is read again, between reports
+    } else if (step.outcome == Framing::TooLong) {  // the same byte is read again after the dropped bytes
       if (traceOn(TRACE_WARN)) std::fputs("[report too long]\n", stdout);
+    } else {
+      return;  // every byte used
     }
   }
 }

@@ -6,7 +6,8 @@
 
 #include "run/framing.h"
 
-// Frames `size` bytes of input and decodes every report they complete.
+// Frames `size` bytes of input and decodes every report they complete,
+// re-framing after a report dropped as too long (frameStream).
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
 // Reads standard input to its end, decoding every report; closes the capture.
