@@ -125,10 +125,17 @@ const std::vector<GoldenCase> brokenStreamCases{
      .args = {"-c", "-l", "-W"},
      .input = report() + R"({"@type":"L2Trace","reportFrom":"N)",
      .output = trace()},
-    {.name = "an object left open at end of input is dropped silently",
+    // Dropped without a message, then framed again from its first inner
+    // "{": that object is left open too, and the one inside it is a report
+    // of its own, without a record type.
+    {.name = "an object left open at end of input is dropped silently and framed again",
      .args = {"-c", "-l", "-W"},
      .input = report() + "{" + fields("OPEN", R"(,"n":{"a":{"b":1})"),
-     .output = trace()},
+     .output = trace() + "[missing '@type']\n"},
+    {.name = "reports after a fragment are decoded when the input ends",
+     .args = {"-c", "-l", "-W"},
+     .input = "{\"" + report("N1") + report("N2") + "{{" + report("N3"),
+     .output = trace("N1") + trace("N2") + trace("N3")},
     {.name = "a backslash as the last byte inside a report",
      .args = {"-c", "-l", "-W"},
      .input = report() + "{" + fields("OPEN", R"(,"x":"\)"),

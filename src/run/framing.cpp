@@ -80,8 +80,9 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
 
 // Re-framing after a drop.
 //
-// A report is dropped when it outgrows the buffer. Its opening brace may
-// have been a fragment (a cut datagram, a stray `{"`) that swallowed good reports after it, so framing starts again at the
+// A report is dropped when it outgrows the buffer or the input ends inside
+// it. Its opening brace may have been a fragment (a cut datagram, a stray
+// `{"`) that swallowed good reports after it, so framing starts again at the
 // first "{" after that brace: a pass over the dropped bytes, copied to
 // `replay` because framing them overwrites `text`. A report begun in the
 // replay holds fewer bytes than the replay, which is shorter than the
@@ -136,4 +137,15 @@ FramingStep frameStream(ReportAssembler &r, const unsigned char *data, std::size
   // still in `text`.
   if (step.outcome == Framing::TooLong) startPass(r, ReportCapacity - 1);
   return step;
+}
+
+bool endStream(ReportAssembler &r) {
+  if (r.depth == 0) return false;
+  const std::size_t length = r.length;
+  r.length = 0;
+  r.depth = 0;
+  r.escape = false;
+  r.inString = false;
+  startPass(r, length);
+  return true;
 }

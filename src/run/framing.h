@@ -104,11 +104,15 @@ struct FramingStep {
 FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
 // Frames the input stream, re-framing after a drop: the same steps as
-// frameBytes, except that when a report is dropped as too long, framing
-// starts again at the first "{" after its opening brace, over the bytes
-// already taken, and only then goes on with new input. The reports found
-// there are returned as Report steps with nothing `used`. So a cut report
-// costs only itself: the reports after it are framed as if it were not
-// there, as far as the bound on passes (framing.cpp) allows.
+// frameBytes, except that when a report is dropped (as too long, or by
+// endStream), framing starts again at the first "{" after its opening brace,
+// over the bytes already taken, and only then goes on with new input. The
+// reports found there are returned as Report steps with nothing `used`. So
+// a cut report costs only itself: the reports after it are framed as if it
+// were not there, as far as the bound on passes (framing.cpp) allows.
 FramingStep frameStream(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
+// At end of input: drops the report still open, if any, and sets up its
+// bytes to be framed again by the next frameStream calls (with no new
+// input). Returns false when no report was open.
+bool endStream(ReportAssembler &r);

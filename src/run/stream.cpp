@@ -29,6 +29,12 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
   }
 }
 
+void finishReports(ReportAssembler &r) {
+  // Each pass may leave a report open in its turn; the bound on passes ends
+  // this within a few rounds.
+  while (endStream(r)) feedReports(r, nullptr, 0);
+}
+
 namespace {
 
 constexpr std::size_t InputBlockSize = 1 << 16;
@@ -51,6 +57,7 @@ void runReportStream() {
     if (got <= 0) break;  // end of input; a read error counts as one
     feedReports(assembler, block.data(), static_cast<std::size_t>(got));
   }
+  finishReports(assembler);
   std::fflush(stdout);
   if (FpCapture != nullptr) {
     std::fclose(FpCapture);

@@ -10,5 +10,9 @@
 // re-framing after a report dropped as too long (frameStream).
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
+// At end of input: the report still open is dropped silently, and the
+// reports after its opening brace are decoded.
+void finishReports(ReportAssembler &r);
+
 // Reads standard input to its end, decoding every report; closes the capture.
 void runReportStream();
