@@ -90,9 +90,9 @@ const std::vector<GoldenCase> limitCases{
      }()},
     // 100000 opening braces: each stretch of 4096 is dropped as read, then
     // four times more by the passes that frame it again, each pass's report
-    // beginning one brace later and dropped one brace later; the fifth pass
-    // may reach back only to where the first ended, which starts the next
-    // stretch (24 stretches, 120 drops). The last report begun is closed by
+    // beginning one brace later and dropped one brace later; the bound then
+    // forbids a fifth pass, and framing goes on with the next brace, which
+    // starts the next stretch (24 stretches, 120 drops). The last report begun is closed by
     // the closing braces that follow and has no record type; the surplus is
     // skipped.
     {.name = "nesting far past the buffer is dropped in pieces and decoding resumes",

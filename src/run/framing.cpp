@@ -2,7 +2,6 @@
 // and leaves braces, backslashes and NUL bytes to the byte-wise step.
 #include "run/framing.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "run/framing_block.h"
@@ -91,32 +90,34 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
 // turn, giving a pass over its own bytes.
 //
 // Why the work stays linear. Number the passes in order; pass i looks at the
-// input bytes [from_i, end_i), where end_i is how far the input had been
-// taken when its report was dropped, so end_i never decreases. Each pass
-// starts no earlier than where the pass ReframePasses (K) before it ended:
-// from_i >= end_(i-K). If passes i and j >= i + K both looked at byte x, then
-// x >= from_j >= end_(j-K) >= end_i > x, which cannot be. So every byte is
-// looked at by at most K passes besides its first framing, and all the
+// input bytes [from_i, end_i), where from_i is the first byte after the
+// dropped report's opening brace and end_i is how far the input had been
+// taken when it was dropped, so end_i never decreases. A pass is made only
+// if the pass ReframePasses (K) before it ended no later than from_i:
+// from_i >= end_(i-K). If passes i and j >= i + K both looked at byte x,
+// then x >= from_j >= end_(j-K) >= end_i > x, which cannot be. So every byte
+// is looked at by at most K passes besides its first framing, and all the
 // framing of a stream is at most K + 1 times its length, whatever the
-// bytes. A pass that finds no "{" counts too, since it scanned. Where the
-// bound stops a pass short of the dropped report's start, reports that began
-// before that point are lost as they were before re-framing; floods of
-// fragments closer together than about a buffer divided by K lose some.
+// bytes. A pass that finds no "{" counts too, since it scanned.
+//
+// A report the bound forbids to frame again is dropped as it would be
+// without re-framing: framing goes on between reports with new input, and
+// the reports inside it are lost. A pass that started later instead, from
+// where the bound allows, would most often begin at the next fragment and
+// lose the reports after it in turn. Fragments closer together than about a
+// buffer divided by K lose reports this way; further apart they lose none.
 
 namespace {
 
 // Sets up a pass over the `length` bytes in `text`, which were the input
-// just before offset `r.taken`.
+// just before offset `r.taken`, unless the bound forbids it.
 void startPass(ReportAssembler &r, std::size_t length) {
-  const std::uint64_t start = r.taken - length;
-  const std::uint64_t reached = r.passEnds[r.oldestPass];
-  const std::size_t from =
-      reached <= start ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(reached - start, length));
+  r.replayAt = r.replayEnd = 0;
+  if (r.passEnds[r.oldestPass] > r.taken - length) return;
   r.passEnds[r.oldestPass] = r.taken;
   r.oldestPass = (r.oldestPass + 1) % ReframePasses;
-  r.reframed += length - from;
-  r.replayAt = r.replayEnd = 0;
-  const void *brace = std::memchr(r.text.data() + from, '{', length - from);
+  r.reframed += length;
+  const void *brace = std::memchr(r.text.data(), '{', length);
   if (brace == nullptr) return;
   const auto at = static_cast<std::size_t>(static_cast<const char *>(brace) - r.text.data());
   std::memcpy(r.replay.data(), r.text.data() + at, length - at);
