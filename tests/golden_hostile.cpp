@@ -118,6 +118,59 @@ const std::vector<GoldenCase> limitCases{
 ZELK_GOLDEN_SUITE(HostileLimits, limitCases);
 
 // ---------------------------------------------------------------------------
+// Re-framing: after a report is dropped, framing starts again at the first
+// "{" after its opening brace, so the good reports a fragment swallowed are
+// decoded as they would be on their own.
+
+// report(from) padded with spaces to `size` bytes.
+string paddedReport(const string &from, std::size_t size) {
+  string r = report(from);
+  return r.insert(r.size() - 2, size - r.size(), ' ');
+}
+
+const std::vector<GoldenCase> reframingCases{
+    {.name = "a report cut short costs only itself",
+     .args = {"-c", "-l", "-W"},
+     .input = [] {
+       string in = R"({"@type":"L2Trace","reportFrom":"CUT","port":"2","ptcl":"DATA","info":"half a datag)";
+       for (int i = 0; i < 40; ++i) in += report("N" + std::to_string(10 + i));
+       return in;
+     }(),
+     .output = [] {
+       string out = "[report too long]\n";
+       for (int i = 0; i < 40; ++i) out += trace("N" + std::to_string(10 + i));
+       return out;
+     }()},
+    // Each fragment holds the reports after it in strings until it is
+    // dropped; framing again from the report after it decodes that one, and
+    // the next fragment is dropped in its turn. The last three are still
+    // open when the input ends (the buffer holds almost four reports), so
+    // they are dropped without a message.
+    {.name = "a stray fragment between every two reports",
+     .args = {"-c", "-l", "-W"},
+     .input = [] {
+       string in = paddedReport("N10", 1100);
+       for (int i = 1; i < 12; ++i) in += "{\"" + paddedReport("N" + std::to_string(10 + i), 1100);
+       return in;
+     }(),
+     .output = [] {
+       string out = trace("N10");
+       for (int i = 1; i < 12; ++i) out += (i < 9 ? "[report too long]\n" : "") + trace("N" + std::to_string(10 + i));
+       return out;
+     }()},
+    // The outer report is too long; framing it again starts at the broken
+    // object inside it, which is dropped in turn, and then at the reports
+    // that follow that object.
+    {.name = "a broken report inside a report that is itself too long",
+     .args = {"-c", "-l", "-W"},
+     .input = "{" + fields("OUTER", R"(,"list":[{"a":"cut)" + report("IN1") + report("IN2") + R"(],"pad":")" +
+                                        string(4200, 'x') + "\"") +
+              "}" + report("AFTER"),
+     .output = "[report too long]\n[report too long]\n" + trace("IN1") + trace("IN2") + trace("AFTER")},
+};
+ZELK_GOLDEN_SUITE(HostileReframing, reframingCases);
+
+// ---------------------------------------------------------------------------
 // Streams that end or break in awkward places.
 
 const std::vector<GoldenCase> brokenStreamCases{
