@@ -4,8 +4,10 @@
 // input: the framer never outgrows its buffer, any input at all is followed
 // by a clean start within one buffer's worth of bytes (byte by byte, and with
 // re-framing within the bound on passes), no raw control byte from a report
-// reaches the screen or the capture file, and the trace does not depend on
-// how the input is cut into reads.
+// reaches the screen or the capture file, the trace does not depend on how
+// the input is cut into reads, and (in a libFuzzer session) no input costs
+// far more than realistic traffic of its size.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -180,6 +184,45 @@ Output takeOutput() {
   return out;
 }
 
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+#ifdef ZELKTRACE_FUZZ_SESSION
+// The cost budget: CPU time per byte of realistic traffic (the example
+// stream) with every switch on, measured once. An input may take
+// CostFactor times that for its size, plus CostAllowance for the fixed
+// costs of a run; realistic traffic and every hostile shape stay far
+// inside it, while one report that costs thousands of times its size does
+// not. Timing is measured in the libFuzzer session only, where the
+// reference runs under the same instrumentation; the replay of the corpus
+// under other builds does not time.
+constexpr double CostFactor = 50;
+constexpr double CostAllowance = 0.002;  // seconds
+double realisticSecondsPerByte = 0;
+
+void measureRealisticTraffic() {
+  std::ifstream in(ZELKTRACE_EXAMPLE_TRAFFIC, std::ios::binary);
+  const std::string sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (sample.empty()) std::abort();
+  std::string traffic;
+  while (traffic.size() < (1U << 16)) traffic += sample;
+  TraceFlags = 0xFFFF & ~TRACE_QUIET;
+  FpCapture = checkedCapture();
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const double start = threadSeconds();
+    decodeStream(reinterpret_cast<const unsigned char *>(traffic.data()), traffic.size(), 0);
+    best = std::min(best, threadSeconds() - start);
+    takeOutput();
+  }
+  FpCapture = nullptr;
+  realisticSecondsPerByte = best / static_cast<double>(traffic.size());
+}
+#endif
+
 // Pushes one byte as the stream loop does, checking the framer's state.
 Framing pushChecked(ReportAssembler &r, unsigned char byte) {
   Framing result = pushByte(r, byte);
@@ -236,6 +279,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   stdout = recordingStream(screen);
   static char screenBuffer[1 << 16];
   std::setvbuf(stdout, screenBuffer, _IOFBF, sizeof screenBuffer);
+#ifdef ZELKTRACE_FUZZ_SESSION
+  measureRealisticTraffic();
+#endif
   return 0;
 }
 
@@ -246,7 +292,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t streamSize = size - fuzz::PrefixSize;
 
   applySettings(settings);
+  const double start = threadSeconds();
   decodeStream(stream, streamSize, settings.chunk);
+  const double seconds = threadSeconds() - start;
   const Output whole = takeOutput();
   // However the input is cut into reads, the trace is the same.
   decodeInRaggedReads(stream, streamSize);
@@ -254,6 +302,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (ragged.screen != whole.screen || ragged.capture != whole.capture) fail("trace depends on how reads are cut");
   if (settings.capture == fuzz::Capture::DevNull) std::fclose(FpCapture);
   FpCapture = nullptr;
+#ifdef ZELKTRACE_FUZZ_SESSION
+  if (seconds > CostAllowance + CostFactor * realisticSecondsPerByte * static_cast<double>(size)) {
+    std::fprintf(stderr, "input of %zu bytes took %.1f ms, realistic traffic %.1f ms per MB\n", size, seconds * 1e3,
+                 realisticSecondsPerByte * 1e9);
+    fail("input costs far more than realistic traffic of its size");
+  }
+#else
+  (void)seconds;
+#endif
 
   checkFraming(stream, streamSize);
   return 0;
