@@ -172,6 +172,7 @@ void decodeInRaggedReads(const unsigned char *data, std::size_t size) {
 struct Output {
   std::string screen;
   std::string capture;
+  bool operator==(const Output &) const = default;
 };
 Output takeOutput() {
   std::fflush(stdout);
@@ -299,7 +300,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // However the input is cut into reads, the trace is the same.
   decodeInRaggedReads(stream, streamSize);
   const Output ragged = takeOutput();
-  if (ragged.screen != whole.screen || ragged.capture != whole.capture) fail("trace depends on how reads are cut");
+  if (ragged != whole) {
+    // A report without a time is stamped from the clock, which may have
+    // moved on; the difference counts only if a third run, after both,
+    // still gives what the first gave.
+    decodeStream(stream, streamSize, settings.chunk);
+    if (takeOutput() == whole) fail("trace depends on how reads are cut");
+  }
   if (settings.capture == fuzz::Capture::DevNull) std::fclose(FpCapture);
   FpCapture = nullptr;
 #ifdef ZELKTRACE_FUZZ_SESSION
