@@ -49,9 +49,10 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
       const void *brace = std::memchr(p, '{', static_cast<std::size_t>(end - p));
       if (brace == nullptr) return {size, Framing::More, 0};
       p = static_cast<const unsigned char *>(brace);
-    } else if (!r.escape) {
+    } else if (!r.escape && !Stops[*p]) {
       // Store as far as the buffer holds; a full buffer, which drops the
-      // report, is left to pushByte.
+      // report, is left to pushByte. A stop byte next (a run of braces) goes
+      // to pushByte at once: a block would take nothing.
       const std::size_t room = ReportCapacity - 1 - r.length;
       const unsigned char *const limit = static_cast<std::size_t>(end - p) < room ? end : p + room;
       StoreRun run{p, r.length, r.quotes.count, r.inString ? 1U : 0U};
