@@ -41,6 +41,7 @@ bool failed = false;
 // Set when a failed output leaves none for the trace text.
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
+PieceTap screenTap = nullptr;
 
 // Colour is reset at the end only on a terminal that has been given one:
 // pipes and files get exactly the bytes of the traces.
@@ -81,6 +82,10 @@ void writeOut(Output &out) {
 }
 
 void add(Output &out, const char *text, std::size_t length) {
+  if (&out == &screen && screenTap != nullptr) {
+    screenTap(text, length);
+    return;
+  }
   if (out.fd < 0) return;
   if (length > out.buffer.size() - out.used) {
     flushOutputs();
@@ -197,3 +202,5 @@ void reportFailure(const char *what, const char *name, const char *reason) {
 bool failureReported() { return failed; }
 
 void tapCapture(PieceTap tap) { captureTap = tap; }
+
+void tapScreen(PieceTap tap) { screenTap = tap; }

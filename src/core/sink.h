@@ -43,7 +43,9 @@ void dropCapture();
 void reportFailure(const char *what, const char *name, const char *reason);
 bool failureReported();
 
-// For tests: every piece of trace text that goes to the capture is handed to
-// `tap` instead, whole, as it is expanded. nullptr ends it.
+// For tests and the fuzz target: every piece of trace text that goes to the
+// capture, or every piece of text that goes to the screen, is handed to `tap`
+// instead, whole, as it is expanded. nullptr ends it.
 using PieceTap = void (*)(const char *text, std::size_t length);
 void tapCapture(PieceTap tap);
+void tapScreen(PieceTap tap);

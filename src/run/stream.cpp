@@ -15,18 +15,29 @@
 #include "decode/l2.h"
 
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
-  while (size > 0) {
-    const FramingStep step = frameBytes(r, data, size);
+  for (;;) {
+    const FramingStep step = frameStream(r, data, size);
     data += step.used;
     size -= step.used;
     if (step.outcome == Framing::Report) {
       json_useQuoteIndex(r.text.data(), step.length, &r.quotes);
       process_json(r.text.data());
       json_useQuoteIndex(nullptr, 0, nullptr);
-    } else if (step.outcome == Framing::TooLong) {  // the same byte is read again, between reports
+      // A stop signal ends the run after the report in hand; the rest of
+      // the input is left unread.
+      if (stopSignal() != 0) return;
+    } else if (step.outcome == Framing::TooLong) {  // the same byte is read again after the dropped bytes
       if (traceOn(TRACE_WARN)) writeScreenDirect("[report too long]\n");
+    } else {
+      return;  // every byte used
     }
   }
+}
+
+void finishReports(ReportAssembler &r) {
+  // Each pass may leave a report open in its turn; the bound on passes ends
+  // this within a few rounds.
+  while (endStream(r)) feedReports(r, nullptr, 0);
 }
 
 namespace {
@@ -43,8 +54,9 @@ bool inputReady() {
 int runReportStream() {
   static ReportAssembler assembler;
   static std::array<unsigned char, InputBlockSize> block;
-  // A stop signal is looked at between blocks: the reports of a block are
-  // decoded whole, so neither output ends in half a trace.
+  // A stop signal is looked at after each report and before each read, so
+  // neither output ends in half a trace.
+  bool inputEnded = false;
   while (stopSignal() == 0 && outputsRemain()) {
     if (!inputReady()) {
       // About to wait for input: let what has been traced so far be seen
@@ -56,12 +68,15 @@ int runReportStream() {
     if (got > 0) {
       feedReports(assembler, block.data(), static_cast<std::size_t>(got));
     } else if (got == 0) {
+      inputEnded = true;
       break;
     } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       reportFailure("reading standard input", nullptr, std::strerror(errno));
+      inputEnded = true;
       break;
     }
   }
+  if (inputEnded && stopSignal() == 0 && outputsRemain()) finishReports(assembler);
   endOutputs();
   endByStopSignal();
   return failureReported() ? 1 : 0;

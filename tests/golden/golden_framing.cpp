@@ -40,10 +40,17 @@ const std::vector<GoldenCase> framingCases{
      .args = {"-c", "-l", "-W"},
      .input = report() + R"({"@type":"L2Trace","reportFrom":"N)",
      .output = trace()},
-    {.name = "an object left open at end of input is dropped silently",
+    // Dropped without a message, then framed again from its first inner
+    // "{": that object is left open too, and the one inside it is a report
+    // of its own, without a record type.
+    {.name = "an object left open at end of input is dropped silently and framed again",
      .args = {"-c", "-l", "-W"},
      .input = report() + "{" + fields("OPEN", R"(,"n":{"a":{"b":1})"),
-     .output = trace()},
+     .output = trace() + "[missing '@type']\n"},
+    {.name = "reports after a fragment are decoded when the input ends",
+     .args = {"-c", "-l", "-W"},
+     .input = "{\"" + report("N1") + report("N2") + "{{" + report("N3"),
+     .output = trace("N1") + trace("N2") + trace("N3")},
     {.name = "a backslash as the last byte inside a report",
      .args = {"-c", "-l", "-W"},
      .input = report() + "{" + fields("OPEN", R"(,"x":"\)"),
@@ -101,10 +108,11 @@ const std::vector<GoldenCase> reportBufferCases{
      .input = R"({"x":")" + string(MaxReportText - 5, 'y') + report("NEXT") + report(),
      .output = "[report too long]\n" + trace("NEXT") + trace()},
     // 38 reports of 120 bytes follow an unbalanced quote, which keeps them
-    // in one string. The buffer fills at byte 4090 of the reports: inside
-    // report 34 (numbered from 0, "N44"), whose remaining bytes are skipped
-    // between reports. Reports 35 to 37 are decoded.
-    {.name = "an unbalanced quote loses at most one buffer of reports",
+    // in one string. The buffer fills at byte 4090 of the reports, inside
+    // report 34 ("N44"); framing starts again at report 0, the first "{"
+    // after the dropped one's, and every report is decoded, N44 with the
+    // rest of its bytes from the input.
+    {.name = "an unbalanced quote costs only its own report",
      .args = {"-c", "-l", "-W"},
      .input = [] {
        string in = R"({"x":")";
@@ -114,16 +122,24 @@ const std::vector<GoldenCase> reportBufferCases{
        }
        return in;
      }(),
-     .output = "[report too long]\n" + trace("N45") + trace("N46") + trace("N47")},
-    // 100000 opening braces: each buffer's worth is dropped in turn (24
-    // times), the last 1695 are closed by the closing braces that follow and
-    // make one report without a record type; the surplus is skipped.
+     .output = [] {
+       string out = "[report too long]\n";
+       for (int i = 0; i < 38; ++i) out += trace("N" + std::to_string(10 + i));
+       return out;
+     }()},
+    // 100000 opening braces: each stretch of 4096 is dropped as read, then
+    // four times more by the passes that frame it again, each pass's report
+    // beginning one brace later and dropped one brace later; the bound then
+    // forbids a fifth pass, and framing goes on with the next brace, which
+    // starts the next stretch (24 stretches, 120 drops). The last report
+    // begun is closed by the closing braces that follow and has no record
+    // type; the surplus is skipped.
     {.name = "nesting far past the buffer is dropped in pieces and decoding resumes",
      .args = {"-c", "-l", "-W"},
      .input = string(100000, '{') + string(100000, '}') + report(),
      .output = [] {
        string out;
-       for (int i = 0; i < 24; ++i) out += "[report too long]\n";
+       for (int i = 0; i < 120; ++i) out += "[report too long]\n";
        return out + "[missing '@type']\n" + trace();
      }()},
     {.name = "deep nesting inside the buffer stays in the report",
@@ -139,5 +155,58 @@ const std::vector<GoldenCase> reportBufferCases{
                trace("NEXT")},
 };
 ZELK_GOLDEN_SUITE(ReportBuffer, reportBufferCases);
+
+// ---------------------------------------------------------------------------
+// Re-framing: after a report is dropped, framing starts again at the first
+// "{" after its opening brace, so the good reports a fragment swallowed are
+// decoded as they would be on their own.
+
+// report(from) padded with spaces to `size` bytes.
+string paddedReport(const string &from, std::size_t size) {
+  string r = report(from);
+  return r.insert(r.size() - 2, size - r.size(), ' ');
+}
+
+const std::vector<GoldenCase> reframingCases{
+    {.name = "a report cut short costs only itself",
+     .args = {"-c", "-l", "-W"},
+     .input = [] {
+       string in = R"({"@type":"L2Trace","reportFrom":"CUT","port":"2","ptcl":"DATA","info":"half a datag)";
+       for (int i = 0; i < 40; ++i) in += report("N" + std::to_string(10 + i));
+       return in;
+     }(),
+     .output = [] {
+       string out = "[report too long]\n";
+       for (int i = 0; i < 40; ++i) out += trace("N" + std::to_string(10 + i));
+       return out;
+     }()},
+    // Each fragment holds the reports after it in strings until it is
+    // dropped; framing again from the report after it decodes that one, and
+    // the next fragment is dropped in its turn. The last three are still
+    // open when the input ends (the buffer holds almost four reports), so
+    // they are dropped without a message.
+    {.name = "a stray fragment between every two reports",
+     .args = {"-c", "-l", "-W"},
+     .input = [] {
+       string in = paddedReport("N10", 1100);
+       for (int i = 1; i < 12; ++i) in += "{\"" + paddedReport("N" + std::to_string(10 + i), 1100);
+       return in;
+     }(),
+     .output = [] {
+       string out = trace("N10");
+       for (int i = 1; i < 12; ++i) out += (i < 9 ? "[report too long]\n" : "") + trace("N" + std::to_string(10 + i));
+       return out;
+     }()},
+    // The outer report is too long; framing it again starts at the broken
+    // object inside it, which is dropped in turn, and then at the reports
+    // that follow that object.
+    {.name = "a broken report inside a report that is itself too long",
+     .args = {"-c", "-l", "-W"},
+     .input = "{" + fields("OUTER", R"(,"list":[{"a":"cut)" + report("IN1") + report("IN2") + R"(],"pad":")" +
+                                        string(4200, 'x') + "\"") +
+              "}" + report("AFTER"),
+     .output = "[report too long]\n[report too long]\n" + trace("IN1") + trace("IN2") + trace("AFTER")},
+};
+ZELK_GOLDEN_SUITE(Reframing, reframingCases);
 
 }  // namespace
