@@ -5,20 +5,28 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+# cmake --build runs make again; its directory lines are only noise here.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test sanitize install clean
+.PHONY: all configure build run test sanitize install clean
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: the tests are not built for a first look.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zelktrace
 	TZ=UTC $(BUILD)/zelktrace -l < examples/traffic.json
 
+# ctest names skipped tests without their reason; the script adds it.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	bash tests/e2e/skip_reasons.sh $(BUILD); exit $$status
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -28,19 +36,33 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) $(addprefix build-cross-,$(CROSS_TARGETS))
 
-# Throughput against cat and jq, peak memory and live latency, on a
-# generated stream of about 100 MB (bench/run.sh; takes a minute or two).
+# The Debian package, built into $(DEB_BUILD) with all of Debian's hardening flags.
+DEB_BUILD ?= build-deb
+.PHONY: deb
+deb:
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS 2>/dev/null) $$(dpkg-buildflags --get CXXFLAGS 2>/dev/null)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS 2>/dev/null)" \
+	cmake -S . -B $(DEB_BUILD) -DZELKTRACE_DEB=ON -DZELKTRACE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
+# Throughput against cat and jq per mix and per kind of report, lookups and
+# pieces per report, hostile input, peak memory and live latency, on
+# generated streams (bench/run.sh; takes three minutes or so).
 .PHONY: bench
 bench:
 	bash bench/run.sh
 
-# Bounded fuzzing session with libFuzzer (clang): FUZZ_TIME seconds from a
-# fixed seed. Any crash, sanitizer report or failed check fails it; the
+# Bounded fuzzing sessions with libFuzzer (clang), from a fixed seed:
+# FUZZ_TIME seconds of the report stream, then FUZZ_CLI_TIME seconds of the
+# command line. Any crash, sanitizer report or failed check fails it; the
 # input that caused it is left in $(FUZZ_BUILD)/fuzz-artifacts/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 120
+FUZZ_CLI_TIME ?= 30
 FUZZ_SEED ?= 1
 FUZZ_FLAGS = -max_len=16384 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
 	-dict=tests/fuzz/zelktrace.dict -artifact_prefix=$(FUZZ_BUILD)/fuzz-artifacts/
@@ -48,10 +70,33 @@ FUZZ_FLAGS = -max_len=16384 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 
 .PHONY: fuzz
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DZELKTRACE_FUZZ=ON $(CMAKE_FLAGS)
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_stream
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_stream fuzz_cli
 	rm -rf $(FUZZ_BUILD)/fuzz-session && mkdir -p $(FUZZ_BUILD)/fuzz-session $(FUZZ_BUILD)/fuzz-artifacts
 	$(FUZZ_BUILD)/tests/fuzz/fuzz_stream -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_TIME) $(FUZZ_FLAGS) \
 		$(FUZZ_BUILD)/fuzz-session $(FUZZ_BUILD)/tests/fuzz/corpus tests/fuzz/seeds \
 		2> $(FUZZ_BUILD)/fuzz-session.log \
 		|| { tail -n 60 $(FUZZ_BUILD)/fuzz-session.log; exit 1; }
 	grep -E "^(Done|stat::)" $(FUZZ_BUILD)/fuzz-session.log
+	rm -rf $(FUZZ_BUILD)/fuzz-cli-session && mkdir -p $(FUZZ_BUILD)/fuzz-cli-session
+	$(FUZZ_BUILD)/tests/fuzz/fuzz_cli -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_CLI_TIME) -max_len=512 \
+		-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/fuzz-artifacts/cli- \
+		$(FUZZ_BUILD)/fuzz-cli-session tests/fuzz/cli_seeds \
+		2> $(FUZZ_BUILD)/fuzz-cli-session.log \
+		|| { tail -n 60 $(FUZZ_BUILD)/fuzz-cli-session.log; exit 1; }
+	grep -E "^(Done|stat::)" $(FUZZ_BUILD)/fuzz-cli-session.log
+
+# Cross builds for the Raspberry Pi's Debian architectures (64-bit and
+# 32-bit ARM), each tested under qemu-user: the toolchain files in cmake/
+# name Debian's cross compilers and the emulator, which also starts the
+# program for the golden tests. A cross build makes only the unit and golden
+# tests.
+CROSS_TARGETS ?= aarch64-linux-gnu arm-linux-gnueabihf
+
+.PHONY: cross-test
+cross-test:
+	@for target in $(CROSS_TARGETS); do \
+	  echo "== $$target"; \
+	  cmake -S . -B build-cross-$$target --toolchain cmake/$$target.cmake $(CMAKE_FLAGS) >/dev/null && \
+	  cmake --build build-cross-$$target -j $(JOBS) && \
+	  ctest --test-dir build-cross-$$target --output-on-failure -j $(JOBS) || exit 1; \
+	done

@@ -9,10 +9,6 @@
 // The first COUNT reports (default 300) of STREAM, one per line, are used.
 // Their traces are first made in one batch run; the live run must give the
 // same bytes, report by report. Prints the median, mean and worst latency.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,11 +20,12 @@
 #include <thread>
 #include <vector>
 
-extern char **environ;
+#include "support/process.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zelktest::Child;
 
 constexpr int DefaultCount = 300;
 // The decoder is given time to wait for input again between reports, as it
@@ -43,73 +40,25 @@ const std::string TraceStart = "\x1b[";
   std::exit(1);
 }
 
-struct Decoder {
-  pid_t pid = 0;
-  int input = -1;   // our end of its standard input, or -1
-  int output = -1;  // our end of its standard output
-};
-
 // Starts the decoder with default settings. Its standard input is the file
-// `inputFile`, or a pipe when that is empty.
-Decoder start(const std::string &binary, const std::string &inputFile) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) fail("pipe");
-  int in[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (inputFile.empty()) {
-    if (pipe2(in, O_CLOEXEC) != 0) fail("pipe");
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0);
-  }
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  std::vector<char *> argv{const_cast<char *>(binary.c_str()), nullptr};
-  Decoder d;
-  if (posix_spawn(&d.pid, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-    fail("cannot start " + binary);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (in[0] >= 0) close(in[0]);
-  d.input = in[1];
-  d.output = out[0];
+// `inputFile`, or a pipe when that is empty; its standard output a pipe.
+Child start(const std::string &binary, const std::string &inputFile) {
+  Child d;
+  std::string error;
+  if (!zelktest::spawnChild({binary}, zelktest::Redirect{.input = inputFile, .output = ""}, d, error)) fail(error);
   return d;
-}
-
-void finish(Decoder &d) {
-  if (d.input >= 0) close(d.input);
-  close(d.output);
-  int status = 0;
-  waitpid(d.pid, &status, 0);
-}
-
-std::string readAll(int fd) {
-  std::string all;
-  char block[1 << 16];
-  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) all.append(block, static_cast<std::size_t>(n));
-  return all;
 }
 
 // Reads exactly `size` bytes, waiting at most TraceTimeoutMs for each part.
 std::string readExactly(int fd, std::size_t size) {
   std::string got;
-  char block[1 << 16];
-  while (got.size() < size) {
-    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
-    if (poll(&ready, 1, TraceTimeoutMs) <= 0) fail("a trace did not arrive in time");
-    const ssize_t n = read(fd, block, std::min(sizeof block, size - got.size()));
-    if (n <= 0) fail("the decoder ended early");
-    got.append(block, static_cast<std::size_t>(n));
-  }
+  if (!zelktest::readExactly(fd, size, TraceTimeoutMs, got))
+    fail("a trace did not arrive in time, or the decoder ended early");
   return got;
 }
 
 void writeAll(int fd, const std::string &text) {
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) fail("write to the decoder failed");
-    done += static_cast<std::size_t>(n);
-  }
+  if (!zelktest::writeAll(fd, text)) fail("write to the decoder failed");
 }
 
 }  // namespace
@@ -128,15 +77,14 @@ int main(int argc, char **argv) {
   if (reports.empty()) fail("no reports in the stream");
 
   // The batch run: the banner, then one trace per report.
-  char sample[] = "/tmp/zelklatency-XXXXXX";
-  const int sampleFd = mkstemp(sample);
-  if (sampleFd < 0) fail("cannot make a scratch file");
-  for (const std::string &report : reports) writeAll(sampleFd, report);
-  close(sampleFd);
-  Decoder batch = start(binary, sample);
-  const std::string expected = readAll(batch.output);
-  finish(batch);
-  unlink(sample);
+  std::string batchInput;
+  for (const std::string &report : reports) batchInput += report;
+  const std::string sample = zelktest::scratchFile("/tmp", "zelklatency");
+  if (sample.empty() || !zelktest::writeFile(sample, batchInput)) fail("cannot make a scratch file");
+  Child batch = start(binary, sample);
+  const std::string expected = zelktest::readAll(batch.output);
+  zelktest::finishChild(batch);
+  unlink(sample.c_str());
 
   std::vector<std::size_t> starts;
   for (std::size_t at = expected.find(TraceStart); at != std::string::npos; at = expected.find(TraceStart, at + 1))
@@ -145,7 +93,7 @@ int main(int argc, char **argv) {
   starts.push_back(expected.size());
 
   // The live run.
-  Decoder live = start(binary, "");
+  Child live = start(binary, "");
   if (readExactly(live.output, starts[0]) != expected.substr(0, starts[0])) fail("the banner differs");
   std::vector<double> micros;
   for (std::size_t i = 0; i < reports.size(); ++i) {
@@ -160,7 +108,7 @@ int main(int argc, char **argv) {
       fail("live trace " + std::to_string(i + 1) + " differs from the batch run");
     micros.push_back(std::chrono::duration<double, std::micro>(seen - written).count());
   }
-  finish(live);
+  zelktest::finishChild(live);
 
   double total = 0;
   for (const double m : micros) total += m;

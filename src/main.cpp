@@ -1,12 +1,38 @@
 // zelktrace: reads ZELK JSON trace reports on standard input and writes one
 // readable AX.25 monitor trace per report.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <optional>
 
+#include "core/sink.h"
+#include "core/stop.h"
 #include "run/startup.h"
 #include "run/stream.h"
 
+namespace {
+
+// A descriptor 0, 1 or 2 that is closed at start is opened on /dev/null, so
+// that the capture file can never land on it and receive the screen's text.
+void openStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) < 0) _exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-  if (const std::optional<int> status = startup(argc, argv)) return *status;
-  runReportStream();
-  return 0;
+  openStandardDescriptors();
+  catchStopSignals();
+  // A file size limit shows up as a write error on the capture (said once,
+  // the run goes on with the screen) instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (const std::optional<int> status = startup(argc, argv)) {
+    // The help text goes through the C library's standard output, written at
+    // exit, after the banner.
+    flushOutputs();
+    return *status;
+  }
+  return runReportStream();
 }

@@ -14,7 +14,6 @@ FilterText AllFilter{};
 FilterText ProtoFilter{};
 FilterText TypeFilter{};
 const char *CaptureFile = "";
-std::FILE *FpCapture = nullptr;
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -23,5 +22,4 @@ void resetSettings() {
   for (FilterText *filter : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
     filter->fill('\0');
   CaptureFile = "";
-  FpCapture = nullptr;
 }

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 // Trace switches, the bits of TraceFlags.
 inline constexpr std::int32_t TRACE_UI = 0x0001;         // UI frames are traced
@@ -46,11 +45,10 @@ extern FilterText ProtoFilter;
 extern FilterText TypeFilter;
 // The capture file name exactly as given on the command line ("" = none).
 extern const char *CaptureFile;
-extern std::FILE *FpCapture;
 
 inline bool traceOn(std::int32_t flag) { return (TraceFlags & flag) != 0; }
 
-// Puts every setting back to its load-time default (the capture is not
-// closed: its owner does that). For tests and the fuzz target, which run
+// Puts every setting back to its load-time default (the capture file is the
+// sink's: see dropCapture). For tests and the fuzz target, which run
 // many start-ups in one process.
 void resetSettings();

@@ -1,23 +1,117 @@
 // Output sink: writes each piece of trace text to the capture file and the
-// screen, the same bytes to both.
+// screen, the same bytes to both, in blocks; says once why an output failed.
 #include "core/sink.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "core/piece.h"
 #include "core/settings.h"
+#include "core/stop.h"
 
 namespace {
 
-// Set once standard output has failed (its reader went away while a capture
-// file keeps the run going): the screen is no longer written.
-bool screenGone = false;
+// Both outputs are written in blocks of this size, and whenever input is
+// about to idle: a busy stream costs one write per block, a quiet one shows
+// each trace at once.
+constexpr std::size_t OutputBlockSize = 1 << 16;
 
-void writeScreen(const char *text, std::size_t length) {
-  if (screenGone) return;
-  fwrite_unlocked(text, 1, length, stdout);
-  if (ferror_unlocked(stdout)) screenGone = true;
+struct Output {
+  int fd;                // -1: none, or dropped after a failure
+  const char *what;      // for the failure message
+  const char *name;      // likewise; nullptr for none
+  std::array<char, OutputBlockSize> buffer;
+  std::size_t used;
+};
+
+Output screen{STDOUT_FILENO, "writing standard output", nullptr, {}, 0};
+Output capture{-1, "writing capture file", nullptr, {}, 0};
+
+// Only pieces longer than a piece buffer (the raw report line of a report of
+// the largest size) are expanded here.
+std::array<char, OutputBlockSize> longPiece;
+
+bool failed = false;
+// Set when a failed output leaves none for the trace text.
+bool nothingLeft = false;
+PieceTap captureTap = nullptr;
+PieceTap screenTap = nullptr;
+
+// Colour is reset at the end only on a terminal that has been given one:
+// pipes and files get exactly the bytes of the traces.
+constexpr const char PlainColour[] = "\033[0m";
+bool colourShown = false;
+
+bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
+
+void drop(Output &out) {
+  if (&out == &capture && out.fd >= 0) close(out.fd);
+  out.fd = -1;
+  out.used = 0;
+  if (!screenTakesTrace() && capture.fd < 0 && captureTap == nullptr) nothingLeft = true;
+}
+
+// Writes the whole buffer. A full pipe or terminal (EAGAIN on a non-blocking
+// descriptor) is waited for. The reader of standard output going away
+// (EPIPE, seen only when SIGPIPE is ignored) drops the screen silently, as a
+// filter's output ends; any other error drops the output with a message. A
+// stop signal that interrupts a blocked write drops what is left of it, so
+// that a stalled reader cannot hold the end of the run.
+void writeOut(Output &out) {
+  std::size_t done = 0;
+  while (out.fd >= 0 && done < out.used) {
+    const ssize_t wrote = write(out.fd, out.buffer.data() + done, out.used - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+      continue;
+    }
+    const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
+    if (error == EINTR && stopSignal() == 0) continue;
+    if ((error == EAGAIN || error == EWOULDBLOCK) && waitUntilReady(out.fd, POLLOUT)) continue;
+    if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
+      reportFailure(out.what, out.name, std::strerror(error));
+    drop(out);
+  }
+  out.used = 0;
+}
+
+void add(Output &out, const char *text, std::size_t length) {
+  if (&out == &screen && screenTap != nullptr) {
+    screenTap(text, length);
+    return;
+  }
+  if (out.fd < 0) return;
+  if (length > out.buffer.size() - out.used) {
+    flushOutputs();
+    if (out.fd < 0) return;
+    if (length > out.buffer.size()) length = out.buffer.size();  // longer than any piece can be
+  }
+  std::memcpy(out.buffer.data() + out.used, text, length);
+  out.used += length;
+}
+
+void addTrace(const char *text, std::size_t length) {
+  if (captureTap != nullptr)
+    captureTap(text, length);
+  else
+    add(capture, text, length);
+  if (!traceOn(TRACE_QUIET)) add(screen, text, length);
+}
+
+void writeError(const char *text) {
+  // Standard error is unbuffered and its own failure has nowhere to go.
+  const std::size_t length = std::strlen(text);
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t wrote = write(STDERR_FILENO, text + done, length - done);
+    if (wrote <= 0 && !(wrote < 0 && errno == EINTR)) return;
+    if (wrote > 0) done += static_cast<std::size_t>(wrote);
+  }
 }
 
 }  // namespace
@@ -30,36 +124,83 @@ int uprintf(const char *format, ...) {
   va_start(args, format);
   const std::optional<std::size_t> expanded = expandPiece(piece, format, args);
   va_end(args);
-  int length;
   if (expanded) {
-    length = static_cast<int>(*expanded);
+    addTrace(piece.data(), *expanded);
+    return static_cast<int>(*expanded);
+  }
+  va_start(args, format);
+  const int length = std::vsnprintf(piece.data(), piece.size(), format, args);
+  va_end(args);
+  if (length < 0) return length;
+  if (static_cast<std::size_t>(length) < piece.size()) {
+    addTrace(piece.data(), static_cast<std::size_t>(length));
   } else {
     va_start(args, format);
-    length = std::vsnprintf(piece.data(), piece.size(), format, args);
+    std::vsnprintf(longPiece.data(), longPiece.size(), format, args);
     va_end(args);
-  }
-
-  if (length >= 0 && static_cast<std::size_t>(length) < piece.size()) {
-    if (FpCapture != nullptr) {
-      std::fwrite(piece.data(), 1, static_cast<std::size_t>(length), FpCapture);
-      std::fflush(FpCapture);
-    }
-    if (!traceOn(TRACE_QUIET)) writeScreen(piece.data(), static_cast<std::size_t>(length));
-  } else if (length >= 0) {
-    // Longer than the piece buffer: expand straight into each stream so that
-    // nothing is lost.
-    if (FpCapture != nullptr) {
-      va_start(args, format);
-      std::vfprintf(FpCapture, format, args);
-      va_end(args);
-      std::fflush(FpCapture);
-    }
-    if (!traceOn(TRACE_QUIET) && !screenGone) {
-      va_start(args, format);
-      std::vfprintf(stdout, format, args);
-      va_end(args);
-      if (std::ferror(stdout)) screenGone = true;
-    }
+    const std::size_t kept = static_cast<std::size_t>(length) < longPiece.size() ? static_cast<std::size_t>(length)
+                                                                                 : longPiece.size() - 1;
+    addTrace(longPiece.data(), kept);
   }
   return length;
 }
+
+void writeScreenDirect(const char *text) { add(screen, text, std::strlen(text)); }
+
+void writeColour(const char *sequence) {
+  if (traceOn(TRACE_CAPCOLOUR)) {
+    uprintf("%s", sequence);
+    if (traceOn(TRACE_QUIET)) return;
+  } else {
+    writeScreenDirect(sequence);
+  }
+  colourShown = true;
+}
+
+void useCapture(int fd, const char *name) {
+  capture.fd = fd;
+  capture.name = name;
+  capture.used = 0;
+}
+
+bool capturing() { return capture.fd >= 0; }
+
+void flushOutputs() {
+  writeOut(capture);
+  writeOut(screen);
+}
+
+bool outputsRemain() { return !nothingLeft; }
+
+void endOutputs() {
+  if (colourShown && screen.fd >= 0 && isatty(screen.fd) == 1) add(screen, PlainColour, std::strlen(PlainColour));
+  flushOutputs();
+  if (capture.fd >= 0 && close(capture.fd) != 0) reportFailure(capture.what, capture.name, std::strerror(errno));
+  capture.fd = -1;
+}
+
+void dropCapture() {
+  if (capture.fd >= 0) close(capture.fd);
+  capture.fd = -1;
+  capture.used = 0;
+}
+
+void reportFailure(const char *what, const char *name, const char *reason) {
+  failed = true;
+  writeError("zelktrace: ");
+  writeError(what);
+  if (name != nullptr) {
+    writeError(" '");
+    writeError(name);
+    writeError("'");
+  }
+  writeError(": ");
+  writeError(reason);
+  writeError("\n");
+}
+
+bool failureReported() { return failed; }
+
+void tapCapture(PieceTap tap) { captureTap = tap; }
+
+void tapScreen(PieceTap tap) { screenTap = tap; }

@@ -1,8 +1,51 @@
 // Output sink: every piece of trace text reaches the capture file and the
-// screen through here.
+// screen through here, buffered in large blocks and written with write(2).
 #pragma once
 
-// Expands printf-style into one piece of trace text and writes it to the
-// capture file (flushed at once) and, unless TRACE_QUIET, to standard
-// output. Returns the length of the expanded text, written or not.
+#include <cstddef>
+
+// Expands printf-style into one piece of trace text and adds it to the
+// capture file and, unless TRACE_QUIET, to standard output. Returns the
+// length of the expanded text, written or not.
 [[gnu::format(printf, 1, 2)]] int uprintf(const char *format, ...);
+
+// Adds text to standard output only, also under TRACE_QUIET: the messages
+// that are not trace text (warnings, start-up messages), in order with it.
+void writeScreenDirect(const char *text);
+
+// A trace's colour sequence: through the sink with TRACE_CAPCOLOUR, else
+// straight to standard output. A terminal that has been given one is put
+// back to its plain colour when the run ends.
+void writeColour(const char *sequence);
+
+// Hands the open capture file to the sink (`name` for messages).
+void useCapture(int fd, const char *name);
+bool capturing();
+
+// Writes both buffers out, the capture first: it then always holds at least
+// every trace that reached the screen.
+void flushOutputs();
+
+// False once a failed output has left no output for the trace text: the
+// run has no reason to go on.
+bool outputsRemain();
+
+// End of the run: the plain colour for a coloured terminal, both buffers
+// written out, the capture file closed.
+void endOutputs();
+
+// Closes the capture file without writing its buffer out (start-up that is
+// run again in one process, by tests).
+void dropCapture();
+
+// One line on standard error, "zelktrace: <what> '<name>': <reason>" (no
+// name when `name` is nullptr), and the run will end with status 1.
+void reportFailure(const char *what, const char *name, const char *reason);
+bool failureReported();
+
+// For tests and the fuzz target: every piece of trace text that goes to the
+// capture, or every piece of text that goes to the screen, is handed to `tap`
+// instead, whole, as it is expanded. nullptr ends it.
+using PieceTap = void (*)(const char *text, std::size_t length);
+void tapCapture(PieceTap tap);
+void tapScreen(PieceTap tap);

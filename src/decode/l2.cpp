@@ -3,7 +3,6 @@
 #include "decode/l2.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -74,22 +73,16 @@ bool selected(const Frame &f) {
   return true;
 }
 
-void writeColour(const Frame &f) {
-  const char *sequence = colourFor(f.isRF[0], f.dirn[0]);
-  if (traceOn(TRACE_CAPCOLOUR))
-    uprintf("%s", sequence);
-  else
-    std::fputs(sequence, stdout);
-}
-
-// The raw report, with control bytes other than TAB, LF and CR shown as '.'
-// so that a hostile report cannot drive the terminal.
+// The raw report, with control bytes other than TAB, LF and CRLF shown as
+// '.' so that a hostile report cannot drive the terminal; a CR on its own
+// would let the report paint over a line already shown.
 void writeRawReport(const char *text) {
   std::array<char, ReportCapacity> shown{};
   std::size_t i = 0;
   for (; text[i] != '\0' && i < shown.size() - 1; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+    const bool lineEnd = c == '\n' || (c == '\r' && text[i + 1] == '\n');
+    const bool control = (c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F;
     shown[i] = control ? '.' : static_cast<char>(c);
   }
   shown[i] = '\0';
@@ -162,7 +155,7 @@ void writeLayer3(const char *text, const char *ptcl) {
 int process_json(const char *text) {
   Field<80> recordType{};
   if (json_getValue(text, "@type", recordType) == nullptr) {
-    if (traceOn(TRACE_WARN)) std::fputs("[missing '@type']\n", stdout);
+    if (traceOn(TRACE_WARN)) writeScreenDirect("[missing '@type']\n");
     return 0;
   }
   if (!equals(recordType.data(), "L2Trace")) return 0;
@@ -180,7 +173,7 @@ int process_json(const char *text) {
       json_getValue(text, "srce", f.srce) == nullptr ||
       json_getValue(text, "dest", f.dest) == nullptr ||
       json_getValue(text, "l2Type", f.l2Type) == nullptr) {
-    if (traceOn(TRACE_WARN)) std::fputs("[Mandatory field missing]\n", stdout);
+    if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
     return 0;
   }
   json_getValue(text, "dirn", f.dirn);
@@ -189,7 +182,7 @@ int process_json(const char *text) {
 
   if (!selected(f)) return 0;
 
-  if (traceOn(TRACE_COLOUR)) writeColour(f);
+  if (traceOn(TRACE_COLOUR)) writeColour(colourFor(f.isRF[0], f.dirn[0]));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
   if (traceOn(TRACE_BLANK)) uprintf("\n");
   if (traceOn(TRACE_TIME)) writeTimeStamp(text);

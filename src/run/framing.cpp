@@ -49,9 +49,10 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
       const void *brace = std::memchr(p, '{', static_cast<std::size_t>(end - p));
       if (brace == nullptr) return {size, Framing::More, 0};
       p = static_cast<const unsigned char *>(brace);
-    } else if (!r.escape) {
+    } else if (!r.escape && !Stops[*p]) {
       // Store as far as the buffer holds; a full buffer, which drops the
-      // report, is left to pushByte.
+      // report, is left to pushByte. A stop byte next (a run of braces) goes
+      // to pushByte at once: a block would take nothing.
       const std::size_t room = ReportCapacity - 1 - r.length;
       const unsigned char *const limit = static_cast<std::size_t>(end - p) < room ? end : p + room;
       StoreRun run{p, r.length, r.quotes.count, r.inString ? 1U : 0U};
@@ -75,4 +76,78 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
     }
   }
   return {used(), Framing::More, 0};
+}
+
+// Re-framing after a drop.
+//
+// A report is dropped when it outgrows the buffer or the input ends inside
+// it. Its opening brace may have been a fragment (a cut datagram, a stray
+// `{"`) that swallowed good reports after it, so framing starts again at the
+// first "{" after that brace: a pass over the dropped bytes, copied to
+// `replay` because framing them overwrites `text`. A report begun in the
+// replay holds fewer bytes than the replay, which is shorter than the
+// buffer, so it is never dropped inside the replay; if it is still open when
+// the replay ends it goes on with new input, and may be dropped there in
+// turn, giving a pass over its own bytes.
+//
+// Why the work stays linear. Number the passes in order; pass i looks at the
+// input bytes [from_i, end_i), where from_i is the first byte after the
+// dropped report's opening brace and end_i is how far the input had been
+// taken when it was dropped, so end_i never decreases. A pass is made only
+// if the pass ReframePasses (K) before it ended no later than from_i:
+// from_i >= end_(i-K). If passes i and j >= i + K both looked at byte x,
+// then x >= from_j >= end_(j-K) >= end_i > x, which cannot be. So every byte
+// is looked at by at most K passes besides its first framing, and all the
+// framing of a stream is at most K + 1 times its length, whatever the
+// bytes. A pass that finds no "{" counts too, since it scanned.
+//
+// A report the bound forbids to frame again is dropped as it would be
+// without re-framing: framing goes on between reports with new input, and
+// the reports inside it are lost. A pass that started later instead, from
+// where the bound allows, would most often begin at the next fragment and
+// lose the reports after it in turn. Fragments closer together than about a
+// buffer divided by K lose reports this way; further apart they lose none.
+
+namespace {
+
+// Sets up a pass over the `length` bytes in `text`, which were the input
+// just before offset `r.taken`, unless the bound forbids it.
+void startPass(ReportAssembler &r, std::size_t length) {
+  r.replayAt = r.replayEnd = 0;
+  if (r.passEnds[r.oldestPass] > r.taken - length) return;
+  r.passEnds[r.oldestPass] = r.taken;
+  r.oldestPass = (r.oldestPass + 1) % ReframePasses;
+  r.reframed += length;
+  const void *brace = std::memchr(r.text.data(), '{', length);
+  if (brace == nullptr) return;
+  const auto at = static_cast<std::size_t>(static_cast<const char *>(brace) - r.text.data());
+  std::memcpy(r.replay.data(), r.text.data() + at, length - at);
+  r.replayEnd = length - at;
+}
+
+}  // namespace
+
+FramingStep frameStream(ReportAssembler &r, const unsigned char *data, std::size_t size) {
+  if (r.replayAt < r.replayEnd) {
+    const FramingStep step = frameBytes(r, r.replay.data() + r.replayAt, r.replayEnd - r.replayAt);
+    r.replayAt += step.used;
+    if (step.outcome != Framing::More) return {0, step.outcome, step.length};
+  }
+  const FramingStep step = frameBytes(r, data, size);
+  r.taken += step.used;
+  // pushByte has put the assembler between reports; the dropped bytes are
+  // still in `text`.
+  if (step.outcome == Framing::TooLong) startPass(r, ReportCapacity - 1);
+  return step;
+}
+
+bool endStream(ReportAssembler &r) {
+  if (r.depth == 0) return false;
+  const std::size_t length = r.length;
+  r.length = 0;
+  r.depth = 0;
+  r.escape = false;
+  r.inString = false;
+  startPass(r, length);
+  return true;
 }

@@ -13,6 +13,11 @@
 // Braces inside strings, and any byte after a backslash, do not count.
 static_assert(ReportCapacity <= QuoteIndexCapacity);
 
+// How many times a stretch of input may be framed again after reports in
+// it were dropped (see frameStream): each byte is framed at most this many
+// times more than once.
+inline constexpr std::size_t ReframePasses = 4;
+
 struct ReportAssembler {
   std::array<char, ReportCapacity> text{};
   std::size_t length = 0;
@@ -20,6 +25,18 @@ struct ReportAssembler {
   std::int32_t depth = 0;
   bool escape = false;
   bool inString = false;
+
+  // Re-framing, for frameStream only. `replay` holds the bytes of a dropped
+  // report from its first inner "{" on, framed again before any new input.
+  std::array<unsigned char, ReportCapacity> replay{};
+  std::size_t replayAt = 0;
+  std::size_t replayEnd = 0;
+  std::uint64_t taken = 0;     // bytes of new input framed so far
+  std::uint64_t reframed = 0;  // bytes looked at again by re-framing passes
+  // Where in the input the last ReframePasses passes ended (0: none yet);
+  // the oldest of them is at `oldestPass`.
+  std::array<std::uint64_t, ReframePasses> passEnds{};
+  std::size_t oldestPass = 0;
 };
 
 enum class Framing {
@@ -85,3 +102,17 @@ struct FramingStep {
   std::size_t length;
 };
 FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size);
+
+// Frames the input stream, re-framing after a drop: the same steps as
+// frameBytes, except that when a report is dropped (as too long, or by
+// endStream), framing starts again at the first "{" after its opening brace,
+// over the bytes already taken, and only then goes on with new input. The
+// reports found there are returned as Report steps with nothing `used`. So
+// a cut report costs only itself: the reports after it are framed as if it
+// were not there, as far as the bound on passes (framing.cpp) allows.
+FramingStep frameStream(ReportAssembler &r, const unsigned char *data, std::size_t size);
+
+// At end of input: drops the report still open, if any, and sets up its
+// bytes to be framed again by the next frameStream calls (with no new
+// input). Returns false when no report was open.
+bool endStream(ReportAssembler &r);

@@ -2,12 +2,16 @@
 // help lines and the status lines), the capture file and the status lines.
 #include "run/startup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/settings.h"
 #include "core/sink.h"
@@ -137,11 +141,46 @@ void copyFilter(FilterText &filter, const char *argument) {
   filter[i] = '\0';
 }
 
-// Returns false when -h has been handled and the run must end.
-bool readOptions(int argc, char **argv) {
-  for (int letter; (letter = getopt(argc, argv, OptionLetters.data())) != -1;) {
-    // Anything else is a word that is not an option, or one getopt has
-    // already diagnosed.
+// What reading the options asks for.
+enum class Reading {
+  Run,      // go on with the run
+  Help,     // -h or --help: the help text, then the end of the run
+  Version,  // --version: the version, then the end of the run
+};
+
+// The two conventional long options, recognised only as whole words where an
+// option word may stand: every other word that begins with "--" goes to
+// getopt as before (the lone "--" ends the options).
+Reading longOption(const char *word) {
+  if (std::strcmp(word, "--help") == 0) return Reading::Help;
+  if (std::strcmp(word, "--version") == 0) return Reading::Version;
+  return Reading::Run;
+}
+
+// A word getopt does not take as an option or an option's argument is
+// ignored, but said so once: reports never come from a file named here.
+// Quiet when opterr is off, like getopt's own diagnostics.
+void ignoreWord(const char *word) {
+  if (opterr != 0) std::fprintf(stderr, "zelktrace: ignoring '%s': reports are read on standard input\n", word);
+}
+
+Reading readOptions(int argc, char **argv) {
+  // getopt moves optind past a word once it has finished with it; while it
+  // is still inside a group of letters ("-cl") optind stays put. A word
+  // starts afresh exactly when the last call moved optind on.
+  bool freshWord = true;
+  for (;;) {
+    if (freshWord && optind < argc)
+      if (const Reading reading = longOption(argv[optind]); reading != Reading::Run) return reading;
+    const int before = optind;
+    const int letter = getopt(argc, argv, OptionLetters.data());
+    if (letter == -1) break;
+    freshWord = optind != before;
+    if (letter == 1) {
+      ignoreWord(optarg);
+      continue;
+    }
+    // Anything else is an option getopt has already diagnosed.
     const Option *option = findOption(letter);
     if (option == nullptr) continue;
     switch (option->action) {
@@ -164,11 +203,12 @@ bool readOptions(int argc, char **argv) {
         CaptureFile = optarg;  // used exactly as given, never cut
         break;
       case Action::Help:
-        showHelp();
-        return false;
+        return Reading::Help;
     }
   }
-  return true;
+  // The words after "--".
+  for (int i = optind; i < argc; ++i) ignoreWord(argv[i]);
+  return Reading::Run;
 }
 
 void writeStatusLine(const Option &option) {
@@ -192,30 +232,76 @@ void writeStatusLine(const Option &option) {
   }
 }
 
-// Standard output is fully buffered and flushed whenever the input falls
-// idle, so a busy stream costs few writes and a quiet one shows each trace
-// at once, even through a pipe.
-constexpr std::size_t ScreenBufferSize = 1 << 16;
-std::array<char, ScreenBufferSize> screenBuffer;
+// Opens the capture file: emptied as by "w", but in append mode, so that
+// when someone else truncates it (log rotation by copy and truncate) the next
+// write lands at the new end instead of leaving a hole of zero bytes. A
+// capture that is the file standard input reads is refused before anything
+// is emptied: the run would destroy its own input. Terminals and other
+// character devices may be read and written at once. Returns -1 with the
+// reason in `reason` on failure.
+int openCapture(const char *path, const char *&reason) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  struct stat file {};
+  struct stat input {};
+  if (fstat(fd, &file) == 0 && fstat(STDIN_FILENO, &input) == 0 && file.st_dev == input.st_dev &&
+      file.st_ino == input.st_ino && !S_ISCHR(file.st_mode)) {
+    close(fd);
+    reason = "it is the standard input";
+    return -1;
+  }
+  if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 }  // namespace
 
 std::optional<int> startup(int argc, char **argv) {
-  std::setvbuf(stdout, screenBuffer.data(), _IOFBF, screenBuffer.size());
-
-  uprintf("\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n");
-  uprintf("Version %s, Copyright (C) 2026 the zelktrace developers\n\n", VERSION);
-  if (argc <= 1) uprintf("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
-
-  if (!readOptions(argc, argv)) return 0;
+  // The options are read before the banner is written, so that --version
+  // can print its one line alone. Nothing reaches the screen before the
+  // banner all the same: getopt's diagnostics go to standard error. The
+  // banner goes to the screen only, even under -q, as it did when it was
+  // written before any option had set quiet or opened a capture file.
+  const Reading reading = readOptions(argc, argv);
+  if (reading == Reading::Version) {
+    writeScreenDirect("zelktrace ");
+    writeScreenDirect(VERSION);
+    writeScreenDirect("\n");
+    return 0;
+  }
+  writeScreenDirect("\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\n");
+  writeScreenDirect("Version ");
+  writeScreenDirect(VERSION);
+  writeScreenDirect(", Copyright (C) 2026 the zelktrace developers\n\n");
+  if (argc <= 1) writeScreenDirect("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
+  if (reading == Reading::Help) {
+    showHelp();
+    return 0;
+  }
 
   if (CaptureFile[0] != '\0') {
-    FpCapture = std::fopen(CaptureFile, "w");
-    if (FpCapture == nullptr) {
-      std::printf("Can't open capture file '%s'\n", CaptureFile);
+    // Both lines go to the screen only; the reason for a refusal goes to
+    // standard error, so that it is seen when the screen is thrown away.
+    const char *reason = "";
+    const int fd = openCapture(CaptureFile, reason);
+    if (fd < 0) {
+      writeScreenDirect("Can't open capture file '");
+      writeScreenDirect(CaptureFile);
+      writeScreenDirect("'\n");
+      reportFailure("can't open capture file", CaptureFile, reason);
       return 255;
     }
-    std::printf("Capturing traces to file '%s'\n", CaptureFile);
+    useCapture(fd, CaptureFile);
+    writeScreenDirect("Capturing traces to file '");
+    writeScreenDirect(CaptureFile);
+    writeScreenDirect("'\n");
     // The capture must outlive the screen: when the reader of standard
     // output goes away, writes to it fail instead of ending the run.
     std::signal(SIGPIPE, SIG_IGN);

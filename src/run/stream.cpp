@@ -1,5 +1,5 @@
 // Report stream loop: reads standard input in blocks, hands each complete
-// report to the decoder, and lets the screen catch up whenever input idles.
+// report to the decoder, and lets both outputs catch up whenever input idles.
 #include "run/stream.h"
 
 #include <poll.h>
@@ -7,24 +7,37 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 
 #include "core/settings.h"
+#include "core/sink.h"
+#include "core/stop.h"
 #include "decode/l2.h"
 
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
-  while (size > 0) {
-    const FramingStep step = frameBytes(r, data, size);
+  for (;;) {
+    const FramingStep step = frameStream(r, data, size);
     data += step.used;
     size -= step.used;
     if (step.outcome == Framing::Report) {
       json_useQuoteIndex(r.text.data(), step.length, &r.quotes);
       process_json(r.text.data());
       json_useQuoteIndex(nullptr, 0, nullptr);
-    } else if (step.outcome == Framing::TooLong) {  // the same byte is read again, between reports
-      if (traceOn(TRACE_WARN)) std::fputs("[report too long]\n", stdout);
+      // A stop signal ends the run after the report in hand; the rest of
+      // the input is left unread.
+      if (stopSignal() != 0) return;
+    } else if (step.outcome == Framing::TooLong) {  // the same byte is read again after the dropped bytes
+      if (traceOn(TRACE_WARN)) writeScreenDirect("[report too long]\n");
+    } else {
+      return;  // every byte used
     }
   }
+}
+
+void finishReports(ReportAssembler &r) {
+  // Each pass may leave a report open in its turn; the bound on passes ends
+  // this within a few rounds.
+  while (endStream(r)) feedReports(r, nullptr, 0);
 }
 
 namespace {
@@ -38,20 +51,33 @@ bool inputReady() {
 
 }  // namespace
 
-void runReportStream() {
+int runReportStream() {
   static ReportAssembler assembler;
   static std::array<unsigned char, InputBlockSize> block;
-  for (;;) {
-    // About to wait for input: let what has been traced so far be seen.
-    if (!inputReady()) std::fflush(stdout);
+  // A stop signal is looked at after each report and before each read, so
+  // neither output ends in half a trace.
+  bool inputEnded = false;
+  while (stopSignal() == 0 && outputsRemain()) {
+    if (!inputReady()) {
+      // About to wait for input: let what has been traced so far be seen
+      // and kept. A non-blocking input is waited for here as well.
+      flushOutputs();
+      if (!waitUntilReady(STDIN_FILENO, POLLIN)) break;
+    }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // end of input; a read error counts as one
-    feedReports(assembler, block.data(), static_cast<std::size_t>(got));
+    if (got > 0) {
+      feedReports(assembler, block.data(), static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      inputEnded = true;
+      break;
+    } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      reportFailure("reading standard input", nullptr, std::strerror(errno));
+      inputEnded = true;
+      break;
+    }
   }
-  std::fflush(stdout);
-  if (FpCapture != nullptr) {
-    std::fclose(FpCapture);
-    FpCapture = nullptr;
-  }
+  if (inputEnded && stopSignal() == 0 && outputsRemain()) finishReports(assembler);
+  endOutputs();
+  endByStopSignal();
+  return failureReported() ? 1 : 0;
 }

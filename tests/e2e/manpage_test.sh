@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page renders without a single groff warning, carries the
-# program's version, and documents every option of the help text as an
-# option entry, with the same argument word, in the help text's order.
+# program's version, documents every option of the help text as an option
+# entry, with the same argument word, in the help text's order, and has the
+# sections on report keys, exit status, diagnostics and reporting bugs.
 #
 # Usage: manpage_test.sh MANPAGE ZELKTRACE
 set -euo pipefail
@@ -45,4 +46,14 @@ while IFS= read -r line; do
 done <<<"$help"
 
 [ "$documented" -gt 0 ] || fail "no option lines found in the help text"
+
+for section in "REPORT KEYS" "EXIT STATUS" DIAGNOSTICS "REPORTING BUGS"; do
+  grep -q "^$section\$" <<<"$rendered" || fail "no $section section"
+done
+# The page quotes the program's own words: the version line and the line
+# about an ignored word, as the program writes them today.
+[ "$("$zelktrace" --version)" = "zelktrace $version" ] || fail "zelktrace --version does not say zelktrace $version"
+ignored=$("$zelktrace" capture.json 2>&1 >/dev/null </dev/null) || fail "zelktrace capture.json failed"
+flat=$(tr -s ' \n' ' ' <<<"$rendered")
+grep -qF -- "$ignored" <<<"$flat" || fail "the page does not quote the line: $ignored"
 echo "PASS: $documented options documented in order, no warnings"

@@ -1,20 +1,30 @@
 // Fuzz target: arbitrary bytes through the report framing and every decoder,
 // under the settings that the input's first bytes choose. Besides crashes and
-// sanitizer reports it checks three promises the decoder makes about hostile
+// sanitizer reports it checks the promises the decoder makes about hostile
 // input: the framer never outgrows its buffer, any input at all is followed
-// by a clean start within one buffer's worth of bytes, and no raw control
-// byte from a report reaches the trace text.
+// by a clean start within one buffer's worth of bytes (byte by byte, and with
+// re-framing within the bound on passes), no raw control byte from a report
+// reaches the screen or the capture file, the trace does not depend on how
+// the input is cut into reads, and (in a libFuzzer session) no input costs
+// far more than realistic traffic of its size.
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "decode/l2.h"
 #include "fuzz_settings.h"
 #include "core/settings.h"
+#include "core/sink.h"
 #include "run/framing.h"
 #include "run/stream.h"
 #include "report/quote_index.h"
@@ -26,40 +36,65 @@ namespace {
   std::abort();
 }
 
-// A colour sequence as the decoder writes it: ESC '[' digits and ';' then 'm'.
-bool isColourSequence(std::string_view piece) {
-  if (piece.size() < 3 || piece[0] != '\033' || piece[1] != '[' || piece.back() != 'm') return false;
-  for (const char c : piece.substr(2, piece.size() - 3))
-    if (!((c >= '0' && c <= '9') || c == ';')) return false;
-  return true;
-}
+// What may reach the terminal: printable bytes, bytes from 0x80 up (UTF-8),
+// TAB, LF, CR before LF, and colour sequences as the decoder writes them,
+// ESC '[' digits and ';' then 'm'. Fed in pieces as the bytes are written.
+class TerminalCheck {
+ public:
+  void feed(std::string_view bytes) {
+    for (const char c : bytes) take(static_cast<unsigned char>(c));
+  }
+  // At the end of a run nothing may be left half done.
+  void finish() {
+    if (state_ == State::Escape || state_ == State::Colour) fail("colour sequence cut short");
+    if (state_ == State::CarriageReturn) fail("CR not followed by LF");
+    state_ = State::Text;
+  }
 
-// Bytes that may stand in trace text: printable ones, bytes from 0x80 up
-// (UTF-8), and the layout bytes TAB, LF and CR.
-bool safeForTerminal(unsigned char c) {
-  return (c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r';
-}
+ private:
+  enum class State { Text, Escape, Colour, CarriageReturn };
+  void take(unsigned char c) {
+    switch (state_) {
+      case State::Escape:
+        if (c != '[') fail("ESC that does not start a colour sequence");
+        state_ = State::Colour;
+        return;
+      case State::Colour:
+        if (c == 'm') state_ = State::Text;
+        else if (!((c >= '0' && c <= '9') || c == ';')) fail("control byte inside a colour sequence");
+        return;
+      case State::CarriageReturn:
+        if (c != '\n') fail("CR not followed by LF");
+        state_ = State::Text;
+        return;
+      case State::Text:
+        break;
+    }
+    if (c == '\033') state_ = State::Escape;
+    else if (c == '\r' && CheckBareCarriageReturn) state_ = State::CarriageReturn;
+    else if (!((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r')) fail("control byte in trace text");
+  }
 
-// The capture file of a checked run: every piece the sink flushes arrives
-// here whole and is inspected, then dropped.
-ssize_t checkPiece(void *, const char *data, std::size_t size) {
-  const std::string_view piece(data, size);
-  if (isColourSequence(piece)) return static_cast<ssize_t>(size);
-  for (const char c : piece)
-    if (!safeForTerminal(static_cast<unsigned char>(c))) fail("control byte in trace text");
-  return static_cast<ssize_t>(size);
-}
+  // The raw report line of -j shows a CR that no LF follows as '.'.
+  static constexpr bool CheckBareCarriageReturn = true;
+  State state_ = State::Text;
+};
 
-std::FILE *checkedCapture() {
-  static std::FILE *file = [] {
-    std::FILE *f = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, checkPiece, nullptr, nullptr});
-    // Large enough that every piece reaches checkPiece in one write.
-    static char buffer[1 << 16];
-    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    return f;
-  }();
-  return file;
+// One stream the decoder writes, kept for comparison and checked as it
+// arrives.
+struct Recorded {
+  std::string bytes;
+  TerminalCheck check;
+};
+Recorded screen;
+Recorded capture;
+
+void record(Recorded &stream, const char *data, std::size_t size) {
+  stream.bytes.append(data, size);
+  stream.check.feed(std::string_view(data, size));
 }
+void recordScreen(const char *data, std::size_t size) { record(screen, data, size); }
+void recordCapture(const char *data, std::size_t size) { record(capture, data, size); }
 
 void setFilter(FilterText &filter, const char *text) {
   std::strncpy(filter.data(), text, FilterCapacity);
@@ -83,20 +118,91 @@ void applySettings(const fuzz::Settings &s) {
     case fuzz::FilterKind::Type: setFilter(TypeFilter, s.filter.text); break;
   }
   switch (s.capture) {
-    case fuzz::Capture::None: FpCapture = nullptr; break;
+    case fuzz::Capture::None: break;
     case fuzz::Capture::Checked:
-    case fuzz::Capture::CheckedToo: FpCapture = checkedCapture(); break;
-    case fuzz::Capture::DevNull: FpCapture = std::fopen("/dev/null", "w"); break;
+    case fuzz::Capture::CheckedToo: tapCapture(recordCapture); break;
+    case fuzz::Capture::DevNull: useCapture(open("/dev/null", O_WRONLY | O_CLOEXEC), "/dev/null"); break;
   }
 }
 
+// Decodes the stream as the read loop does, `chunk` bytes per read (0: all
+// at once), then ends the input.
 void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
   if (chunk == 0) chunk = size;
   for (std::size_t at = 0; at < size; at += chunk)
     feedReports(assembler, data + at, size - at < chunk ? size - at : chunk);
+  finishReports(assembler);
 }
+
+// The same stream in reads of every size from 0 (a read that found nothing
+// ready, EAGAIN) to 96 bytes, the sizes taken from the stream itself.
+void decodeInRaggedReads(const unsigned char *data, std::size_t size) {
+  static ReportAssembler assembler;
+  assembler = ReportAssembler{};
+  for (std::size_t at = 0, k = 0; at < size; ++k) {
+    const std::size_t chunk = std::min<std::size_t>((data[k % size] + k) % 97, size - at);
+    feedReports(assembler, data + at, chunk);
+    at += chunk;
+  }
+  finishReports(assembler);
+}
+
+// Everything one run wrote, and the streams ready for the next run.
+struct Output {
+  std::string screen;
+  std::string capture;
+  bool operator==(const Output &) const = default;
+};
+Output takeOutput() {
+  flushOutputs();
+  screen.check.finish();
+  capture.check.finish();
+  Output out{std::move(screen.bytes), std::move(capture.bytes)};
+  screen.bytes.clear();
+  capture.bytes.clear();
+  return out;
+}
+
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+#ifdef ZELKTRACE_FUZZ_SESSION
+// The cost budget: CPU time per byte of realistic traffic (the example
+// stream) with every switch on, measured once. An input may take
+// CostFactor times that for its size, plus CostAllowance for the fixed
+// costs of a run; realistic traffic and every hostile shape stay far
+// inside it, while one report that costs thousands of times its size does
+// not. Timing is measured in the libFuzzer session only, where the
+// reference runs under the same instrumentation; the replay of the corpus
+// under other builds does not time.
+constexpr double CostFactor = 50;
+constexpr double CostAllowance = 0.002;  // seconds
+double realisticSecondsPerByte = 0;
+
+void measureRealisticTraffic() {
+  std::ifstream in(ZELKTRACE_EXAMPLE_TRAFFIC, std::ios::binary);
+  const std::string sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (sample.empty()) std::abort();
+  std::string traffic;
+  while (traffic.size() < (1U << 16)) traffic += sample;
+  TraceFlags = 0xFFFF & ~TRACE_QUIET;
+  tapCapture(recordCapture);
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const double start = threadSeconds();
+    decodeStream(reinterpret_cast<const unsigned char *>(traffic.data()), traffic.size(), 0);
+    best = std::min(best, threadSeconds() - start);
+    takeOutput();
+  }
+  tapCapture(nullptr);
+  realisticSecondsPerByte = best / static_cast<double>(traffic.size());
+}
+#endif
 
 // Pushes one byte as the stream loop does, checking the framer's state.
 Framing pushChecked(ReportAssembler &r, unsigned char byte) {
@@ -114,7 +220,8 @@ Framing pushChecked(ReportAssembler &r, unsigned char byte) {
 
 // Whatever state the input leaves the framer in, one buffer's worth of
 // ordinary bytes brings it back between reports, and the next report is
-// framed exactly.
+// framed exactly: byte by byte as the plain rules go, and through the stream
+// framing that re-frames after a drop, whose work stays within its bound.
 void checkFraming(const unsigned char *data, std::size_t size) {
   static ReportAssembler r;
   r = ReportAssembler{};
@@ -126,16 +233,35 @@ void checkFraming(const unsigned char *data, std::size_t size) {
   for (const char c : probe) last = pushChecked(r, static_cast<unsigned char>(c));
   if (last != Framing::Report || std::string_view(r.text.data()) != "\"k\":1")
     fail("report after resynchronisation not framed");
+
+  static ReportAssembler s;
+  s = ReportAssembler{};
+  std::string tail(ReportCapacity + 1, 'x');
+  tail += probe;
+  bool probed = false;
+  for (const std::string_view part : {std::string_view(reinterpret_cast<const char *>(data), size), std::string_view(tail)}) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(part.data());
+    for (std::size_t at = 0;;) {
+      const FramingStep step = frameStream(s, bytes + at, part.size() - at);
+      at += step.used;
+      if (step.outcome == Framing::More) break;
+      if (s.length >= ReportCapacity || s.depth < 0) fail("stream framing out of bounds");
+      if (step.outcome == Framing::Report) probed = std::string_view(s.text.data(), step.length) == "\"k\":1";
+    }
+  }
+  if (!probed || s.depth != 0) fail("report after re-framing not framed");
+  if (s.reframed > ReframePasses * s.taken) fail("re-framing past its bound");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  // Trace text is checked through the capture file; the screen copy is
-  // thrown away, fully buffered so that it costs little.
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-  static char screen[1 << 16];
-  std::setvbuf(stdout, screen, _IOFBF, sizeof screen);
+  // The screen is recorded and checked like the capture file; nothing of
+  // the sink reaches the real standard output.
+  tapScreen(recordScreen);
+#ifdef ZELKTRACE_FUZZ_SESSION
+  measureRealisticTraffic();
+#endif
   return 0;
 }
 
@@ -146,9 +272,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t streamSize = size - fuzz::PrefixSize;
 
   applySettings(settings);
+  const double start = threadSeconds();
   decodeStream(stream, streamSize, settings.chunk);
-  if (settings.capture == fuzz::Capture::DevNull) std::fclose(FpCapture);
-  FpCapture = nullptr;
+  const double seconds = threadSeconds() - start;
+  const Output whole = takeOutput();
+  // However the input is cut into reads, the trace is the same.
+  decodeInRaggedReads(stream, streamSize);
+  const Output ragged = takeOutput();
+  if (ragged != whole) {
+    // A report without a time is stamped from the clock, which may have
+    // moved on; the difference counts only if a third run, after both,
+    // still gives what the first gave.
+    decodeStream(stream, streamSize, settings.chunk);
+    if (takeOutput() == whole) fail("trace depends on how reads are cut");
+  }
+  tapCapture(nullptr);
+  dropCapture();
+#ifdef ZELKTRACE_FUZZ_SESSION
+  if (seconds > CostAllowance + CostFactor * realisticSecondsPerByte * static_cast<double>(size)) {
+    std::fprintf(stderr, "input of %zu bytes took %.1f ms, realistic traffic %.1f ms per MB\n", size, seconds * 1e3,
+                 realisticSecondsPerByte * 1e9);
+    fail("input costs far more than realistic traffic of its size");
+  }
+#else
+  (void)seconds;
+#endif
 
   checkFraming(stream, streamSize);
   return 0;

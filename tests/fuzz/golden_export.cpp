@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz target: every golden case's input,
 // behind the settings prefix that its command line amounts to, and once more
 // with every switch on. Usage: golden_export <directory> (emptied first).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "../golden.h"
+#include "support/golden.h"
 #include "fuzz_settings.h"
 #include "core/settings.h"
+#include "core/sink.h"
 #include "run/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
@@ -73,10 +75,10 @@ std::string prefixFor(const GoldenCase &c) {
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   startup(static_cast<int>(words.size()), argv.data());
-  const bool capturing = FpCapture != nullptr;
-  if (capturing) std::fclose(FpCapture);
+  const bool captured = capturing();
+  dropCapture();
   const std::string bytes = prefix(TraceFlags & 0xFFFF, widthIndex(DisplayWidth), filterIndex(),
-                                   capturing ? fuzz::Capture::Checked : fuzz::Capture::None);
+                                   captured ? fuzz::Capture::Checked : fuzz::Capture::None);
   resetStartup();
   return bytes;
 }
@@ -96,6 +98,14 @@ int main(int argc, char **argv) {
   }
   // Start-up writes its banner and status lines; they are not wanted here.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+  // Nor are the lines it writes on standard error for the cases that fail on
+  // purpose (getopt's diagnostics, ignored words, a capture file that cannot
+  // be opened): in the build's output they would read like failures.
+  opterr = 0;
+  const int errors = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (errors < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) return 1;
+  close(null);
 
   const std::filesystem::path dir = argv[1];
   std::filesystem::remove_all(dir);
@@ -107,6 +117,10 @@ int main(int argc, char **argv) {
     std::ofstream(dir / base, std::ios::binary) << prefixFor(*c) << c->input;
     std::ofstream(dir / (base + "_all"), std::ios::binary) << everythingOn << c->input;
   }
-  std::fprintf(stderr, "exported %zu golden inputs to %s\n", n, dir.c_str());
-  return n == 0 ? 1 : 0;
+  // Quiet on success: the build's own line says what this step does.
+  if (n == 0) {
+    dprintf(errors, "golden_export: no golden cases to export\n");
+    return 1;
+  }
+  return 0;
 }

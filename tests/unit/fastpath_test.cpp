@@ -417,25 +417,26 @@ TEST(QuoteIndex, TextOutsideTheIndexedReportIsScanned) {
 // ---------------------------------------------------------------------------
 // The sink's formatting.
 
+// Pieces are seen as the sink hands them to the capture.
+std::string tapped;
+void tapPiece(const char *text, std::size_t length) { tapped.append(text, length); }
+
 class SinkFormatting : public testing::Test {
  protected:
   void SetUp() override {
     savedFlags_ = TraceFlags;
     TraceFlags |= TRACE_QUIET;
-    FpCapture = std::tmpfile();
-    ASSERT_NE(FpCapture, nullptr);
+    tapped.clear();
+    tapCapture(tapPiece);
   }
   void TearDown() override {
-    std::fclose(FpCapture);
-    FpCapture = nullptr;
+    tapCapture(nullptr);
     TraceFlags = savedFlags_;
   }
-  // Everything written to the capture file since the last call.
+  // Everything written to the capture since the last call.
   std::string captured() {
     std::string all;
-    std::rewind(FpCapture);
-    for (int c; (c = std::fgetc(FpCapture)) != EOF;) all += static_cast<char>(c);
-    std::rewind(FpCapture);
+    all.swap(tapped);
     return all;
   }
 
@@ -451,8 +452,6 @@ class SinkFormatting : public testing::Test {
     const int expectedLength = std::snprintf(expected.data(), expected.size(), __VA_ARGS__); \
     expected.resize(static_cast<std::size_t>(expectedLength));                       \
     (void)captured();                                                                \
-    std::fclose(FpCapture);                                                          \
-    FpCapture = std::tmpfile();                                                      \
     EXPECT_EQ(uprintf(__VA_ARGS__), expectedLength) << #__VA_ARGS__;                 \
     EXPECT_EQ(captured(), expected) << #__VA_ARGS__;                                 \
   } while (false)

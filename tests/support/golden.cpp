@@ -1,41 +1,25 @@
 // Runs the zelktrace binary for one golden case and compares its output bytes.
-#include "golden.h"
+#include "support/golden.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
-extern char **environ;
+#include "support/process.h"
 
 namespace {
 
 const std::string HintLine = "Use 'zelktrace -h' to display help, Ctrl-C exits\n\n";
 const std::string CapturePlaceholder = "@CAPTURE";
+const std::string ProgramPlaceholder = "@PROGRAM";
 
 std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string scratchPath(const std::string &what) {
-  std::string path = testing::TempDir() + "zelk-" + what + "-XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd >= 0) close(fd);
-  return path;
 }
 
 }  // namespace
@@ -53,31 +37,24 @@ std::string goldenTestName(const testing::TestParamInfo<GoldenCase> &info) {
 }
 
 void runGoldenCase(const GoldenCase &c) {
+  using namespace zelktest;
   setenv("TZ", "UTC", 1);
-  const std::string inputPath = scratchPath("in");
-  const std::string outputPath = scratchPath("out");
-  const std::string capturePath = scratchPath("capture");
+  const std::string inputPath = scratchFile(testing::TempDir(), "zelk-in");
+  const std::string outputPath = scratchFile(testing::TempDir(), "zelk-out");
+  const std::string capturePath = scratchFile(testing::TempDir(), "zelk-capture");
+  const std::string errorPath = c.errors ? scratchFile(testing::TempDir(), "zelk-err") : "";
+  ASSERT_FALSE(inputPath.empty() || outputPath.empty() || capturePath.empty() || (c.errors && errorPath.empty()))
+      << "no scratch files";
   unlink(capturePath.c_str());  // the case decides whether it exists
-  {
-    std::ofstream(inputPath, std::ios::binary) << c.input;
-  }
+  ASSERT_TRUE(writeFile(inputPath, c.input));
 
   std::vector<std::string> words{ZELKTRACE_BINARY};
   for (const std::string &arg : c.args) words.push_back(replaceAll(arg, CapturePlaceholder, capturePath));
-  std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int wstatus = 0;
-  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  Child child;
+  std::string error;
+  ASSERT_TRUE(spawnChild(words, Redirect{.input = inputPath, .output = outputPath, .error = errorPath}, child, error)) << error;
+  const int wstatus = finishChild(child);
+  ASSERT_NE(wstatus, -1) << "cannot wait for zelktrace";
   ASSERT_TRUE(WIFEXITED(wstatus)) << "zelktrace died with signal " << WTERMSIG(wstatus);
 
   EXPECT_EQ(WEXITSTATUS(wstatus), c.status);
@@ -88,10 +65,14 @@ void runGoldenCase(const GoldenCase &c) {
     return arg.find(CapturePlaceholder) != std::string::npos;
   });
   if (c.capture) {
-    EXPECT_EQ(access(capturePath.c_str(), F_OK), 0) << "no capture file was written";
+    EXPECT_TRUE(fileExists(capturePath)) << "no capture file was written";
     EXPECT_EQ(readFile(capturePath), replaceAll(*c.capture, CapturePlaceholder, capturePath));
   } else if (namesCapture) {
-    EXPECT_NE(access(capturePath.c_str(), F_OK), 0) << "a capture file was written";
+    EXPECT_FALSE(fileExists(capturePath)) << "a capture file was written";
+  }
+  if (c.errors) {
+    EXPECT_EQ(readFile(errorPath), replaceAll(*c.errors, ProgramPlaceholder, ZELKTRACE_BINARY)) << "standard error";
+    unlink(errorPath.c_str());
   }
   unlink(inputPath.c_str());
   unlink(outputPath.c_str());

@@ -1,59 +1,15 @@
-// Golden cases for the report stream framing and the L2 trace report decoder.
+// Golden cases for the L2 trace report decoder: decoration, time stamp,
+// header, frame summary, warnings and the selection of frames.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
-const std::string Mandatory = R"("@type":"L2Trace","reportFrom":"G4ZLK","port":"2",)";
-
-// A UI frame from G4ZLK-1 to GB7RDG at 01:02:03; `more` adds fields.
-std::string ui(const std::string &more = "") {
-  return "{" + Mandatory + R"("srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":3723)" +
-         (more.empty() ? "" : "," + more) + "}\n";
-}
-
-// A frame with the given calls, type and extra fields.
-std::string frame(const std::string &srce, const std::string &dest, const std::string &l2Type,
-                  const std::string &more = "") {
-  return R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":")" + srce + R"(","dest":")" +
-         dest + R"(","l2Type":")" + l2Type + R"(","time":3723)" + (more.empty() ? "" : "," + more) +
-         "}\n";
-}
+using namespace reports;
 
 const std::string Esc = "\x1b";
-
-const std::vector<GoldenCase> framingCases{
-    {.name = "text around and between reports is ignored",
-     .args = {"-c", "-l"},
-     .input = "noise " + ui().substr(0, ui().size() - 1) + " trailing {" + "\n",
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "back to back, nested objects and braces inside strings",
-     .args = {"-c", "-l", "-j"},
-     .input = R"({"@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0}{"@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0})",
-     .output = "Including JSON data\n"
-               R"("@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0)" "\n"
-               "00:00:00 N0(1)  A>B <UI>\n"
-               R"("@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0)" "\n"
-               "00:00:00 N1(1)  A>B <UI>\n"},
-    {.name = "a report left open at end of input is dropped",
-     .args = {"-c", "-l"},
-     .input = ui() + R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI")",
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "a zero byte ends the text the decoder sees",
-     .args = {"-c", "-l"},
-     .input = ui(std::string(1, '\0') + R"("pid":240)"),
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "a report too long for the buffer is dropped, the next is decoded",
-     .args = {"-c", "-l", "-W"},
-     .input = ui(R"("pad":")" + std::string(4095, 'x') + "\"") + ui(),
-     .output = "[report too long]\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "a report of exactly 4095 characters is decoded",
-     .args = {"-c", "-l"},
-     .input = ui(R"("pad":")" + std::string(4095 - ui().size() + 3 - 9, 'x') + "\""),
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
-};
-ZELK_GOLDEN_SUITE(Framing, framingCases);
 
 const std::vector<GoldenCase> traceCases{
     {.name = "defaults: colour, blank line, time stamp, tag and summary",
@@ -102,19 +58,45 @@ const std::vector<GoldenCase> traceCases{
                "01:02:03 G4ZLK port 2 (Non-RF) sent:\n  G4ZLK-1>GB7RDG <UI>\n"
                "01:02:03 G4ZLK port 2 (Non-RF):\n  G4ZLK-1>GB7RDG <UI>\n"
                "01:02:03 G4ZLK port 2:\n  G4ZLK-1>GB7RDG <UI>\n"},
-    {.name = "time stamps: zero, and numbers past 32 bits wrap like atoi",
-     .args = {"-c", "-l"},
-     .input = frame("A", "B", "UI").replace(frame("A", "B", "UI").find("3723"), 4, "0") +
-              frame("A", "B", "UI").replace(frame("A", "B", "UI").find("3723"), 4, "99999999999"),
-     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n04:56:31 G4ZLK(2)  A>B <UI>\n"},
-    {.name = "raw report with control bytes made harmless",
-     .args = {"-c", "-j"},
-     .input = ui(std::string(R"("info":"a)") + "\x1b[2J\x07\t\r\x7f" + "\xc3\xa9" + "\"," + R"("ptcl":"DATA")"),
-     .output = std::string("Including JSON data\n") + Mandatory +
-               R"("srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":3723,"info":"a.[2J.)" + "\t\r." +
-               "\xc3\xa9" + R"(","ptcl":"DATA")" + "\n\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    a.[2J.\t..\xc3\xa9\n"},
 };
 ZELK_GOLDEN_SUITE(Trace, traceCases);
+
+// The time stamp: the "time" value cut to 20 characters, read as atoi
+// reads it (the digits saturate at the 64-bit range and the low 32 bits are
+// kept), and shown as the time of day in UTC, also before the epoch.
+const std::vector<GoldenCase> timeStampCases{
+    {.name = "time stamps: zero, and numbers past 32 bits wrap like atoi",
+     .args = {"-c", "-l"},
+     .input = timed("0") + timed("99999999999"),
+     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n04:56:31 G4ZLK(2)  A>B <UI>\n"},
+    {.name = "time stamps before the epoch and at the ends of the 32-bit range",
+     .args = {"-c", "-l"},
+     .input = timed("-1", "N0", "1") + timed("-86401", "N0", "1") + timed("2147483647", "N0", "1") +
+              timed("-2147483648", "N0", "1") + timed("86399", "N0", "1") + timed("99999999999", "N0", "1"),
+     .output = "23:59:59 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n03:14:07 N0(1)  A>B <UI>\n"
+               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n04:56:31 N0(1)  A>B <UI>\n"},
+    {.name = "times past the 32-bit range",
+     .args = {"-c", "-l"},
+     .input = timed("4294971019") + timed("99999999999999999999") + timed("\"-99999999999999999999\"") +
+              timed("2147483648") + timed("-4294967296") + timed("-1"),
+     .output = "01:02:03 G4ZLK(2)  A>B <UI>\n"    // 2^32 + 3723
+               "23:59:59 G4ZLK(2)  A>B <UI>\n"    // saturates: -1
+               "00:00:00 G4ZLK(2)  A>B <UI>\n"    // cut to 20 characters, saturates: 0
+               "20:45:52 G4ZLK(2)  A>B <UI>\n"    // -2^31, in 1901
+               "00:00:00 G4ZLK(2)  A>B <UI>\n"
+               "23:59:59 G4ZLK(2)  A>B <UI>\n"},
+    // "time" keeps 20 characters: the zeros alone.
+    {.name = "a time cut to its capacity before conversion",
+     .args = {"-c", "-l"},
+     .input = R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":")" +
+              std::string(40, '0') + "3723\"}",
+     .output = "00:00:00 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
+    {.name = "-s leaves the time stamp out",
+     .args = {"-c", "-l", "-s"},
+     .input = timed("3723") + timed("-1"),
+     .output = "Time stamp disabled\nG4ZLK(2)  A>B <UI>\nG4ZLK(2)  A>B <UI>\n"},
+};
+ZELK_GOLDEN_SUITE(TimeStamps, timeStampCases);
 
 const std::vector<GoldenCase> warningCases{
     {.name = "record type and mandatory fields, with warnings",

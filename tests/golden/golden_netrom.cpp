@@ -2,21 +2,12 @@
 // routing dispatch and every transport kind with its fields and flags.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
-// A NET/ROM frame report; `fields` carry its layer-3 part.
-std::string netrom(const std::string &fields) {
-  return R"({"@type":"L2Trace","reportFrom":"GB7WLN","port":"3","dirn":"rcvd","srce":"GB7CHT-2",)"
-         R"("dest":"GB7WLN-2","l2Type":"I","ptcl":"NET/ROM","time":3723,)" +
-         fields + "}\n";
-}
-
-// A NET/ROM datagram with a full network header; `fields` carry its transport part.
-std::string datagram(const std::string &fields) {
-  return netrom(R"("l3Type":"NetRom","l3src":"GB7CHT","l3dst":"GB7WLN","ttl":7,)" + fields);
-}
+using namespace reports;
 
 const std::string Frame = "01:02:03 GB7WLN(3)R GB7CHT-2>GB7WLN-2 <I> NET/ROM";
 const std::string Header = Frame + "\n    NTRM: GB7CHT to GB7WLN ttl=7";

@@ -2,22 +2,15 @@
 // routing unicasts.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
-// A NET/ROM routing-information report of the given type; `body` holds the
-// fields after "type".
-std::string routing(const std::string &type, const std::string &body, const std::string &dest) {
-  return R"({"@type":"L2Trace","reportFrom":"GB7WLN","port":"1","srce":"GB7CHT","dest":")" + dest +
-         R"(","l2Type":"UI","time":3723,"ptcl":"NET/ROM","l3Type":"Routing info","type":")" + type +
-         R"(",)" + body + "}\n";
-}
+using namespace reports;
 
 // ---------------------------------------------------------------------------
 // NODES broadcasts
-
-std::string nodes(const std::string &body) { return routing("NODES", body, "NODES"); }
 
 const std::string NodesSummary = "01:02:03 GB7WLN(1)  GB7CHT>NODES <UI> NET/ROM";
 const std::string NodesHeading = NodesSummary + "\n    NODES Broadcast from CHTNOD:";
@@ -48,6 +41,42 @@ const std::vector<GoldenCase> nodesCases{
                "\n    GB7RDG:RDGNOD via GB7AAA qlty=200"
                "\n    GB7BBB:NOCALL via GB7AAA qlty=100"
                "\n    GB7BBB:BBB via GB7BBC qlty=90\n"},
+    // Route lookups run to the end of the report, not of the route, so each
+    // of the 1250 empty routes shows the one full route that follows them.
+    {.name = "a NODES array with over a thousand routes",
+     .args = {"-c", "-l"},
+     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[)" + repeat("{},", 1250) +
+                                   R"({"call":"G4ZLK","alias":"PZT","via":"G4ZLK-1","qual":"200"}])"),
+     .output = uiNetromTrace("\n    NODES Broadcast from RDG:" + repeat("\n    G4ZLK:PZT via G4ZLK-1 qlty=200", 1251))},
+    // The walk steps from one "}" to the next, also inside strings; the
+    // step inside "A}B" takes N2's call and alias but still N1's neighbour.
+    {.name = "braces inside NODES route values",
+     .args = {"-c", "-l"},
+     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A}B","via":"V1","qual":"1"},)"
+                               R"({"call":"N2","alias":"C","via":"V2","qual":"2"}])"),
+     .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A}B via V1 qlty=1\n    N2:C via V1 qlty=1"
+                            "\n    N2:C via V2 qlty=2")},
+    // The field reader's index covers the text up to the NUL byte: N2's
+    // neighbour and quality stand after it, and the walk ends there.
+    {.name = "a NUL byte in a NODES array ends the routes",
+     .args = {"-c", "-l"},
+     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A","via":"V1","qual":"1"},"}","}",)"
+                                 R"({"call":"N2","alias":"B")" + std::string(1, '\0') + R"(,"via":"V2","qual":"2"}])"),
+     .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A via V1 qlty=1" + repeat("\n    N2:B", 3))},
+    // Keys that are strings in the array, and one colon far ahead for all
+    // of them: each step of the walk finds the same value.
+    {.name = "NODES route keys without colons take the value after a later key",
+     .args = {"-c", "-l"},
+     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":["call","}","via","}",{"qual"  :   "9"}])"),
+     .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    9 via 9 qlty=9 via 9 qlty=9 qlty=9")},
+    // Keys of the same length that the field reader files beside "call",
+    // "via" and "qual" are passed over, before and after the keys.
+    {.name = "look-alike keys in NODES routes",
+     .args = {"-c", "-l"},
+     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"cyaa":"X1","knc":"X2","call":"N1","alias":"A",)"
+                                 R"("via":"V1","qual":"1"},{"ecba":"X3","kee":"X4","heaa":"5","call":"N2","alias":"B",)"
+                                 R"("via":"V2","qual":"2"},{"stca":"6","CALL":"N3"}])"),
+     .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A via V1 qlty=1\n    N2:B via V2 qlty=2\n    N3")},
     {.name = "a last route without call continues the line before",
      .args = {"-c", "-l"},
      .input = nodes(
@@ -88,12 +117,9 @@ ZELK_GOLDEN_SUITE(Nodes, nodesCases);
 // ---------------------------------------------------------------------------
 // INP3 routing unicasts
 
-std::string inp3(const std::string &records) {
-  return routing("INP3", R"("nodes":[)" + records + "]", "GB7WLN");
-}
-
 const std::string Inp3Summary = "01:02:03 GB7WLN(1)  GB7CHT>GB7WLN <UI> NET/ROM";
-const std::string Inp3Heading = Inp3Summary + "\n    INP3 Routing Unicast:";
+const std::string Inp3Title = "\n    INP3 Routing Unicast:";
+const std::string Inp3Heading = Inp3Summary + Inp3Title;
 
 // The fixed fields of a record, taking it to column 45.
 const std::string Rdg = R"("call":"GB7RDG","hops":2,"tt":150,"alias":"RDGNOD")";
@@ -109,11 +135,6 @@ const std::string EveryPiece =
          R"("timestamp":"2026-12-15T08:00:00Z","tzMins":"60"},)"
          R"({"call":"G4KVM","timestamp":18000,"tzMins":"0"})");
 
-// A record of `length` characters ending in ,"tzMins":"5"} after a long note.
-std::string longRecord(std::size_t noteLength) {
-  return R"({"call":"G4KVM","note":")" + std::string(noteLength, 'x') + R"(","tzMins":"5"})";
-}
-
 const std::vector<GoldenCase> inp3Cases{
     {.name = "call, hops, trip time and alias are padded",
      .args = {"-c", "-l"},
@@ -126,12 +147,29 @@ const std::vector<GoldenCase> inp3Cases{
      .args = {"-c", "-l"},
      .input = inp3("{" + Rdg + R"(,"isNode":true},{"call":"G4KVM","tt":12},{"hops":3,"tt":40})"),
      .output = Inp3Heading + RdgLine + " NODE" + "\n    G4KVM      tt=12     hp=3   tt=40   \n"},
+    // A record is cut at its first "}", so N1 shows the nested hops; the
+    // walk then goes on from that "}", so the object nested in N3 after an
+    // empty one reads as a record of its own.
+    {.name = "INP3 records with nested objects",
+     .args = {"-c", "-l"},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","x":{"hops":"9"},"hops":"1","tt":"5"},{"call":"N2","hops":"2"},)"
+                              R"({"call":"N3","a":{},"b":{"call":"N9","tt":"7"}}])"),
+     .output = uiNetromTrace(Inp3Title + "\n    N1         hp=9 " + "\n    N2         hp=2 " + "\n    N3       " +
+                            "\n    N9         tt=7    ")},
     {.name = "each record is looked up in its first 1023 characters",
      .args = {"-c", "-l"},
      // The value "5" ends at the copy's last character; then one character
      // too long, leaving the value empty; then the key's ':' cut off.
      .input = inp3(longRecord(986) + "," + longRecord(987) + "," + longRecord(989)),
      .output = Inp3Heading + "\n    G4KVM     tz=5\n    G4KVM     tz=\n    G4KVM    \n"},
+    // The first record is cut at 1023 characters, inside its padding, so its
+    // alias is not found; the record after it is whole.
+    {.name = "an INP3 record past 1023 characters",
+     .args = {"-c", "-l"},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"G4ZLK","hops":"1","tt":"30","pad":")" + std::string(1100, 'x') +
+                                  R"(","alias":"PZT"},{"call":"GB7RDG","hops":"2","tt":"120","alias":"RDG"}])"),
+     .output = uiNetromTrace(Inp3Title + "\n    G4ZLK      hp=1   tt=30   " +
+                            "\n    GB7RDG     hp=2   tt=120    Alias=RDG   ")},
     {.name = "wrap at 80 columns comes when a piece would reach column 80",
      .args = {"-c", "-l"},
      .input = inp3("{" + RdgPlace + R"(,"software":"ZkNod504","isNode":true,"isBBS":true},)" +  // NODE at 74
@@ -157,6 +195,20 @@ const std::vector<GoldenCase> inp3Cases{
                " S/W=ZkNod v504j\n         NODE\n         RMS"
                "\n         2026-12-15T08:00:00Z tz=60"
                "\n    G4KVM     tz=0\n"},
+    {.name = "a display width of 2^32 + 80 is 80",
+     .args = {"-c", "-l", "-w", "4294967376"},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
+     .output = uiNetromTrace(Inp3Title + "\n    N1        v1.2 NODE tz=60")},
+    // Saturates to -1: the capability test wraps, the unsigned version and
+    // zone tests never do.
+    {.name = "a saturated display width is negative",
+     .args = {"-c", "-l", "-w", "99999999999999999999"},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
+     .output = uiNetromTrace(Inp3Title + "\n    N1        v1.2\n         NODE tz=60")},
+    {.name = "a display width of 2^32 is 0",
+     .args = {"-c", "-l", "-w", "4294967296"},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","version":"1.2","isNode":"true","tzMins":"60"}])"),
+     .output = uiNetromTrace(Inp3Title + "\n    N1       \n         v1.2\n         NODE\n         tz=60")},
     {.name = "capabilities show only for the value true",
      .args = {"-c", "-l"},
      .input = inp3(
@@ -183,6 +235,18 @@ const std::vector<GoldenCase> inp3Cases{
                "\n    F        "
                "\n    G         11/07 04:56"
                "\n    H        \n"},
+    {.name = "INP3 timestamps past the 32-bit range",
+     .args = {"-c", "-l"},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"T1","timestamp":"99999999999999999999"},)"
+                              R"({"call":"T2","timestamp":"4294967296"},{"call":"T3","timestamp":"4294985297"},)"
+                              R"({"call":"T4","timestamp":"2147483648"},)"
+                              R"({"call":"T5","timestamp":"2026-12-15T08:00:00Z)" + std::string(40, 'x') + R"("}])"),
+     .output = uiNetromTrace(Inp3Title +
+                            "\n    T1        31/12 23:59"  // saturates: -1, shown as unsigned past 18000
+                            "\n    T2       "              // 2^32: 0
+                            "\n    T3        01/01 05:00"  // 2^32 + 18001
+                            "\n    T4        13/12 20:45"  // -2^31, in 1901
+                            "\n    T5        2026-12-15T08:00:00Z" + std::string(20, 'x'))},
     {.name = "a written time stamp wraps sooner than a local one",
      .args = {"-c", "-l"},
      // Column 59 before the time stamp: 59 + 21 reaches 80, 59 + 12 does not.
@@ -190,6 +254,21 @@ const std::vector<GoldenCase> inp3Cases{
                    R"(,"software":"NodeLnx 5","timestamp":1765800000})"),
      .output = Inp3Heading + RdgLine + " S/W=NodeLnx 5\n         2026-12-15T08:00:00Z" + RdgLine +
                " S/W=NodeLnx 5 15/12 12:00\n"},
+    // Keys of the same length that the field reader files beside "call"
+    // and "hops" are passed over; the last record has no call, so its trip
+    // time continues N2's line.
+    {.name = "look-alike keys in INP3 records",
+     .args = {"-c", "-l"},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","hiba":"7","hops":"1","tt":"5"},)"
+                                R"({"sxda":"8","cyaa":"9","call":"N2","hops":"2"},{"hiba":"3"},{"ecba":"N4","tt":"4"}])"),
+     .output = uiNetromTrace(Inp3Title + "\n    N1         hp=1   tt=5    \n    N2         hp=2   tt=4    ")},
+    // A record's key is found only with its colon inside the record; a NUL
+    // byte cuts the last record and ends its alias.
+    {.name = "INP3 keys whose colon lies in the next record",
+     .args = {"-c", "-l"},
+     .input = uiRouting("INP3", R"(,"nodes":[{"call"},{:"N1","hops":"1"},{"call":"N2","tt"},{:"7","alias":"A)" +
+                                    std::string(1, '\0') + R"(B"}],"tt":"8")"),
+     .output = uiNetromTrace(Inp3Title + "  hp=1 \n    N2         Alias=A     ")},
     {.name = "missing nodes array and empty array",
      .args = {"-c", "-l", "-W"},
      .input = routing("INP3", R"("records":[])", "GB7WLN") + inp3(""),

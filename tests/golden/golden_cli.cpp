@@ -2,7 +2,7 @@
 // capture file.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -53,6 +53,11 @@ const std::string Hops = [] {
   return hops;
 }();
 
+// The line that says a word on the command line is ignored.
+std::string Ignoring(const std::string &word) {
+  return "zelktrace: ignoring '" + word + "': reports are read on standard input\n";
+}
+
 const std::vector<GoldenCase> cliCases{
     {.name = "help", .args = {"-h"}, .input = Report, .output = Banner + Help, .wholeOutput = true},
     {.name = "help ends the run before anything else happens",
@@ -94,7 +99,43 @@ const std::vector<GoldenCase> cliCases{
     {.name = "grouped options, words that are not options, later options win",
      .args = {"stray", "-clr", "NOBODY", "word", "-r", "g4zlk", "-x", "-w"},
      .input = Report,
-     .output = "Showing reports from node 'g4zlk' only\n" + Trace},
+     .output = "Showing reports from node 'g4zlk' only\n" + Trace,
+     .errors = Ignoring("stray") + Ignoring("word") + "@PROGRAM: invalid option -- 'x'\n" +
+               "@PROGRAM: option requires an argument -- 'w'\n"},
+    {.name = "--help is -h",
+     .args = {"--help"},
+     .input = Report,
+     .output = Banner + Help,
+     .wholeOutput = true,
+     .errors = ""},
+    {.name = "--help ends the run where it stands; later words are not read",
+     .args = {"-s", "-o", "@CAPTURE", "--help", "-x", "stray"},
+     .input = Report,
+     .output = Banner + Help,
+     .wholeOutput = true,
+     .errors = ""},
+    {.name = "--version alone, without banner or capture file",
+     .args = {"-c", "-o", "@CAPTURE", "--version", "-h"},
+     .input = Report,
+     .output = "zelktrace 1.0\n",
+     .wholeOutput = true,
+     .errors = ""},
+    {.name = "a long option word taken as an option's argument is only that",
+     .args = {"-cl", "-r", "--help", "-T--version"},
+     .input = Report,
+     .output = "Showing reports from node '--help' only\nShowing '--version' frames only\n",
+     .errors = ""},
+    {.name = "after -- every word is ignored, --version too",
+     .args = {"-cl", "--", "--version", "capture.json"},
+     .input = Report,
+     .output = Trace,
+     .errors = Ignoring("--version") + Ignoring("capture.json")},
+    {.name = "other words beginning with -- are groups of letters as before",
+     .args = {"-cl", "--versio"},
+     .input = Report,
+     .output = "Showing reports from node 'sio' only\n",
+     .errors = "@PROGRAM: invalid option -- '-'\n@PROGRAM: invalid option -- 'v'\n"
+               "@PROGRAM: invalid option -- 'e'\n"},
     {.name = "quiet without a capture file: only colour and warnings reach the screen",
      .args = {"-q", "-W", "-n"},
      .input = Report + Untyped,

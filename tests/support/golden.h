@@ -22,6 +22,9 @@ struct GoldenCase {
   int status = 0;
   // When set, `output` is all of standard output, banner included.
   bool wholeOutput = false;
+  // Standard error's exact bytes; not looked at when not given. "@PROGRAM"
+  // stands for the program's path, with which getopt begins its diagnostics.
+  std::optional<std::string> errors = std::nullopt;
 };
 
 // The banner every run begins with. Inline, so that it is built before the

@@ -1,18 +1,18 @@
 // Golden cases where the report path's shortcuts must give what the plain
-// rules give: the early drop by the node filter, key lookups through the
-// quote index on reports that trip a text scanner, and the time of day.
+// rules give: the early drop by the node filter and key lookups through the
+// quote index on reports that trip a text scanner. The time of day, worked
+// out from the seconds directly, is checked in the time-stamp table of
+// golden_l2.cpp.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
-const std::string Mandatory = R"("@type":"L2Trace","port":"2","srce":"A","dest":"B","l2Type":"UI","time":3723)";
+using namespace reports;
 
-std::string timed(const std::string &time) {
-  return R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":)" + time +
-         "}\n";
-}
+const std::string Mandatory = R"("@type":"L2Trace","port":"2","srce":"A","dest":"B","l2Type":"UI","time":3723)";
 
 const std::vector<GoldenCase> fastPathCases{
     {.name = "node filter drops other nodes and keeps its own in any case",
@@ -38,17 +38,10 @@ const std::vector<GoldenCase> fastPathCases{
      .input = R"({"@type":"L2Trace","info":")" + std::string(900, 'y') +
               R"(","n":[{"x":"}"},{"PORT":"4"}],"reportFrom":"N0","port":"5","srce":"A","dest":"B","l2Type":"UI","time":0})",
      .output = "00:00:00 N0(4)  A>B <UI>\n"},
-    {.name = "a NUL byte ends the report text for the field reader",
-     .args = {"-c", "-l", "-W"},
-     .input = std::string(R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","x":"a)") + '\0' +
-              R"(","l2Type":"UI","time":0})",
-     .output = "[Mandatory field missing]\n"},
-    {.name = "time stamps before the epoch and at the ends of the 32-bit range",
+    {.name = "a key at the very end of the report has an empty value",
      .args = {"-c", "-l"},
-     .input = timed("-1") + timed("-86401") + timed("2147483647") + timed("-2147483648") + timed("86399") +
-              timed("99999999999"),
-     .output = "23:59:59 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n03:14:07 N0(1)  A>B <UI>\n"
-               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n04:56:31 N0(1)  A>B <UI>\n"},
+     .input = "{" + fields("G4ZLK", R"(,"ptcl":"DATA","info":)") + "}",
+     .output = trace("G4ZLK", " DATA:\n    ")},
 };
 ZELK_GOLDEN_SUITE(FastPath, fastPathCases);
 

@@ -1,14 +1,12 @@
 // Golden cases for IP and ARP carried in AX.25 frames.
 #include <string>
 
-#include "golden.h"
+#include "support/golden.h"
+#include "support/reports.h"
 
 namespace {
 
-std::string carrying(const std::string &ptcl, const std::string &fields) {
-  return R"({"@type":"L2Trace","reportFrom":"GB7WLN","port":"4","srce":"M0XPK-5","dest":"GB7WLN-5","l2Type":"UI","time":3723,"ptcl":")" +
-         ptcl + "\"," + fields + "}\n";
-}
+using namespace reports;
 
 const std::string Summary = "01:02:03 GB7WLN(4)  M0XPK-5>GB7WLN-5 <UI> ";
 

@@ -1,0 +1,21 @@
+// Stop signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT are only recorded when
+// they arrive; the run then ends at a clean point with both outputs flushed.
+#pragma once
+
+// Installs the recording handler for every stop signal that was not ignored
+// when the program started (nohup, background jobs), without automatic
+// restart, so that a wait for input or output is interrupted.
+void catchStopSignals();
+
+// The stop signal that has arrived, or 0.
+int stopSignal();
+
+// Waits until `fd` is ready for `events` (POLLIN or POLLOUT). The stop
+// signals can interrupt the wait and nothing else: returns false when a stop
+// signal has arrived, before or during the wait.
+bool waitUntilReady(int fd, short events);
+
+// Ends the process with the stop signal that arrived, by its default action,
+// so that the exit status tells which signal it was. Returns only when no
+// stop signal has arrived.
+void endByStopSignal();

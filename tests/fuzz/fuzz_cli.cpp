@@ -1,0 +1,101 @@
+// Fuzz target for the command line: the input is a list of words (split at
+// NUL bytes) handed to the real start-up, as after "zelktrace", and then the
+// example traffic is decoded under the settings they chose. Besides crashes
+// and sanitizer reports it checks that start-up ends as it promises: the
+// status it returns, the capture file open exactly when the run goes on with
+// one, filters within their capacity, and only the sixteen switches set.
+// Each input runs in a temporary directory of the target's own (removed at
+// exit), and capture names are kept inside it: every '/' in a word becomes
+// '_'.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/sink.h"
+#include "run/framing.h"
+#include "run/startup.h"
+#include "run/stream.h"
+
+namespace {
+
+constexpr std::size_t MaxWords = 24;
+
+[[noreturn]] void fail(const char *what) {
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+std::string traffic;
+
+void decodeTraffic() {
+  static ReportAssembler assembler;
+  assembler = ReportAssembler{};
+  feedReports(assembler, reinterpret_cast<const unsigned char *>(traffic.data()), traffic.size());
+  finishReports(assembler);
+}
+
+std::filesystem::path scratch;  // the temporary directory
+std::filesystem::path home;     // where the fuzzer was started: its corpus paths are relative to it
+
+void removeScratch() { std::filesystem::remove_all(scratch); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  std::ifstream in(ZELKTRACE_EXAMPLE_TRAFFIC, std::ios::binary);
+  traffic.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (traffic.empty()) std::abort();
+  static char directory[] = "/tmp/zelktrace-fuzz-cli-XXXXXX";
+  if (mkdtemp(directory) == nullptr) std::abort();
+  scratch = directory;
+  home = std::filesystem::current_path();
+  std::atexit(removeScratch);
+  // Banner, help, status lines and traces go nowhere.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::vector<std::string> words{"zelktrace"};
+  std::string word;
+  for (std::size_t i = 0; i <= size && words.size() <= MaxWords; ++i) {
+    if (i == size || data[i] == '\0') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += data[i] == '/' ? '_' : static_cast<char>(data[i]);
+    }
+  }
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::filesystem::current_path(scratch);
+  resetSettings();
+  optind = 0;  // getopt starts afresh
+  const std::optional<int> status = startup(static_cast<int>(words.size()), argv.data());
+
+  if (status && *status != 0 && *status != 255) fail("start-up ended with an unknown status");
+  if (status == 255 && (CaptureFile[0] == '\0' || capturing())) fail("status 255 without a failed capture");
+  if (!status && (CaptureFile[0] != '\0') != capturing()) fail("capture file open or not as named");
+  if ((TraceFlags & ~0xFFFF) != 0) fail("a switch outside the sixteen");
+  for (const FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
+    if (strnlen(f->data(), f->size()) > FilterCapacity) fail("filter past its capacity");
+
+  if (!status) decodeTraffic();
+  dropCapture();
+  resetSettings();
+  optind = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(scratch)) std::filesystem::remove_all(entry.path());
+  std::filesystem::current_path(home);
+  return 0;
+}

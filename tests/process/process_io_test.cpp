@@ -1,0 +1,464 @@
+// The running process at its I/O edges: stop signals during a burst, outputs
+// that fail, the capture file's opening, non-blocking and closed standard
+// descriptors, and the plain colour at the end on a terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// How the child's descriptor 0, 1 or 2 is set up.
+struct Stdio {
+  enum class Kind { Pipe, Path, Fd, Closed } kind = Kind::Pipe;
+  std::string path;
+  int flags = 0;
+  int fd = -1;
+};
+Stdio pipeEnd() { return {}; }
+Stdio fromPath(const std::string &path, int flags) { return {Stdio::Kind::Path, path, flags, -1}; }
+Stdio fromFd(int fd) { return {Stdio::Kind::Fd, "", 0, fd}; }
+Stdio closed() { return {Stdio::Kind::Closed, "", 0, -1}; }
+
+struct Child {
+  pid_t pid = -1;
+  int input = -1;   // write end of its standard input, when a pipe
+  int output = -1;  // read end of its standard output, when a pipe
+  int error = -1;   // read end of its standard error, when a pipe
+};
+
+Child start(std::vector<std::string> args, Stdio in = pipeEnd(), Stdio out = pipeEnd(), Stdio err = pipeEnd()) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  Child child;
+  std::vector<int> childEnds;
+  const Stdio *setups[] = {&in, &out, &err};
+  int *parentEnds[] = {&child.input, &child.output, &child.error};
+  // Closing first lets a Path or Fd source sit on a low descriptor number.
+  for (int target = 0; target < 3; ++target) {
+    const Stdio &s = *setups[target];
+    switch (s.kind) {
+      case Stdio::Kind::Pipe: {
+        int ends[2];
+        EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        const int childEnd = target == 0 ? ends[0] : ends[1];
+        *parentEnds[target] = target == 0 ? ends[1] : ends[0];
+        posix_spawn_file_actions_adddup2(&actions, childEnd, target);
+        childEnds.push_back(childEnd);
+        break;
+      }
+      case Stdio::Kind::Path:
+        posix_spawn_file_actions_addopen(&actions, target, s.path.c_str(), s.flags, 0600);
+        break;
+      case Stdio::Kind::Fd:
+        posix_spawn_file_actions_adddup2(&actions, s.fd, target);
+        break;
+      case Stdio::Kind::Closed:
+        posix_spawn_file_actions_addclose(&actions, target);
+        break;
+    }
+  }
+  args.insert(args.begin(), ZELKTRACE_BINARY);
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  setenv("TZ", "UTC", 1);
+  EXPECT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  for (const int fd : childEnds) close(fd);
+  return child;
+}
+
+// Reads `fd` until end of file (or an error: a pseudo-terminal's master
+// reads EIO once the other side is closed), for at most ten seconds.
+std::string readToEnd(int fd) {
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char block[65536];
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got <= 0) break;
+    seen.append(block, static_cast<std::size_t>(got));
+  }
+  return seen;
+}
+
+// Reads from `fd` until `text` has arrived; false after five seconds.
+bool readUntil(int fd, std::string &seen, const std::string &text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (seen.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char block[65536];
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got <= 0) return false;
+    seen.append(block, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+void sendAll(int fd, const std::string &bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) return;
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+int finish(Child &child) {
+  for (int *fd : {&child.input, &child.output, &child.error}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  return status;
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string scratch(const std::string &what) { return testing::TempDir() + "zelk-io-" + what + "-" + std::to_string(getpid()); }
+
+// Report number `n` (0 to 86399) and its trace under -c -l: the time of day
+// numbers the traces.
+std::string report(int n, const std::string &more = "") {
+  return R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"1","srce":"G4KVM","dest":"GB7RDG","l2Type":"UI",)" + more +
+         R"("time":)" + std::to_string(n) + "}\n";
+}
+std::string trace(int n) {
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", n / 3600, n / 60 % 60, n % 60);
+  return std::string(stamp) + " G4ZLK(1)  G4KVM>GB7RDG <UI>\n";
+}
+std::string reports(int from, int to) {
+  std::string all;
+  for (int n = from; n < to; ++n) all += report(n);
+  return all;
+}
+std::string traces(int from, int to) {
+  std::string all;
+  for (int n = from; n < to; ++n) all += trace(n);
+  return all;
+}
+
+const std::string Banner =
+    "\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\nVersion 1.0, Copyright (C) 2026 the zelktrace developers\n\n";
+
+bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+class IoEdges : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The test's own writes may meet a child that has gone.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+  void TearDown() override {
+    for (const std::string &path : cleanup_) unlink(path.c_str());
+  }
+  std::string path(const std::string &what) {
+    cleanup_.push_back(scratch(what));
+    return cleanup_.back();
+  }
+
+ private:
+  std::vector<std::string> cleanup_;
+};
+
+// ---------------------------------------------------------------------------
+// Stop signals during a burst.
+
+class StopSignal : public IoEdges, public testing::WithParamInterface<int> {};
+
+// The child decodes a long burst into a capture and a screen the test reads;
+// the signal comes mid-burst. The run must end by that signal, and the
+// capture must hold whole traces only, in order from the first, at least
+// every one the screen showed.
+TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
+  const int signal = GetParam();
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT's default action dumps core
+  const std::string capture = path("signal-capture");
+  Child child = start({"-c", "-l", "-o", capture});
+  constexpr int Burst = 80000;
+  // Input stays open after the burst, so the run can only end by the signal.
+  std::thread writer([fd = child.input] { sendAll(fd, reports(0, Burst)); });
+  std::string screen;
+  ASSERT_TRUE(readUntil(child.output, screen, trace(300)));
+  kill(child.pid, signal);
+  screen += readToEnd(child.output);
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  writer.join();  // its writes fail once the child has gone
+  close(child.input);
+  close(child.output);
+  close(child.error);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+
+  const std::string captured = readFile(capture);
+  std::size_t whole = 0;
+  while (whole < Burst && captured.compare(whole * trace(0).size(), trace(0).size(), trace(static_cast<int>(whole))) == 0)
+    ++whole;
+  EXPECT_EQ(captured.size(), whole * trace(0).size()) << "the capture does not end after a whole trace";
+  EXPECT_LT(whole, static_cast<std::size_t>(Burst)) << "the signal came after the burst";
+  const std::string head = Banner + "Capturing traces to file '" + capture + "'\n";
+  ASSERT_EQ(screen.compare(0, head.size(), head), 0);
+  const std::string shown = screen.substr(head.size());
+  EXPECT_EQ(captured.compare(0, shown.size(), shown), 0) << "the screen showed a trace the capture lacks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int> &param) { return std::string(sigabbrev_np(param.param)); });
+
+// Under nohup SIGHUP is ignored when the program starts; it must stay so.
+TEST_F(IoEdges, SignalIgnoredAtStartStaysIgnored) {
+  std::signal(SIGHUP, SIG_IGN);
+  Child child = start({"-c", "-l"});
+  std::signal(SIGHUP, SIG_DFL);
+  std::string screen;
+  sendAll(child.input, report(1));
+  ASSERT_TRUE(readUntil(child.output, screen, trace(1)));
+  kill(child.pid, SIGHUP);
+  sendAll(child.input, report(2));
+  ASSERT_TRUE(readUntil(child.output, screen, trace(2)));
+  EXPECT_TRUE(exitedWith(finish(child), 0));
+}
+
+// ---------------------------------------------------------------------------
+// Outputs and input that fail: one line on standard error per stream, the
+// run goes on while an output remains, status 1.
+
+struct FailureCase {
+  const char *name;
+  bool capture;        // -o to a scratch file
+  bool captureIsFull;  // ... or to /dev/full
+  const char *screen;  // standard output: a path, or nullptr for a scratch file
+  const char *input;   // standard input: a path, or nullptr for a burst of reports
+  const char *stderrLine;
+  bool screenGetsTraces;
+  bool captureGetsTraces;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.name; }
+
+class FailingStream : public IoEdges, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingStream, SaidOnceTheRunGoesOnAndEndsWithStatusOne) {
+  const FailureCase &c = GetParam();
+  constexpr int Count = 4000;  // several blocks of output, so several writes fail
+  const std::string input = path("fail-input");
+  const std::string screen = path("fail-screen");
+  const std::string capture = c.captureIsFull ? std::string("/dev/full") : path("fail-capture");
+  writeFile(input, reports(0, Count));
+  std::vector<std::string> args{"-c", "-l"};
+  if (c.capture || c.captureIsFull) args.insert(args.end(), {"-o", capture});
+  Child child = start(args, fromPath(c.input != nullptr ? c.input : input, O_RDONLY),
+                      fromPath(c.screen != nullptr ? c.screen : screen, O_WRONLY | O_CREAT | O_TRUNC));
+  const std::string errors = readToEnd(child.error);
+  EXPECT_TRUE(exitedWith(finish(child), 1));
+  EXPECT_EQ(errors, c.stderrLine);
+  const std::string head = Banner + (c.capture || c.captureIsFull ? "Capturing traces to file '" + capture + "'\n" : "");
+  if (c.screen == nullptr) {
+    EXPECT_EQ(readFile(screen), head + (c.screenGetsTraces ? traces(0, Count) : ""));
+  }
+  if (c.capture) {
+    EXPECT_EQ(readFile(capture), c.captureGetsTraces ? traces(0, Count) : "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingStream,
+    testing::Values(
+        FailureCase{"CaptureFull", false, true, nullptr, nullptr,
+                    "zelktrace: writing capture file '/dev/full': No space left on device\n", true, false},
+        FailureCase{"ScreenFull", false, false, "/dev/full", nullptr,
+                    "zelktrace: writing standard output: No space left on device\n", false, false},
+        FailureCase{"ScreenFullWithCapture", true, false, "/dev/full", nullptr,
+                    "zelktrace: writing standard output: No space left on device\n", false, true},
+        FailureCase{"InputIsADirectory", false, false, nullptr, "/",
+                    "zelktrace: reading standard input: Is a directory\n", false, false}),
+    [](const testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------
+// Opening the capture file.
+
+// The input file named as the capture, directly or through a second name:
+// refused before anything is emptied.
+TEST_F(IoEdges, CaptureThatIsTheInputFileIsRefused) {
+  const std::string input = path("same-input");
+  const std::string link = path("same-link");
+  writeFile(input, reports(0, 3));
+  ASSERT_EQ(::link(input.c_str(), link.c_str()), 0);
+  for (const std::string &name : {input, link}) {
+    Child child = start({"-c", "-o", name}, fromPath(input, O_RDONLY));
+    const std::string screen = readToEnd(child.output);
+    const std::string errors = readToEnd(child.error);
+    EXPECT_TRUE(exitedWith(finish(child), 255)) << name;
+    EXPECT_EQ(screen, Banner + "Can't open capture file '" + name + "'\n");
+    EXPECT_EQ(errors, "zelktrace: can't open capture file '" + name + "': it is the standard input\n");
+    EXPECT_EQ(readFile(input), reports(0, 3));
+  }
+}
+
+TEST_F(IoEdges, UnopenableCaptureSaysWhyOnStandardError) {
+  const std::string name = "/nonexistent-zelktrace-dir/capture.log";
+  Child child = start({"-c", "-o", name}, fromPath("/dev/null", O_RDONLY));
+  const std::string screen = readToEnd(child.output);
+  const std::string errors = readToEnd(child.error);
+  EXPECT_TRUE(exitedWith(finish(child), 255));
+  EXPECT_EQ(screen, Banner + "Can't open capture file '" + name + "'\n");
+  EXPECT_EQ(errors, "zelktrace: can't open capture file '" + name + "': No such file or directory\n");
+}
+
+// Log rotation by copy and truncate: the next traces land at the front of
+// the emptied file, with no hole of zero bytes before them.
+TEST_F(IoEdges, CaptureTruncatedFromOutsideHasNoHole) {
+  const std::string capture = path("rotated");
+  Child child = start({"-c", "-l", "-o", capture});
+  std::string screen;
+  sendAll(child.input, reports(0, 50));
+  ASSERT_TRUE(readUntil(child.output, screen, trace(49)));
+  ASSERT_EQ(readFile(capture), traces(0, 50));  // flushed with the screen as input idled
+  ASSERT_EQ(truncate(capture.c_str(), 0), 0);
+  sendAll(child.input, reports(50, 60));
+  ASSERT_TRUE(readUntil(child.output, screen, trace(59)));
+  EXPECT_TRUE(exitedWith(finish(child), 0));
+  EXPECT_EQ(readFile(capture), traces(50, 60));
+}
+
+// ---------------------------------------------------------------------------
+// Non-blocking and closed standard descriptors.
+
+// The producer set its pipe non-blocking and writes the first report late:
+// the run waits for it instead of taking EAGAIN for the end.
+TEST_F(IoEdges, NonBlockingInputWaitsForALateFirstReport) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  Child child = start({"-c", "-l"}, fromFd(ends[0]));
+  close(ends[0]);
+  child.input = ends[1];
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  ASSERT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "the run ended before any input came";
+  std::string screen;
+  sendAll(child.input, report(1));
+  ASSERT_TRUE(readUntil(child.output, screen, trace(1)));
+  EXPECT_TRUE(exitedWith(finish(child), 0));
+  EXPECT_EQ(screen, Banner + trace(1));
+}
+
+// A small non-blocking output pipe that nobody reads for a while fills up;
+// once it drains, every byte arrives and the run ends well.
+TEST_F(IoEdges, NonBlockingOutputThatFillsLosesNothing) {
+  const std::string input = path("nonblocking-input");
+  writeFile(input, reports(0, 3000));
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  Child child = start({"-c", "-l"}, fromPath(input, O_RDONLY), fromFd(ends[1]));
+  close(ends[1]);
+  child.output = ends[0];
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string screen = readToEnd(child.output);
+  const std::string errors = readToEnd(child.error);
+  EXPECT_TRUE(exitedWith(finish(child), 0));
+  EXPECT_EQ(screen, Banner + traces(0, 3000));
+  EXPECT_EQ(errors, "");
+}
+
+// With standard output closed at start the capture must not become
+// descriptor 1 and receive every trace twice.
+TEST_F(IoEdges, ClosedStandardOutputIsNotTheCapture) {
+  const std::string input = path("closed-input");
+  const std::string capture = path("closed-capture");
+  writeFile(input, reports(0, 3));
+  Child child = start({"-c", "-l", "-o", capture}, fromPath(input, O_RDONLY), closed());
+  EXPECT_TRUE(exitedWith(finish(child), 0));
+  EXPECT_EQ(readFile(capture), traces(0, 3));
+}
+
+// ---------------------------------------------------------------------------
+// A terminal given colour gets the plain colour back at the end.
+
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+};
+
+std::optional<Terminal> openTerminal() {
+  Terminal t;
+  t.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) return std::nullopt;
+  const char *name = ptsname(t.master);
+  if (name == nullptr || (t.slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) return std::nullopt;
+  return t;
+}
+
+const std::string Plain = "\033[0m";
+const std::string Radio = R"("isRF":true,"dirn":"rcvd",)";
+
+TEST_F(IoEdges, ColouredTerminalEndsWithThePlainColour) {
+  struct Case {
+    std::vector<std::string> args;
+    int signal;  // 0: the input ends
+    bool reset;
+  };
+  for (const Case &c : {Case{{"-l"}, 0, true}, Case{{"-l"}, SIGTERM, true}, Case{{"-c", "-l"}, 0, false}}) {
+    const std::optional<Terminal> terminal = openTerminal();
+    if (!terminal) GTEST_SKIP() << "no pseudo-terminal available";
+    Child child = start(c.args, pipeEnd(), fromFd(terminal->slave));
+    close(terminal->slave);
+    std::string screen;
+    sendAll(child.input, report(1, Radio));
+    ASSERT_TRUE(readUntil(terminal->master, screen, "<UI>"));
+    if (c.signal != 0)
+      kill(child.pid, c.signal);
+    else
+      close(child.input), child.input = -1;
+    int status = 0;
+    screen += readToEnd(terminal->master);
+    close(terminal->master);
+    status = finish(child);
+    if (c.signal != 0)
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+    else
+      EXPECT_TRUE(exitedWith(status, 0));
+    if (c.reset) {
+      EXPECT_NE(screen.find("\033[92m"), std::string::npos);
+      ASSERT_GE(screen.size(), Plain.size());
+      EXPECT_EQ(screen.substr(screen.size() - Plain.size()), Plain);
+    } else {
+      EXPECT_EQ(screen.find('\033'), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
