@@ -216,8 +216,10 @@ TEST(Reframing, FramedBytesStayWithinTheBound) {
   static ReportAssembler r;
   r = ReportAssembler{};
   const std::string &braces = floods[0];
-  while (frameStream(r, reinterpret_cast<const unsigned char *>(braces.data()) + r.taken, braces.size() - r.taken)
-             .outcome != Framing::More) {
+  for (;;) {
+    const auto taken = static_cast<std::size_t>(r.taken);
+    const auto *rest = reinterpret_cast<const unsigned char *>(braces.data()) + taken;
+    if (frameStream(r, rest, braces.size() - taken).outcome == Framing::More) break;
   }
   EXPECT_GE(r.reframed, (ReframePasses - 1) * braces.size());
 }
