@@ -14,30 +14,31 @@ namespace {
 // of a report's decode. The result is the same text as vsnprintf's.
 class PieceWriter {
  public:
-  explicit PieceWriter(PieceBuffer &piece) : piece_(piece) {}
+  // `capacity` counts the terminator's place, as vsnprintf's size does.
+  PieceWriter(char *out, std::size_t capacity) : start_(out), next_(out), last_(out + capacity - 1) {}
 
   // Copies text up to its end or to `stop`; returns where it stopped, or
-  // nullptr when the piece is full.
+  // nullptr when the piece is full. Most runs of text are a few characters,
+  // too short for a library call to pay.
   const char *copyUntil(const char *s, char stop) {
-    char *out = piece_.data() + length_;
-    char *const last = piece_.data() + piece_.size() - 1;  // the terminator's place
-    for (; *s != '\0' && *s != stop; ++s) {
-      if (out == last) return nullptr;
-      *out++ = *s;
+    char *out = next_;
+    for (char c; (c = *s) != '\0' && c != stop; ++s) {
+      if (out == last_) return nullptr;
+      *out++ = c;
     }
-    length_ = static_cast<std::size_t>(out - piece_.data());
+    next_ = out;
     return s;
   }
   bool text(const char *s, std::size_t n) {
     if (n > room()) return false;
-    std::memcpy(piece_.data() + length_, s, n);
-    length_ += n;
+    std::memcpy(next_, s, n);
+    next_ += n;
     return true;
   }
   bool fill(char c, std::size_t n) {
     if (n > room()) return false;
-    for (std::size_t i = 0; i < n; ++i) piece_[length_ + i] = c;
-    length_ += n;
+    std::memset(next_, c, n);
+    next_ += n;
     return true;
   }
   // A field of at least `width` characters, padded with spaces on the left,
@@ -46,27 +47,37 @@ class PieceWriter {
     const std::size_t padding = width > n ? width - n : 0;
     return (left || fill(' ', padding)) && text(s, n) && (!left || fill(' ', padding));
   }
-  std::size_t length() const { return length_; }
+  std::size_t terminate() {
+    *next_ = '\0';
+    return static_cast<std::size_t>(next_ - start_);
+  }
 
  private:
-  // Room for text, leaving one place for the terminator as vsnprintf does.
-  std::size_t room() const { return piece_.size() - 1 - length_; }
+  std::size_t room() const { return static_cast<std::size_t>(last_ - next_); }
 
-  PieceBuffer &piece_;
-  std::size_t length_ = 0;
+  char *const start_;
+  char *next_;
+  char *const last_;  // the terminator's place when the text fills it all
 };
 
 constexpr std::size_t FieldWidthLimit = 64;  // wider fields go to vsnprintf
 
 }  // namespace
 
-std::optional<std::size_t> expandPiece(PieceBuffer &piece, const char *format, va_list args) {
-  PieceWriter out(piece);
+std::optional<std::size_t> expandPiece(char *piece, std::size_t capacity, const char *format, va_list args) {
+  PieceWriter out(piece, capacity);
   for (const char *f = format;;) {
     f = out.copyUntil(f, '%');
     if (f == nullptr) return std::nullopt;
     if (*f == '\0') break;
     ++f;  // past the '%'
+    if (*f == 's') {  // plain "%s", the bulk of every piece
+      const char *s = va_arg(args, const char *);
+      if (s == nullptr) s = "(null)";
+      if (out.copyUntil(s, '\0') == nullptr) return std::nullopt;
+      ++f;
+      continue;
+    }
     if (*f == '%') {
       if (!out.text("%", 1)) return std::nullopt;
       ++f;
@@ -100,11 +111,7 @@ std::optional<std::size_t> expandPiece(PieceBuffer &piece, const char *format, v
         if (zeros) return std::nullopt;
         const char *s = va_arg(args, const char *);
         if (s == nullptr) s = "(null)";
-        if (width == 0) {
-          if (out.copyUntil(s, '\0') == nullptr) return std::nullopt;
-        } else if (!out.field(s, std::strlen(s), width, left)) {
-          return std::nullopt;
-        }
+        if (!out.field(s, std::strlen(s), width, left)) return std::nullopt;
         break;
       }
       case 'c': {
@@ -140,6 +147,5 @@ std::optional<std::size_t> expandPiece(PieceBuffer &piece, const char *format, v
         return std::nullopt;
     }
   }
-  piece[out.length()] = '\0';
-  return out.length();
+  return out.terminate();
 }

@@ -114,18 +114,44 @@ void writeError(const char *text) {
   }
 }
 
+// The output a piece of trace text is expanded straight into, in its block:
+// the capture when there is one (the screen then copies it from there, after
+// it, as addTrace adds them), else the screen. None while a tap is set, so
+// that the tap sees each piece whole, or when no output takes trace text.
+Output *directOutput() {
+  if (captureTap != nullptr || screenTap != nullptr) return nullptr;
+  if (capture.fd >= 0) return &capture;
+  if (screenTakesTrace()) return &screen;
+  return nullptr;
+}
+
 }  // namespace
 
 // The arguments are walked afresh (va_start again) for each expansion that
 // needs them.
 int uprintf(const char *format, ...) {
+  // With a piece buffer's room left in the block, the piece is expanded in
+  // place: what does not fit there would not fit the piece buffer either.
+  // Nearer the block's end it goes through the piece buffer, so that the
+  // block is written out first when the piece is longer than the room left.
   PieceBuffer piece;
+  Output *out = directOutput();
+  if (out != nullptr && out->buffer.size() - out->used < piece.size()) out = nullptr;
+  char *const at = out != nullptr ? out->buffer.data() + out->used : piece.data();
   va_list args;
   va_start(args, format);
-  const std::optional<std::size_t> expanded = expandPiece(piece, format, args);
+  const std::optional<std::size_t> expanded =
+      expandPiece(at, out != nullptr ? out->buffer.size() - out->used : piece.size(), format, args);
   va_end(args);
   if (expanded) {
-    addTrace(piece.data(), *expanded);
+    if (out == nullptr) {
+      addTrace(piece.data(), *expanded);
+    } else {
+      out->used += *expanded;
+      // A flush for the screen's room writes the piece's bytes out of the
+      // capture's block but leaves them there, to be copied.
+      if (out == &capture && screenTakesTrace()) add(screen, at, *expanded);
+    }
     return static_cast<int>(*expanded);
   }
   va_start(args, format);

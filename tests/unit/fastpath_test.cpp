@@ -2,11 +2,17 @@
 // bulk framing against pushing one byte at a time, lookups through the
 // quote index against scanning the text, and the sink's own formatting
 // against vsnprintf.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <ostream>
 #include <random>
 #include <string>
@@ -482,6 +488,82 @@ TEST_F(SinkFormatting, PiecesAreTheSameAsTheCLibrarys) {
   EXPECT_PIECE_AS_SNPRINTF("%s%05d", nearlyFull.c_str(), 12);
   const std::string exactlyFull(PieceCapacity - 1, 'v');
   EXPECT_PIECE_AS_SNPRINTF("%s", exactlyFull.c_str());
+}
+
+
+// The same pieces written to the real outputs, with no tap: each is expanded
+// in place in an output's block, or through the piece buffer near a block's
+// end, and both outputs must hold every byte vsnprintf gives, in order,
+// across many blocks.
+std::string fileText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string temporaryFile() {
+  std::string path = testing::TempDir() + "zelksinkXXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd >= 0) close(fd);
+  return path;
+}
+
+TEST(SinkBlocks, BothOutputsHoldEveryPieceAcrossBlocks) {
+  const std::string longText(PieceCapacity + 100, 'z');
+  const std::string nearlyFull(PieceCapacity - 3, 'w');
+  for (const bool screenToo : {false, true}) {
+    for (const bool captured : {false, true}) {
+      if (!screenToo && !captured) continue;
+      SCOPED_TRACE(std::string(screenToo ? "screen" : "quiet") + (captured ? " + capture" : ""));
+      const std::int32_t savedFlags = TraceFlags;
+      if (!screenToo) TraceFlags |= TRACE_QUIET;
+      const std::string screenPath = temporaryFile();
+      const std::string capturePath = temporaryFile();
+      std::fflush(stdout);
+      const int savedStdout = dup(STDOUT_FILENO);
+      ASSERT_GE(savedStdout, 0);
+      const int screenFd = ::open(screenPath.c_str(), O_WRONLY | O_TRUNC);
+      ASSERT_GE(screenFd, 0);
+      ASSERT_EQ(dup2(screenFd, STDOUT_FILENO), STDOUT_FILENO);
+      close(screenFd);
+      if (captured) {
+        const int fd = ::open(capturePath.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        useCapture(fd, capturePath.c_str());
+      }
+
+      std::string expected;
+      std::array<char, 8192> one;
+      // Writes one piece, and the same through snprintf into `expected`.
+#define PIECE(...)                                                                                  \
+  do {                                                                                              \
+    const int length = std::snprintf(one.data(), one.size(), __VA_ARGS__);                          \
+    expected.append(one.data(), std::min(static_cast<std::size_t>(length), one.size() - 1));       \
+    EXPECT_EQ(uprintf(__VA_ARGS__), length) << #__VA_ARGS__;                                        \
+  } while (false)
+      for (int i = 0; expected.size() < 5 * (std::size_t{1} << 16); ++i) {
+        PIECE("%s>%s <%s", "G4ZLK-1", "GB7RDG", "UI");
+        PIECE("%02d:%02d:%02d %-9s|%5d", i % 24, i % 60, 59, "AB", -i);
+        PIECE(" %x %.3s", static_cast<unsigned>(i), "abcdef");  // left to vsnprintf
+        if (i % 7 == 0) PIECE("%s%-9s", nearlyFull.c_str(), "GB7RDG");
+        if (i % 13 == 0) PIECE("%s", longText.c_str());
+        if (i % 5 == 0) PIECE("%s", "\n");
+      }
+#undef PIECE
+      flushOutputs();
+      std::fflush(stdout);
+      ASSERT_EQ(dup2(savedStdout, STDOUT_FILENO), STDOUT_FILENO);
+      close(savedStdout);
+      if (captured) dropCapture();
+      TraceFlags = savedFlags;
+
+      EXPECT_TRUE(fileText(capturePath) == (captured ? expected : std::string()));
+      EXPECT_TRUE(fileText(screenPath) == (screenToo ? expected : std::string()));
+      std::remove(screenPath.c_str());
+      std::remove(capturePath.c_str());
+    }
+  }
 }
 
 }  // namespace
