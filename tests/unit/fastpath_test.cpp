@@ -102,7 +102,9 @@ std::vector<FramingEvent> frameInChunks(ReportAssembler &r, const std::string &i
 // A stream that exercises every rule of the framing: reports, nesting,
 // strings with braces, escapes inside and outside strings, NUL bytes, noise
 // between reports, unbalanced quotes and reports too long for the buffer.
-std::string noisyStream(std::mt19937 &random) {
+// Without `escapes` it has no backslash and no NUL byte, so that long runs
+// of braces, quotes and nesting are framed in whole blocks.
+std::string noisyStream(std::mt19937 &random, bool escapes = true) {
   static const std::vector<std::string> pieces{
       "{", "}", "\"", "\\", std::string(1, '\0'), ":", ",", " ", "\n", "[", "]", "x", "\\\"", "\\\\",
       R"("@type":"L2Trace")", R"("port":"1")", R"("payload":"text { with } braces")",
@@ -110,19 +112,25 @@ std::string noisyStream(std::mt19937 &random) {
       R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01",
       R"("a":"","b":"","c":"","d":"")", R"("""""""""""""""""")"};
   std::string stream;
-  for (int i = 0; i < 4000; ++i) {
-    if (std::uniform_int_distribution<int>(0, 400)(random) == 0)
+  for (int i = 0; i < 4000;) {
+    if (std::uniform_int_distribution<int>(0, 400)(random) == 0) {
       stream += std::string(std::uniform_int_distribution<std::size_t>(3000, 5000)(random), 'a');
-    else
-      stream += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+      ++i;
+      continue;
+    }
+    const std::string &piece = pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    if (escapes || piece.find_first_of(std::string("\\\0", 2)) == std::string::npos) {
+      stream += piece;
+      ++i;
+    }
   }
   return stream;
 }
 
 TEST(BulkFraming, MatchesPushingOneByteAtATime) {
   std::mt19937 random(7);
-  for (int round = 0; round < 40; ++round) {
-    const std::string input = noisyStream(random);
+  for (int round = 0; round < 60; ++round) {
+    const std::string input = noisyStream(random, round % 3 != 2);
     static ReportAssembler one;
     static ReportAssembler bulk;
     one = ReportAssembler{};
