@@ -31,7 +31,6 @@ struct FramingEvent {
   bool tooLong = false;
   std::string text;
   std::vector<std::uint16_t> quotes;
-  std::vector<std::uint16_t> next;
   std::size_t indexedQuotes = 0;
   bool sawNul = false;
   bool operator==(const FramingEvent &) const = default;
@@ -48,8 +47,6 @@ FramingEvent completed(const ReportAssembler &r, std::size_t length) {
   e.text.assign(r.text.data(), length);
   e.quotes.assign(r.quotes.at.begin(), r.quotes.at.begin() + static_cast<long>(r.quotes.count));
   e.indexedQuotes = r.quotes.quotes;
-  if (e.indexedQuotes > 1)
-    e.next.assign(r.quotes.nextOfKind.begin(), r.quotes.nextOfKind.begin() + static_cast<long>(e.indexedQuotes - 1));
   e.sawNul = r.quotes.sawNul;
   return e;
 }
@@ -330,6 +327,30 @@ TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
             << "key '" << key << "' from " << from << " in " << text;
     json_useQuoteIndex(nullptr, 0, nullptr);
   }
+}
+
+// The index files a report's pairs only as far as lookups need them, so
+// the first lookups in a report may start anywhere: each key is looked up
+// first from one position, then from the start and from that position again.
+TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
+  std::mt19937 random(5);
+  for (const std::string &text : lookupTexts)
+    for (const std::string &first : keySets().back())
+      for (int round = 0; round < 4; ++round) {
+        const IndexedReport report(text);
+        const std::size_t from = std::uniform_int_distribution<std::size_t>(0, report.length())(random);
+        const std::string &second = keySets().back()[std::uniform_int_distribution<std::size_t>(0, keySets().back().size() - 1)(random)];
+        const std::vector<std::pair<std::size_t, const std::string *>> lookups{
+            {from, &first}, {0, &second}, {0, &first}, {from, &second}};
+        json_useQuoteIndex(nullptr, 0, nullptr);
+        std::vector<LookupResult> scanned;
+        for (const auto &[at, key] : lookups) scanned.push_back(lookUp(report.text() + at, key->c_str()));
+        report.use();
+        for (std::size_t i = 0; i < lookups.size(); ++i)
+          ASSERT_EQ(lookUp(report.text() + lookups[i].first, lookups[i].second->c_str()), scanned[i])
+              << "key '" << *lookups[i].second << "' from " << lookups[i].first << " in " << text;
+        json_useQuoteIndex(nullptr, 0, nullptr);
+      }
 }
 
 // Array elements copied out of the report, as the INP3 records are.
