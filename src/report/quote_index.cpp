@@ -150,10 +150,14 @@ void fileUntil(std::uint32_t kind) {
   QuoteIndex &index = *quoteIndex;
   const std::size_t pairs = index.quotes > 1 ? index.quotes - 1 : 0;
   const std::uint32_t generation = index.generation;
-  while (index.filed < pairs) {
-    const std::size_t pair = index.filed++;
-    const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
-    const std::size_t offset = index.at[pair] + std::size_t{1};
+  std::size_t pair = index.filed;
+  if (pair >= pairs) return;
+  std::size_t opening = index.at[pair];
+  for (; pair < pairs; ++pair) {
+    const std::size_t closing = index.at[pair + 1];
+    const std::size_t offset = opening + 1;
+    const std::size_t length = closing - offset;
+    opening = closing;
     if (!isFiledText(reinterpret_cast<const unsigned char *>(indexedText) + offset, length)) continue;  // never visited
     const std::uint32_t pairKind = keyKind(wordsAt<false>(indexedText, offset, length), length);
     std::uint32_t &first = index.firstOfKind[pairKind];
@@ -163,8 +167,12 @@ void fileUntil(std::uint32_t kind) {
       first = generation << PairNumberBits | static_cast<std::uint32_t>(pair);
     index.lastOfKind[pairKind] = static_cast<std::uint16_t>(pair);
     index.nextOfKind[pair] = NoPair;
-    if (pairKind == kind) return;
+    if (pairKind == kind) {
+      ++pair;
+      break;
+    }
   }
+  index.filed = pair;
 }
 
 // The first pair of kind `kind`, or NoPair.
