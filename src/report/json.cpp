@@ -75,17 +75,18 @@ const char *json_getValue(const char *text, const SearchKey &key, char *out, std
 
   // At most `capacity` characters are kept; the rest of the value counts
   // only for the position returned.
-  std::size_t kept = 0;
-  if (*p == '"') {
-    for (++p; p < found.end && kept < capacity; ++p) out[kept++] = displayable(static_cast<unsigned char>(*p));
-    p = found.end;
-    if (*p == '"') ++p;  // just after the closing quote
+  const bool quoted = *p == '"';
+  if (quoted) ++p;
+  const auto length = static_cast<std::size_t>(found.end - p);
+  const std::size_t kept = length < capacity ? length : capacity;
+  if (quoted) {
+    for (std::size_t i = 0; i < kept; ++i) out[i] = displayable(static_cast<unsigned char>(p[i]));
   } else {
-    for (; p < found.end && kept < capacity; ++p) out[kept++] = *p;
-    p = found.end;
-    if (*p != '\0') ++p;  // just after the character that ended the value
+    std::memcpy(out, p, kept);  // characters of a scalar's run only
   }
   out[kept] = '\0';
+  p = found.end;
+  if (quoted ? *p == '"' : *p != '\0') ++p;  // just after the character that ended the value
   return p;
 }
 

@@ -50,7 +50,7 @@ template <bool Lowered>
 
 const char *indexedText = nullptr;
 std::size_t indexedLength = 0;  // up to the first NUL byte
-const QuoteIndex *quoteIndex = nullptr;
+QuoteIndex *quoteIndex = nullptr;
 
 // The last array element copied out of the indexed text: its quotes are the
 // text's own, from `elementFrom` on, as long as the copy is left unchanged.
@@ -143,6 +143,54 @@ std::size_t endOfValue(std::size_t gap) {
   return found.end;
 }
 
+// Files the pairs not yet filed, in text order, up to and including the
+// next one of kind `kind`, or all of them. Each pair of the text is filed
+// once, whatever lookups come.
+void fileUntil(std::uint32_t kind) {
+  QuoteIndex &index = *quoteIndex;
+  const std::size_t pairs = index.quotes > 1 ? index.quotes - 1 : 0;
+  const std::uint32_t generation = index.generation;
+  std::size_t pair = index.filed;
+  if (pair >= pairs) return;
+  std::size_t opening = index.at[pair];
+  for (; pair < pairs; ++pair) {
+    const std::size_t closing = index.at[pair + 1];
+    const std::size_t offset = opening + 1;
+    const std::size_t length = closing - offset;
+    opening = closing;
+    if (!isFiledText(reinterpret_cast<const unsigned char *>(indexedText) + offset, length)) continue;  // never visited
+    const std::uint32_t pairKind = keyKind(wordsAt<false>(indexedText, offset, length), length);
+    std::uint32_t &first = index.firstOfKind[pairKind];
+    if (first >> PairNumberBits == generation)
+      index.nextOfKind[index.lastOfKind[pairKind]] = static_cast<std::uint16_t>(pair);
+    else
+      first = generation << PairNumberBits | static_cast<std::uint32_t>(pair);
+    index.lastOfKind[pairKind] = static_cast<std::uint16_t>(pair);
+    index.nextOfKind[pair] = NoPair;
+    if (pairKind == kind) {
+      ++pair;
+      break;
+    }
+  }
+  index.filed = pair;
+}
+
+// The first pair of kind `kind`, or NoPair.
+std::size_t firstOf(std::uint32_t kind) {
+  const QuoteIndex &index = *quoteIndex;
+  if (index.firstOfKind[kind] >> PairNumberBits != index.generation) {
+    fileUntil(kind);
+    if (index.firstOfKind[kind] >> PairNumberBits != index.generation) return NoPair;
+  }
+  return index.firstOfKind[kind] & ((std::uint32_t{1} << PairNumberBits) - 1);
+}
+
+// The pair of kind `kind` after pair `pair` (of that kind), or NoPair.
+std::size_t nextOf(std::size_t pair, std::uint32_t kind) {
+  if (quoteIndex->nextOfKind[pair] == NoPair) fileUntil(kind);
+  return quoteIndex->nextOfKind[pair];
+}
+
 [[gnu::always_inline]] inline bool pairIsKey(std::size_t pair, const SearchKey &key) {
   const QuoteIndex &index = *quoteIndex;
   const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
@@ -153,9 +201,8 @@ std::size_t endOfValue(std::size_t gap) {
 // starts before offset `limit`; otherwise NoPair.
 std::size_t findPair(std::size_t from, std::size_t limit, const SearchKey &key) {
   const QuoteIndex &index = *quoteIndex;
-  const std::uint32_t first = index.firstOfKind[key.kind];
-  if (first >> PairNumberBits != index.generation) return NoPair;  // no pair of its kind
-  std::size_t pair = first & ((std::uint32_t{1} << PairNumberBits) - 1);
+  std::size_t pair = firstOf(key.kind);
+  if (pair == NoPair) return NoPair;  // no pair of its kind
   // Usually the first pair of the kind is the key, and no cursor is needed.
   if (index.at[pair] >= from) {
     if (index.at[pair] >= limit) return NoPair;
@@ -167,7 +214,7 @@ std::size_t findPair(std::size_t from, std::size_t limit, const SearchKey &key) 
     pair = cursor.next;
     isKey = cursor.isKey;
   }
-  for (; pair != NoPair; pair = index.nextOfKind[pair], isKey = false) {
+  for (; pair != NoPair; pair = nextOf(pair, key.kind), isKey = false) {
     if (index.at[pair] < from) continue;
     // A pair past the limit is left for a later lookup to check.
     if (index.at[pair] >= limit) break;
@@ -196,24 +243,10 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
     while (quotes > 0 && index.at[quotes - 1] > end) --quotes;
   }
   index.quotes = quotes;
-  // From the last pair to the first, so that each kind's entry ends on its
-  // first pair and each pair leads to the next of its kind.
-  const std::uint32_t generation = index.generation;
-  for (std::size_t pair = quotes > 1 ? quotes - 1 : 0; pair-- > 0;) {
-    const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
-    if (!isFiledText(reinterpret_cast<const unsigned char *>(text) + index.at[pair] + 1, length)) {  // never visited
-      index.nextOfKind[pair] = NoPair;
-      continue;
-    }
-    std::uint32_t &first = index.firstOfKind[keyKind(wordsAt<false>(text, index.at[pair] + std::size_t{1}, length), length)];
-    index.nextOfKind[pair] = first >> PairNumberBits == generation
-                                 ? static_cast<std::uint16_t>(first & ((std::uint32_t{1} << PairNumberBits) - 1))
-                                 : NoPair;
-    first = generation << PairNumberBits | static_cast<std::uint32_t>(pair);
-  }
+  index.filed = 0;
 }
 
-void json_useQuoteIndex(const char *text, std::size_t length, const QuoteIndex *index) {
+void json_useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
   const bool usable = index != nullptr && length < QuoteIndexCapacity;
   indexedText = usable ? text : nullptr;
   indexedLength = usable ? (index->sawNul ? std::strlen(text) : length) : 0;

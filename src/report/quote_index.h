@@ -15,7 +15,9 @@
 // its kind (see keyKind) and chains the pairs of each kind in text order: a
 // lookup walks its key's chain, which is usually one pair long, instead of
 // rescanning the report for every key (a decoder reads thirty keys and
-// more, a routing report hundreds).
+// more, a routing report hundreds). Pairs are filed from the first on only
+// as far as lookups need them: a report that the selection turns away
+// after a few keys near its start is never filed beyond them.
 inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
 inline constexpr unsigned PairNumberBits = 12;           // QuoteIndexCapacity pairs at most
 inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);
@@ -26,15 +28,20 @@ struct QuoteIndex {
   std::size_t count = 0;                             // quotes noted
   bool sawNul = false;  // the text holds a NUL byte: for lookups it ends there
 
-  // Filed once the text is whole. The quotes before the first NUL byte,
+  // Set once the text is whole. The quotes before the first NUL byte,
   // which are all that lookups see.
   std::size_t quotes = 0;
-  // For pair i (quote i and quote i + 1): the next pair of its kind, or NoPair.
+  // Filed by lookups, in text order: the pairs before `filed` are chained.
+  std::size_t filed = 0;
+  // For a filed pair i (quote i and quote i + 1): the next filed pair of its
+  // kind, or NoPair.
   std::array<std::uint16_t, QuoteIndexCapacity> nextOfKind;
   // For each kind: the first pair of that kind, in the low PairNumberBits,
   // under the text's generation number (an entry of an older generation
-  // means none), so the table need not be cleared for every report.
+  // means none), so the table need not be cleared for every report; and,
+  // when there is a first, the last filed so far.
   std::array<std::uint32_t, Kinds> firstOfKind{};
+  std::array<std::uint16_t, Kinds> lastOfKind;
   std::uint32_t generation = 1;
 };
 
@@ -56,14 +63,15 @@ inline void json_indexCharacter(QuoteIndex &index, std::size_t offset, unsigned 
     index.sawNul = true;
 }
 
-// Files the pairs of neighbouring quotes once the whole text is stored and
-// terminated.
+// Readies the index for lookups once the whole text is stored and
+// terminated; its pairs are filed as lookups come to them.
 void json_finishQuoteIndex(QuoteIndex &index, const char *text);
 
-// Lookups in any position of `text` (terminated at `length`) use `index`
-// until the next call; nullptr withdraws it. The text must not change while
-// its index is in use. Lookups elsewhere scan as usual.
-void json_useQuoteIndex(const char *text, std::size_t length, const QuoteIndex *index);
+// Lookups in any position of `text` (terminated at `length`) use `index`,
+// filing its pairs as they go, until the next call; nullptr withdraws it.
+// The text must not change while its index is in use. Lookups elsewhere
+// scan as usual.
+void json_useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index);
 
 // A key's value found through the index in use.
 struct IndexedValue {

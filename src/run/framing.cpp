@@ -1,5 +1,6 @@
-// Report framing: the bulk path that stores runs of ordinary bytes at once
-// and leaves braces, backslashes and NUL bytes to the byte-wise step.
+// Report framing: the bulk path that stores runs of bytes at once and
+// leaves backslashes, NUL bytes and (in the plain loop) braces to the
+// byte-wise step.
 #include "run/framing.h"
 
 #include <cstring>
@@ -17,6 +18,18 @@ constexpr std::array<bool, 256> Stops = [] {
   stops['\\'] = stops['\0'] = stops['{'] = stops['}'] = true;
   return stops;
 }();
+
+#if ZELKTRACE_BLOCK_FRAMING
+// The bytes that a run must leave to the byte-wise step before it starts:
+// the block step counts braces itself.
+constexpr std::array<bool, 256> RunStops = [] {
+  std::array<bool, 256> stops{};
+  stops['\\'] = stops['\0'] = true;
+  return stops;
+}();
+#else
+constexpr const std::array<bool, 256> &RunStops = Stops;
+#endif
 
 // Stores ordinary bytes and quotes up to `limit` or the first stop byte;
 // the quote bookkeeping is done without branches, since quotes come every
@@ -49,15 +62,16 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
       const void *brace = std::memchr(p, '{', static_cast<std::size_t>(end - p));
       if (brace == nullptr) return {size, Framing::More, 0};
       p = static_cast<const unsigned char *>(brace);
-    } else if (!r.escape && !Stops[*p]) {
+    } else if (!r.escape && !RunStops[*p]) {
       // Store as far as the buffer holds; a full buffer, which drops the
-      // report, is left to pushByte. A stop byte next (a run of braces) goes
-      // to pushByte at once: a block would take nothing.
+      // report, is left to pushByte. A stop byte next goes to pushByte at
+      // once: a run would take nothing.
       const std::size_t room = ReportCapacity - 1 - r.length;
       const unsigned char *const limit = static_cast<std::size_t>(end - p) < room ? end : p + room;
-      StoreRun run{p, r.length, r.quotes.count, r.inString ? 1U : 0U};
+      StoreRun run{p, r.length, r.quotes.count, r.inString ? 1U : 0U, r.depth};
       storeRun(run, limit, r.text.data(), r.quotes.at.data());
       p = run.p;
+      r.depth = run.depth;
       r.length = run.length;
       r.quotes.count = run.count;
       r.inString = run.inString != 0;

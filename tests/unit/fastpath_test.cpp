@@ -37,7 +37,6 @@ struct FramingEvent {
   bool tooLong = false;
   std::string text;
   std::vector<std::uint16_t> quotes;
-  std::vector<std::uint16_t> next;
   std::size_t indexedQuotes = 0;
   bool sawNul = false;
   bool operator==(const FramingEvent &) const = default;
@@ -54,8 +53,6 @@ FramingEvent completed(const ReportAssembler &r, std::size_t length) {
   e.text.assign(r.text.data(), length);
   e.quotes.assign(r.quotes.at.begin(), r.quotes.at.begin() + static_cast<long>(r.quotes.count));
   e.indexedQuotes = r.quotes.quotes;
-  if (e.indexedQuotes > 1)
-    e.next.assign(r.quotes.nextOfKind.begin(), r.quotes.nextOfKind.begin() + static_cast<long>(e.indexedQuotes - 1));
   e.sawNul = r.quotes.sawNul;
   return e;
 }
@@ -108,7 +105,9 @@ std::vector<FramingEvent> frameInChunks(ReportAssembler &r, const std::string &i
 // A stream that exercises every rule of the framing: reports, nesting,
 // strings with braces, escapes inside and outside strings, NUL bytes, noise
 // between reports, unbalanced quotes and reports too long for the buffer.
-std::string noisyStream(std::mt19937 &random) {
+// Without `escapes` it has no backslash and no NUL byte, so that long runs
+// of braces, quotes and nesting are framed in whole blocks.
+std::string noisyStream(std::mt19937 &random, bool escapes = true) {
   static const std::vector<std::string> pieces{
       "{", "}", "\"", "\\", std::string(1, '\0'), ":", ",", " ", "\n", "[", "]", "x", "\\\"", "\\\\",
       R"("@type":"L2Trace")", R"("port":"1")", R"("payload":"text { with } braces")",
@@ -116,19 +115,25 @@ std::string noisyStream(std::mt19937 &random) {
       R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01",
       R"("a":"","b":"","c":"","d":"")", R"("""""""""""""""""")"};
   std::string stream;
-  for (int i = 0; i < 4000; ++i) {
-    if (std::uniform_int_distribution<int>(0, 400)(random) == 0)
+  for (int i = 0; i < 4000;) {
+    if (std::uniform_int_distribution<int>(0, 400)(random) == 0) {
       stream += std::string(std::uniform_int_distribution<std::size_t>(3000, 5000)(random), 'a');
-    else
-      stream += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+      ++i;
+      continue;
+    }
+    const std::string &piece = pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    if (escapes || piece.find_first_of(std::string("\\\0", 2)) == std::string::npos) {
+      stream += piece;
+      ++i;
+    }
   }
   return stream;
 }
 
 TEST(BulkFraming, MatchesPushingOneByteAtATime) {
   std::mt19937 random(7);
-  for (int round = 0; round < 40; ++round) {
-    const std::string input = noisyStream(random);
+  for (int round = 0; round < 60; ++round) {
+    const std::string input = noisyStream(random, round % 3 != 2);
     static ReportAssembler one;
     static ReportAssembler bulk;
     one = ReportAssembler{};
@@ -328,6 +333,30 @@ TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
             << "key '" << key << "' from " << from << " in " << text;
     json_useQuoteIndex(nullptr, 0, nullptr);
   }
+}
+
+// The index files a report's pairs only as far as lookups need them, so
+// the first lookups in a report may start anywhere: each key is looked up
+// first from one position, then from the start and from that position again.
+TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
+  std::mt19937 random(5);
+  for (const std::string &text : lookupTexts)
+    for (const std::string &first : keySets().back())
+      for (int round = 0; round < 4; ++round) {
+        const IndexedReport report(text);
+        const std::size_t from = std::uniform_int_distribution<std::size_t>(0, report.length())(random);
+        const std::string &second = keySets().back()[std::uniform_int_distribution<std::size_t>(0, keySets().back().size() - 1)(random)];
+        const std::vector<std::pair<std::size_t, const std::string *>> lookups{
+            {from, &first}, {0, &second}, {0, &first}, {from, &second}};
+        json_useQuoteIndex(nullptr, 0, nullptr);
+        std::vector<LookupResult> scanned;
+        for (const auto &[at, key] : lookups) scanned.push_back(lookUp(report.text() + at, key->c_str()));
+        report.use();
+        for (std::size_t i = 0; i < lookups.size(); ++i)
+          ASSERT_EQ(lookUp(report.text() + lookups[i].first, lookups[i].second->c_str()), scanned[i])
+              << "key '" << *lookups[i].second << "' from " << lookups[i].first << " in " << text;
+        json_useQuoteIndex(nullptr, 0, nullptr);
+      }
 }
 
 // Array elements copied out of the report, as the INP3 records are.
