@@ -14,7 +14,8 @@
 #               the median wall time of several runs on the same stream.
 #   kinds       reports/s and MB/s of zelktrace -c for each kind alone.
 #   work        field lookups and pieces of text per report: calls to
-#               json_findObject (every lookup goes through it) and uprintf,
+#               json_findObject and json_getValue (every lookup is one of
+#               them; json_findArray goes through json_findObject) and uprintf,
 #               counted by valgrind's callgrind on a 1 MB sample of each mix
 #               and kind, in a build made for counting (no inlining).
 #   hostile     CPU time per MB of each hostile shape against realistic
@@ -67,7 +68,7 @@ KINDS=(nodes inp3 netrom-info netrom-other ip arp data supervisory)
 HOSTILE_PROBE_BYTES=64000
 HOSTILE_CPU_LIMIT=3
 # The functions counted as one field lookup and one piece of text.
-LOOKUP_FN=json_findObject
+LOOKUP_FN="json_findObject json_getValue"
 PIECE_FN=uprintf
 
 # Figures gathered by the sections, for the targets at the end.
@@ -249,10 +250,12 @@ count_calls() {
   valgrind --tool=callgrind --compress-strings=no --callgrind-out-file="$profile" \
     "$COUNT_BUILD/zelktrace" -c <"$OUT/$name.json" >/dev/null 2>"$profile.log"
   awk -v lookup="$LOOKUP_FN" -v piece="$PIECE_FN" -v reports="$reports" '
+    BEGIN { nlookup = split(lookup, names, " ") }
     /^cfn=/ { callee = substr($0, 5) }
     /^calls=/ && callee !~ /\.part\./ {
       split($1, count, "=")
-      if (index(callee, lookup "(") == 1) lookups += count[2]
+      for (i = 1; i <= nlookup; ++i)
+        if (index(callee, names[i] "(") == 1) lookups += count[2]
       if (index(callee, piece "(") == 1) pieces += count[2]
     }
     END { printf "%.1f %.1f\n", lookups / reports, pieces / reports }' "$profile"
@@ -429,7 +432,10 @@ latency_section() {
 CAPTURE=$OUT/capture.log
 capture_section() {
   local key
-  time_rounds today "$RUNS" c capture-only capture-both
+  # Timed under a name of their own, so that the throughput table's figures
+  # for today's mix stay as they were measured there.
+  ln -sf today.json "$OUT/capture-today.json"
+  time_rounds capture-today "$RUNS" c capture-only capture-both
   write_calls() {  # write_calls COMMAND...: write() calls of one run on today's mix
     strace -f -c -e trace=write -o "$OUT/strace.txt" "$@" <"$OUT/today.json" >/dev/null
     awk '$NF == "write" { print $4 }' "$OUT/strace.txt"
@@ -447,7 +453,7 @@ capture_section() {
     local label="zelktrace -c"
     [ "$key" = capture-only ] && label="zelktrace -q -c -o FILE"
     [ "$key" = capture-both ] && label="zelktrace -c -o FILE"
-    awk -v label="$label" -v s="${SECS[today,$key]}" -v cpu="${CPUS[today,$key]}" -v bytesIn="${SIZE[today]}" \
+    awk -v label="$label" -v s="${SECS[capture-today,$key]}" -v cpu="${CPUS[capture-today,$key]}" -v bytesIn="${SIZE[today]}" \
         -v calls="${calls[$key]}" -v out="${bytes[$key]}" 'BEGIN {
       printf "%-34s %8.3f %9.1f %8.3f %10d %10.1f %12.0f\n",
              label, s, bytesIn / s / 1e6, cpu, calls, calls / (bytesIn / 1e6), out / calls }'
@@ -504,8 +510,8 @@ targets_section() {
   verdict "peak memory the same for 1 MB and the whole stream, under 4 MiB" \
     "${RSS[today-small]} == ${RSS[today]} && ${RSS[routing-small]} == ${RSS[routing]} && ${RSS[today]} < 4096 && ${RSS[routing]} < 4096"
   verdict "live latency median under 1 ms (${MEDIAN_US} us)" "$MEDIAN_US < 1000"
-  verdict "capture only within 1.15x the time of -c ($(awk -v a="${SECS[today,capture-only]}" -v c="${SECS[today,c]}" 'BEGIN { printf "%.2f", a / c }')x)" \
-    "${SECS[today,capture-only]} <= 1.15 * ${SECS[today,c]}"
+  verdict "capture only within 1.15x the time of -c ($(awk -v a="${SECS[capture-today,capture-only]}" -v c="${SECS[capture-today,c]}" 'BEGIN { printf "%.2f", a / c }')x)" \
+    "${SECS[capture-today,capture-only]} <= 1.15 * ${SECS[capture-today,c]}"
   verdict "fewer than one write() per 16 KiB of output, each run" "$CAPTURE_WRITES_OK == 1"
   verdict "hostile input: the worst shape within 10x realistic traffic per MB ($WORST_SHAPE, ${WORST_RATIO}x)" \
     "$WORST_RATIO <= 10"
