@@ -136,7 +136,7 @@ struct KeySet {
   }
 
   constexpr bool mayBeKey(const unsigned char *characters, std::size_t length) const {
-    return (lengths >> length & 1U) != 0 && (firsts[characters[0] / 64] >> (characters[0] % 64) & 1U) != 0;
+    return length < 32 && (lengths >> length & 1U) != 0 && (firsts[characters[0] / 64] >> (characters[0] % 64) & 1U) != 0;
   }
 };
 
