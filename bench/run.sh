@@ -10,7 +10,10 @@
 #   throughput  per mix: cat (the I/O limit), jq -c . (what a user would
 #               otherwise pipe reports through), zelktrace -c, with defaults
 #               (colour on), with the raw report, header and warnings, and
-#               with a node filter that keeps about 1% of the reports; each
+#               with a node filter that keeps about 1% of the reports, and
+#               that filter fed through a pipe as live reports arrive,
+#               against cat | cat (reading the file, cat's output to
+#               /dev/null costs it next to nothing); each
 #               the median wall time of several runs on the same stream.
 #   kinds       reports/s and MB/s of zelktrace -c for each kind alone.
 #   work        field lookups and pieces of text per report: calls to
@@ -167,6 +170,8 @@ run_command() {
     defaults) "$ZELKTRACE" ;;
     full) "$ZELKTRACE" -c -j -H -W ;;
     filter) "$ZELKTRACE" -c -r "$RARE" ;;
+    pipe-cat) cat | cat ;;
+    pipe-filter) cat | "$ZELKTRACE" -c -r "$RARE" ;;
     capture-only) "$ZELKTRACE" -q -c -o "$CAPTURE" ;;
     capture-both) "$ZELKTRACE" -c -o "$CAPTURE" ;;
     base-c) "$BASELINE" -c ;;
@@ -268,7 +273,7 @@ count_calls() {
 # and jq; the node filter's kept share; lookups and pieces per report.
 throughput_table() {
   local mix=$1 file=$OUT/$1.json
-  local keys=(cat jq c defaults full filter)
+  local keys=(cat jq c defaults full filter pipe-cat pipe-filter)
   if [ -n "$BASELINE" ]; then keys+=(base-c base-defaults); fi
   time_rounds "$mix" "$RUNS" "${keys[@]}"
   local kept
@@ -288,6 +293,8 @@ throughput_table() {
   row "zelktrace (defaults, colour on)" defaults
   row "zelktrace -c -j -H -W" full
   row "zelktrace -c -r $RARE" filter
+  row "cat | cat" pipe-cat
+  row "cat | zelktrace -c -r $RARE" pipe-filter
   if [ -n "$BASELINE" ]; then
     row "baseline -c" base-c
     row "baseline (defaults)" base-defaults
@@ -481,8 +488,10 @@ targets_section() {
   verdict "today: node filter at least 500 MB/s ($(mbps today filter) MB/s)" \
     "${SIZE[today]} / ${SECS[today,filter]} / 1e6 >= 500"
   for mix in "${MIXES[@]}"; do
-    verdict "$mix: node filter at least a third of cat's speed ($(awk -v c="${SECS[$mix,cat]}" -v f="${SECS[$mix,filter]}" 'BEGIN { printf "%.3f", c / f }')x cat)" \
+    verdict "$mix: node filter at least a third of cat's speed, reading the file ($(awk -v c="${SECS[$mix,cat]}" -v f="${SECS[$mix,filter]}" 'BEGIN { printf "%.3f", c / f }')x cat)" \
       "${SECS[$mix,cat]} / ${SECS[$mix,filter]} >= 1 / 3"
+    verdict "$mix: node filter at least a third of cat's speed, fed through a pipe ($(awk -v c="${SECS[$mix,pipe-cat]}" -v f="${SECS[$mix,pipe-filter]}" 'BEGIN { printf "%.3f", c / f }')x cat | cat)" \
+      "${SECS[$mix,pipe-cat]} / ${SECS[$mix,pipe-filter]} >= 1 / 3"
   done
   # The routing mix's -c and defaults against an older build, when given, by
   # CPU time: two builds timed in the same rounds on a machine shared with

@@ -65,6 +65,13 @@ constexpr std::array recordPieces{
 };
 constexpr std::size_t PieceValueCapacity = 40;  // the largest capacity above
 
+// The pieces' keys, looked up together in each record.
+constexpr KeySet recordKeys{[] {
+  std::array<SearchKey, recordPieces.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = recordPieces[i].key;
+  return keys;
+}()};
+
 // A time stamp given as seconds is shown as local day/month hour:minute,
 // which takes 12 columns; values up to this many seconds mean "not known".
 constexpr std::int32_t LocalStampWrapBy = 12;
@@ -120,10 +127,12 @@ void traceRecord(const char *record) {
   // Counts every character written for this record, the newline that starts
   // it included.
   std::int32_t column = 0;
+  std::array<FoundValue, recordPieces.size()> found;
+  json_findValues(record, recordKeys, found);
   Field<PieceValueCapacity> value{};
-  for (const RecordPiece &piece : recordPieces)
-    if (json_getValue(record, piece.key, value.data(), piece.capacity) != nullptr)
-      column = writePiece(piece, value.data(), column);
+  for (std::size_t i = 0; i < recordPieces.size(); ++i)
+    if (json_copyValue(found[i], value.data(), recordPieces[i].capacity) != nullptr)
+      column = writePiece(recordPieces[i], value.data(), column);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ inline constexpr std::array<unsigned char, 256> LowerAscii = [] {
 }();
 
 constexpr unsigned char lowerAscii(unsigned char c) { return LowerAscii[c]; }
+constexpr unsigned char upperAscii(unsigned char c) {
+  return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+}
 
 // White space as the C library's isspace sees it in the C locale.
 constexpr bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -20,16 +20,9 @@ constexpr std::array<char, 256> Displayable = [] {
 
 constexpr char displayable(unsigned char c) { return Displayable[c]; }
 
-// A key's value: its first character (nullptr when the key is absent) and,
-// when asked for, the character that ends it (see IndexedValue).
-struct Found {
-  const char *value;
-  const char *end;
-};
-
 // The plain scan, for text the quote index does not cover: the first
 // occurrence of "key" (quotes included) at or after `text`.
-Found scanForValue(const char *text, const SearchKey &key, bool wantEnd) {
+FoundValue scanForValue(const char *text, const SearchKey &key, bool wantEnd) {
   const char *quote = std::strchr(text, '"');
   while (quote != nullptr && !matchesKey(reinterpret_cast<const unsigned char *>(quote + 1), key))
     quote = std::strchr(quote + 1, '"');
@@ -53,7 +46,7 @@ Found scanForValue(const char *text, const SearchKey &key, bool wantEnd) {
   return {value, end};
 }
 
-Found findValue(const char *text, const SearchKey &key, bool wantEnd) {
+FoundValue findValue(const char *text, const SearchKey &key, bool wantEnd) {
   if (const IndexedValue indexed = json_findIndexedValue(text, key, wantEnd); indexed.covered)
     return {indexed.value, indexed.end};
   return scanForValue(text, key, wantEnd);
@@ -68,8 +61,9 @@ const char *json_findArray(const char *text, const SearchKey &key) {
   return (value != nullptr && *value == '[') ? value : nullptr;
 }
 
-const char *json_getValue(const char *text, const SearchKey &key, char *out, std::size_t capacity) {
-  const Found found = findValue(text, key, true);
+namespace {
+
+[[gnu::always_inline]] inline const char *copyValue(const FoundValue &found, char *out, std::size_t capacity) {
   const char *p = found.value;
   if (p == nullptr) return nullptr;
 
@@ -88,6 +82,25 @@ const char *json_getValue(const char *text, const SearchKey &key, char *out, std
   p = found.end;
   if (quoted ? *p == '"' : *p != '\0') ++p;  // just after the character that ended the value
   return p;
+}
+
+}  // namespace
+
+const char *json_copyValue(const FoundValue &found, char *out, std::size_t capacity) {
+  return copyValue(found, out, capacity);
+}
+
+const char *json_getValue(const char *text, const SearchKey &key, char *out, std::size_t capacity) {
+  return copyValue(findValue(text, key, true), out, capacity);
+}
+
+void json_findValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
+  std::array<IndexedValue, KeySetCapacity> indexed;
+  if (json_findIndexedValues(text, set, indexed)) {
+    for (std::size_t k = 0; k < set.size && k < found.size(); ++k) found[k] = {indexed[k].value, indexed[k].end};
+    return;
+  }
+  for (std::size_t k = 0; k < set.size && k < found.size(); ++k) found[k] = findValue(text, set.keys[k], true);
 }
 
 const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity) {

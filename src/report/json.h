@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "report/key.h"
 
@@ -28,6 +29,23 @@ const char *json_findArray(const char *text, const SearchKey &key);
 // nullptr when the key is absent (then `out` is left untouched). Control
 // bytes in the copy are shown as '.', so a report cannot drive the terminal.
 const char *json_getValue(const char *text, const SearchKey &key, char *out, std::size_t capacity);
+
+// A key's value as the lookups find it: its first character (nullptr when
+// the key is absent) and the character that ends it (a string's closing
+// quote, the first character after a scalar's run, or the terminator).
+struct FoundValue {
+  const char *value = nullptr;
+  const char *end = nullptr;
+};
+
+// Looks up each key of `set` in `text` as json_getValue does, into the
+// same place of `found`; one walk over the text where it can. For the
+// fields of a flat object, which are all looked up from its start.
+void json_findValues(const char *text, const KeySet &set, std::span<FoundValue> found);
+
+// Copies a value that json_findValues found, as json_getValue copies it,
+// and returns what json_getValue returns.
+const char *json_copyValue(const FoundValue &found, char *out, std::size_t capacity);
 
 // Walks an array of flat objects: given the array's '[' or the previous
 // element's '{', copies the next element (braces included, at most

@@ -103,6 +103,43 @@ struct SearchKey {
 
 constexpr SearchKey searchKey(const char *key) { return SearchKey(key, SearchKey::AtRunTime{}); }
 
+// Keys looked up together from one position, as the fields of a flat
+// object are: worked out at compile time into what lets one walk over the
+// object's quotes pass over most texts between them at a glance (their
+// length or first character is no key's), and find the key a text may be
+// from its kind.
+inline constexpr std::size_t KeySetCapacity = 32;
+inline constexpr std::uint8_t NoKey = 0xFF;
+
+struct KeySet {
+  std::array<SearchKey, KeySetCapacity> keys{};
+  std::size_t size = 0;
+  std::uint32_t lengths = 0;                // bit n: a key is n characters long
+  std::array<std::uint64_t, 4> firsts{};    // bit c: a key starts with c, in either case
+  std::array<std::uint8_t, Kinds> keyOfKind{};  // the key of each kind, or NoKey
+
+  template <std::size_t N>
+  consteval explicit KeySet(const std::array<SearchKey, N> &given) : size(N) {
+    static_assert(N <= KeySetCapacity);
+    keyOfKind.fill(NoKey);
+    for (std::size_t k = 0; k < N; ++k) {
+      const SearchKey &key = given[k];
+      if (!key.indexable || key.length == 0) throw "a key of a set is one the quote index files";
+      if (keyOfKind[key.kind] != NoKey) throw "the keys of a set are of different kinds";
+      keys[k] = key;
+      keyOfKind[key.kind] = static_cast<std::uint8_t>(k);
+      lengths |= std::uint32_t{1} << key.length;
+      const auto first = static_cast<unsigned char>(key.text[0]);
+      for (const unsigned char c : {first, lowerAscii(first), upperAscii(first)})
+        firsts[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+  }
+
+  constexpr bool mayBeKey(const unsigned char *characters, std::size_t length) const {
+    return length < 32 && (lengths >> length & 1U) != 0 && (firsts[characters[0] / 64] >> (characters[0] % 64) & 1U) != 0;
+  }
+};
+
 // Whether the key and then a quote stand at `p`, letters compared without
 // regard to case.
 inline bool matchesKey(const unsigned char *p, const SearchKey &key) {

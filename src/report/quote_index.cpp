@@ -1,6 +1,7 @@
 // Quote index: files the quotes of a report and finds keys through them.
 #include "report/quote_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -102,7 +103,7 @@ std::size_t gapEnd(std::size_t gap) {
 }
 
 // The gap of the first colon after quote `quote`, or NoColon.
-std::uint16_t colonAfter(std::size_t quote) {
+[[gnu::always_inline]] inline std::uint16_t colonAfter(std::size_t quote) {
   const QuoteIndex &index = *quoteIndex;
   std::size_t gap = quote;
   std::uint16_t found = NoColon;
@@ -129,7 +130,7 @@ std::uint16_t colonAfter(std::size_t quote) {
 
 // Where the value after the colon of `gap` ends: a string at its closing
 // quote, anything else after its run of number and word characters.
-std::size_t endOfValue(std::size_t gap) {
+[[gnu::always_inline]] inline std::size_t endOfValue(std::size_t gap) {
   GapValue &found = gapValues[gap];
   if (found.end == NotKnown) {
     std::size_t p = found.value;
@@ -259,45 +260,93 @@ void json_useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index)
   if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
 }
 
-IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
-  if (quoteIndex == nullptr || !key.indexable) return {false, nullptr, nullptr};
-  // Offsets in the indexed text; `limit` ends the text searched, which
-  // stands in memory at `shown` from offset `shownFrom` on.
-  std::size_t from = 0;
-  std::size_t limit = 0;
-  const char *shown = indexedText;
-  std::size_t shownFrom = 0;
+namespace {
+
+// Where a lookup from `text` searches, in offsets of the indexed text: from
+// `from` up to `limit`, standing in memory at `shown` from offset
+// `shownFrom` on.
+struct Span {
+  std::size_t from;
+  std::size_t limit;
+  const char *shown;
+  std::size_t shownFrom;
+};
+
+// False when the index does not cover `text`.
+[[gnu::always_inline]] inline bool locate(const char *text, Span &span) {
   if (text >= indexedText && text <= indexedText + indexedLength) {
-    from = static_cast<std::size_t>(text - indexedText);
-    limit = indexedLength;
-  } else if (elementCopy != nullptr && text >= elementCopy && text <= elementCopy + elementLength) {
+    span = {static_cast<std::size_t>(text - indexedText), indexedLength, indexedText, 0};
+    return true;
+  }
+  if (elementCopy != nullptr && text >= elementCopy && text <= elementCopy + elementLength) {
     if (elementCheck == CopyCheck::Unchecked)
       elementCheck = elementCopy[elementLength] == '\0' &&
                              std::memcmp(elementCopy, indexedText + elementFrom, elementLength) == 0
                          ? CopyCheck::Same
                          : CopyCheck::Changed;
-    if (elementCheck != CopyCheck::Same || elementCopy[elementLength] != '\0') return {false, nullptr, nullptr};
-    from = elementFrom + static_cast<std::size_t>(text - elementCopy);
-    limit = elementFrom + elementLength;
-    shown = elementCopy;
-    shownFrom = elementFrom;
-  } else {
-    return {false, nullptr, nullptr};
+    if (elementCheck != CopyCheck::Same || elementCopy[elementLength] != '\0') return false;
+    span = {elementFrom + static_cast<std::size_t>(text - elementCopy), elementFrom + elementLength, elementCopy,
+            elementFrom};
+    return true;
   }
+  return false;
+}
 
-  // The key's colon must lie inside the text searched (and so must the
-  // whole key before it); a later match has none there, either.
-  const std::size_t pair = findPair(from, limit, key);
+// The value after the key of pair `pair` (NoPair: the key is absent). The
+// key's colon must lie inside the text searched (and so must the whole key
+// before it); a later match has none there, either.
+[[gnu::always_inline]] inline IndexedValue valueAfter(std::size_t pair, const Span &span, bool wantEnd) {
   if (pair == NoPair) return {true, nullptr, nullptr};
   const std::uint16_t gap = colonAfter(pair + 1);
-  if (gap == NoColon || gapValues[gap].colon >= limit) return {true, nullptr, nullptr};
-  const std::size_t value = gapValues[gap].value < limit ? gapValues[gap].value : limit;
+  if (gap == NoColon || gapValues[gap].colon >= span.limit) return {true, nullptr, nullptr};
+  const std::size_t value = gapValues[gap].value < span.limit ? gapValues[gap].value : span.limit;
   std::size_t end = value;
-  if (wantEnd && value < limit) {
+  if (wantEnd && value < span.limit) {
     end = endOfValue(gap);
-    if (end > limit) end = limit;
+    if (end > span.limit) end = span.limit;
   }
-  return {true, shown + (value - shownFrom), shown + (end - shownFrom)};
+  return {true, span.shown + (value - span.shownFrom), span.shown + (end - span.shownFrom)};
+}
+
+}  // namespace
+
+IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
+  if (quoteIndex == nullptr || !key.indexable) return {false, nullptr, nullptr};
+  Span span;
+  // Most lookups are in the report itself, not in a copied element.
+  if (text >= indexedText && text <= indexedText + indexedLength)
+    span = {static_cast<std::size_t>(text - indexedText), indexedLength, indexedText, 0};
+  else if (!locate(text, span))
+    return {false, nullptr, nullptr};
+  return valueAfter(findPair(span.from, span.limit, key), span, wantEnd);
+}
+
+bool json_findIndexedValues(const char *text, const KeySet &set, std::span<IndexedValue> found) {
+  Span span;
+  if (quoteIndex == nullptr || set.size > found.size() || !locate(text, span)) return false;
+  std::array<std::uint16_t, KeySetCapacity> pairOf;
+  std::fill_n(pairOf.begin(), set.size, NoPair);
+
+  // One walk over the pairs that open inside the text searched: the first
+  // of each key's is the one a lookup of that key alone would find.
+  const QuoteIndex &index = *quoteIndex;
+  const std::uint16_t *const at = index.at.data();
+  const auto *const characters = reinterpret_cast<const unsigned char *>(indexedText);
+  std::size_t pair = static_cast<std::size_t>(std::lower_bound(at, at + index.quotes, span.from) - at);
+  std::size_t missing = set.size;
+  for (; missing > 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
+    const std::size_t offset = at[pair] + std::size_t{1};
+    const std::size_t length = at[pair + 1] - offset;
+    if (!set.mayBeKey(characters + offset, length)) continue;
+    const std::uint8_t k = set.keyOfKind[keyKind(wordsAt<false>(indexedText, offset, length), length)];
+    if (k == NoKey || pairOf[k] != NoPair || length != set.keys[k].length ||
+        wordsAt<true>(indexedText, offset, length) != set.keys[k].words)
+      continue;
+    pairOf[k] = static_cast<std::uint16_t>(pair);
+    --missing;
+  }
+  for (std::size_t k = 0; k < set.size; ++k) found[k] = valueAfter(pairOf[k], span, true);
+  return true;
 }
 
 void json_noteElementCopy(const char *copy, std::size_t length, const char *source) {

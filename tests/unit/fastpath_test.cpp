@@ -395,6 +395,60 @@ TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
   json_useQuoteIndex(nullptr, 0, nullptr);
 }
 
+// The fields of a record looked up together, in one walk: each as a
+// lookup of its key alone finds it, in every record of every text above and
+// of the look-alike texts, from every position, cut or whole, and in a
+// text the index does not cover.
+TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
+  static constexpr std::array<SearchKey, 17> recordKeys{
+      "call", "hops", "tt", "alias", "latitude", "longitude", "software", "version", "isNode", "isBBS", "isPMS",
+      "isKWChat", "isQBChat", "isRMS", "isDXClUS", "timestamp", "tzMins"};
+  static constexpr std::array<SearchKey, 6> lookAlikes{"cald", "call", "aaaaaaaaa", "via", "x", "timestamp"};
+  static constexpr KeySet recordSet{recordKeys};
+  static constexpr KeySet lookAlikeSet{lookAlikes};
+  std::vector<std::string> texts = lookupTexts;
+  texts.push_back(R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"call","isNode":true},)"
+                  R"({"CALL":"G4ZLK-1","Hops" : 3,"tt":"200"},{"alias":"X","call":"Y","isnode":"true"},)"
+                  R"({"timestamp":1765771375,"tzMins":-60,"latitude":"5126.12N"},{"tt"},{"hops":}])");
+  std::mt19937 random(9);
+  for (const KeySet *set : {&recordSet, &lookAlikeSet})
+    for (const std::string &text : texts) {
+      const IndexedReport report(text);
+      for (const std::size_t capacity : {std::size_t{1023}, std::size_t{7}, std::size_t{30}}) {
+        report.use();
+        const char *array = json_findArray(report.text(), "nodes");
+        std::vector<std::string> elements;
+        std::array<char, 1024> record{};
+        const auto check = [&](const char *at, const std::string &where) {
+          std::array<FoundValue, KeySetCapacity> found;
+          json_findValues(at, *set, found);
+          for (std::size_t k = 0; k < set->size; ++k) {
+            const LookupResult alone = lookUp(at, set->keys[k].text, 40);
+            LookupResult together;
+            if (found[k].value != nullptr) together.object = found[k].value - at;
+            std::array<char, 64> value{};
+            if (const char *after = json_copyValue(found[k], value.data(), 40)) {
+              together.after = after - at;
+              together.value = value.data();
+            }
+            ASSERT_EQ(together, alone) << "key '" << set->keys[k].text << "' in " << where;
+          }
+        };
+        for (const std::size_t from : searchOrder(report.length(), random))
+          check(report.text() + from, text);
+        if (array == nullptr) continue;
+        for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
+             element = json_getNextArrayElement(element, record.data(), capacity)) {
+          check(record.data(), record.data());
+          elements.emplace_back(record.data());
+        }
+        json_useQuoteIndex(nullptr, 0, nullptr);
+        for (const std::string &element : elements) check(element.c_str(), element);
+      }
+      json_useQuoteIndex(nullptr, 0, nullptr);
+    }
+}
+
 TEST(QuoteIndex, AnArrayElementCopyChangedByItsOwnerIsScanned) {
   const IndexedReport report(R"("nodes":[{"call":"GB7RDG","hops":2}],"x":1)");
   report.use();
