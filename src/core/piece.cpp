@@ -12,74 +12,112 @@ namespace {
 // and "%s" (with now and then "%c", "%d" and a width), so the sink expands
 // those itself: the C library's general formatter costs more than the rest
 // of a report's decode. The result is the same text as vsnprintf's.
-class PieceWriter {
- public:
-  // `capacity` counts the terminator's place, as vsnprintf's size does.
-  PieceWriter(char *out, std::size_t capacity) : start_(out), next_(out), last_(out + capacity - 1) {}
+//
+// Most runs of text are a few characters, too short for a library call to
+// pay, so they are copied here a character at a time. While a whole block
+// of characters fits, the room is tested once a block instead of once a
+// character; the block is read a character at a time, each only after the
+// one before it was found not to end the text, so nothing past a string's
+// end is ever read.
+constexpr std::ptrdiff_t CopyBlock = 8;
 
-  // Copies text up to its end or to `stop`; returns where it stopped, or
-  // nullptr when the piece is full. Most runs of text are a few characters,
-  // too short for a library call to pay.
-  const char *copyUntil(const char *s, char stop) {
-    char *out = next_;
-    for (char c; (c = *s) != '\0' && c != stop; ++s) {
-      if (out == last_) return nullptr;
-      *out++ = c;
+// Copies `s` up to its terminator to `out`, not past `last`; returns the end
+// of the copy, or nullptr when it does not fit.
+[[gnu::always_inline]] inline char *copyString(char *out, const char *last, const char *s) {
+  while (last - out >= CopyBlock) {
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < CopyBlock; ++k) {
+      const char c = s[k];
+      if (c == '\0') return out + k;
+      out[k] = c;
     }
-    next_ = out;
-    return s;
+    out += CopyBlock;
+    s += CopyBlock;
   }
-  bool text(const char *s, std::size_t n) {
-    if (n > room()) return false;
-    std::memcpy(next_, s, n);
-    next_ += n;
-    return true;
+  for (char c; (c = *s) != '\0'; ++s) {
+    if (out == last) return nullptr;
+    *out++ = c;
   }
-  bool fill(char c, std::size_t n) {
-    if (n > room()) return false;
-    std::memset(next_, c, n);
-    next_ += n;
-    return true;
-  }
-  // A field of at least `width` characters, padded with spaces on the left,
-  // or on the right when `left`.
-  bool field(const char *s, std::size_t n, std::size_t width, bool left) {
-    const std::size_t padding = width > n ? width - n : 0;
-    return (left || fill(' ', padding)) && text(s, n) && (!left || fill(' ', padding));
-  }
-  std::size_t terminate() {
-    *next_ = '\0';
-    return static_cast<std::size_t>(next_ - start_);
-  }
+  return out;
+}
 
- private:
-  std::size_t room() const { return static_cast<std::size_t>(last_ - next_); }
+// The same for a format's literal text, which also ends at a '%'. Returns the
+// end of the copy (nullptr when it does not fit) and sets `f` to where the
+// text stopped.
+[[gnu::always_inline]] inline char *copyLiteral(char *out, const char *last, const char *&f) {
+  const char *s = f;
+  while (last - out >= CopyBlock) {
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < CopyBlock; ++k) {
+      const char c = s[k];
+      if (c == '\0' || c == '%') {
+        f = s + k;
+        return out + k;
+      }
+      out[k] = c;
+    }
+    out += CopyBlock;
+    s += CopyBlock;
+  }
+  for (char c; (c = *s) != '\0' && c != '%'; ++s) {
+    if (out == last) return nullptr;
+    *out++ = c;
+  }
+  f = s;
+  return out;
+}
 
-  char *const start_;
-  char *next_;
-  char *const last_;  // the terminator's place when the text fills it all
-};
+char *copyText(char *out, const char *last, const char *s, std::size_t n) {
+  if (n > static_cast<std::size_t>(last - out)) return nullptr;
+  std::memcpy(out, s, n);
+  return out + n;
+}
+
+char *fill(char *out, const char *last, char c, std::size_t n) {
+  if (n > static_cast<std::size_t>(last - out)) return nullptr;
+  std::memset(out, c, n);
+  return out + n;
+}
+
+// A field of at least `width` characters, padded with spaces on the left,
+// or on the right when `left`.
+char *field(char *out, const char *last, const char *s, std::size_t n, std::size_t width, bool left) {
+  const std::size_t padding = width > n ? width - n : 0;
+  if (!left && (out = fill(out, last, ' ', padding)) == nullptr) return nullptr;
+  if ((out = copyText(out, last, s, n)) == nullptr) return nullptr;
+  return left ? fill(out, last, ' ', padding) : out;
+}
 
 constexpr std::size_t FieldWidthLimit = 64;  // wider fields go to vsnprintf
+
+// The text "%s" writes for a null pointer, as the C library does.
+const char *orNull(const char *s) { return s != nullptr ? s : "(null)"; }
 
 }  // namespace
 
 std::optional<std::size_t> expandPiece(char *piece, std::size_t capacity, const char *format, va_list args) {
-  PieceWriter out(piece, capacity);
+  // `last` is the terminator's place when the text fills it all. `out` and
+  // the format are kept in locals, which no store of text can change.
+  const char *const last = piece + capacity - 1;
+  char *out = piece;
   for (const char *f = format;;) {
-    f = out.copyUntil(f, '%');
-    if (f == nullptr) return std::nullopt;
-    if (*f == '\0') break;
-    ++f;  // past the '%'
-    if (*f == 's') {  // plain "%s", the bulk of every piece
-      const char *s = va_arg(args, const char *);
-      if (s == nullptr) s = "(null)";
-      if (out.copyUntil(s, '\0') == nullptr) return std::nullopt;
-      ++f;
+    if (*f == '%') {
+      if (f[1] == 's') {  // plain "%s", the bulk of every piece
+        out = copyString(out, last, orNull(va_arg(args, const char *)));
+        if (out == nullptr) return std::nullopt;
+        f += 2;
+        continue;
+      }
+    } else {
+      out = copyLiteral(out, last, f);
+      if (out == nullptr) return std::nullopt;
+      if (*f == '\0') break;
       continue;
     }
+    ++f;  // past the '%'
     if (*f == '%') {
-      if (!out.text("%", 1)) return std::nullopt;
+      if (out == last) return std::nullopt;
+      *out++ = '%';
       ++f;
       continue;
     }
@@ -109,15 +147,24 @@ std::optional<std::size_t> expandPiece(char *piece, std::size_t capacity, const 
     switch (*f++) {
       case 's': {
         if (zeros) return std::nullopt;
-        const char *s = va_arg(args, const char *);
-        if (s == nullptr) s = "(null)";
-        if (!out.field(s, std::strlen(s), width, left)) return std::nullopt;
+        const char *s = orNull(va_arg(args, const char *));
+        if (left) {
+          // Copied first and padded after, by the length the copy found.
+          char *const start = out;
+          out = copyString(out, last, s);
+          if (out == nullptr) return std::nullopt;
+          const auto n = static_cast<std::size_t>(out - start);
+          if (n < width) out = fill(out, last, ' ', width - n);
+        } else {
+          out = field(out, last, s, std::strlen(s), width, false);
+        }
+        if (out == nullptr) return std::nullopt;
         break;
       }
       case 'c': {
         if (zeros) return std::nullopt;
         const char c = static_cast<char>(va_arg(args, int));
-        if (!out.field(&c, 1, width, left)) return std::nullopt;
+        if ((out = field(out, last, &c, 1, width, left)) == nullptr) return std::nullopt;
         break;
       }
       case 'd': {
@@ -135,11 +182,13 @@ std::optional<std::size_t> expandPiece(char *piece, std::size_t capacity, const 
           // Zeros go between the sign and the digits.
           const std::size_t signLength = value < 0 ? 1U : 0U;
           const std::size_t padding = width > count + signLength ? width - count - signLength : 0;
-          if ((value < 0 && !out.text("-", 1)) || !out.fill('0', padding) || !out.text(number, count))
-            return std::nullopt;
+          if (value < 0 && (out = copyText(out, last, "-", 1)) == nullptr) return std::nullopt;
+          if ((out = fill(out, last, '0', padding)) == nullptr) return std::nullopt;
+          if ((out = copyText(out, last, number, count)) == nullptr) return std::nullopt;
         } else {
           if (value < 0) digits[digits.size() - ++count] = '-';
-          if (!out.field(digits.data() + digits.size() - count, count, width, left)) return std::nullopt;
+          out = field(out, last, digits.data() + digits.size() - count, count, width, left);
+          if (out == nullptr) return std::nullopt;
         }
         break;
       }
@@ -147,5 +196,6 @@ std::optional<std::size_t> expandPiece(char *piece, std::size_t capacity, const 
         return std::nullopt;
     }
   }
-  return out.terminate();
+  *out = '\0';
+  return static_cast<std::size_t>(out - piece);
 }

@@ -125,6 +125,27 @@ Output *directOutput() {
   return nullptr;
 }
 
+// A piece the piece expander could not expand, by the C library: into the
+// piece buffer, or into the long piece when it is longer, then to both
+// outputs. Kept out of uprintf, so that the common case carries no va_list
+// that the library sees and keeps its own in registers.
+[[gnu::noinline]] int addByLibrary(PieceBuffer &piece, const char *format, va_list args) {
+  va_list walk;
+  va_copy(walk, args);
+  const int length = std::vsnprintf(piece.data(), piece.size(), format, walk);
+  va_end(walk);
+  if (length < 0) return length;
+  if (static_cast<std::size_t>(length) < piece.size()) {
+    addTrace(piece.data(), static_cast<std::size_t>(length));
+  } else {
+    std::vsnprintf(longPiece.data(), longPiece.size(), format, args);
+    const std::size_t kept = static_cast<std::size_t>(length) < longPiece.size() ? static_cast<std::size_t>(length)
+                                                                                 : longPiece.size() - 1;
+    addTrace(longPiece.data(), kept);
+  }
+  return length;
+}
+
 }  // namespace
 
 // The arguments are walked afresh (va_start again) for each expansion that
@@ -154,20 +175,10 @@ int uprintf(const char *format, ...) {
     }
     return static_cast<int>(*expanded);
   }
-  va_start(args, format);
-  const int length = std::vsnprintf(piece.data(), piece.size(), format, args);
-  va_end(args);
-  if (length < 0) return length;
-  if (static_cast<std::size_t>(length) < piece.size()) {
-    addTrace(piece.data(), static_cast<std::size_t>(length));
-  } else {
-    va_start(args, format);
-    std::vsnprintf(longPiece.data(), longPiece.size(), format, args);
-    va_end(args);
-    const std::size_t kept = static_cast<std::size_t>(length) < longPiece.size() ? static_cast<std::size_t>(length)
-                                                                                 : longPiece.size() - 1;
-    addTrace(longPiece.data(), kept);
-  }
+  va_list again;
+  va_start(again, format);
+  const int length = addByLibrary(piece, format, again);
+  va_end(again);
   return length;
 }
 
