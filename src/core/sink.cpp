@@ -161,19 +161,19 @@ int uprintf(const char *format, ...) {
   char *const at = out != nullptr ? out->buffer.data() + out->used : piece.data();
   va_list args;
   va_start(args, format);
-  const std::optional<std::size_t> expanded =
-      expandPiece(at, out != nullptr ? out->buffer.size() - out->used : piece.size(), format, args);
+  const char *const end = expandPiece(at, out != nullptr ? out->buffer.size() - out->used : piece.size(), format, args);
   va_end(args);
-  if (expanded) {
+  if (end != nullptr) {
+    const auto length = static_cast<std::size_t>(end - at);
     if (out == nullptr) {
-      addTrace(piece.data(), *expanded);
+      addTrace(piece.data(), length);
     } else {
-      out->used += *expanded;
+      out->used += length;
       // A flush for the screen's room writes the piece's bytes out of the
       // capture's block but leaves them there, to be copied.
-      if (out == &capture && screenTakesTrace()) add(screen, at, *expanded);
+      if (out == &capture && screenTakesTrace()) add(screen, at, length);
     }
-    return static_cast<int>(*expanded);
+    return static_cast<int>(length);
   }
   va_list again;
   va_start(again, format);
