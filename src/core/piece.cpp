@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -12,74 +11,192 @@ namespace {
 // and "%s" (with now and then "%c", "%d" and a width), so the sink expands
 // those itself: the C library's general formatter costs more than the rest
 // of a report's decode. The result is the same text as vsnprintf's.
-class PieceWriter {
- public:
-  // `capacity` counts the terminator's place, as vsnprintf's size does.
-  PieceWriter(char *out, std::size_t capacity) : start_(out), next_(out), last_(out + capacity - 1) {}
+//
+// Most runs of text are a few characters, too short for a library call to
+// pay, so they are copied here a character at a time. While a whole block
+// of characters fits, the room is tested once a block instead of once a
+// character; the block is read a character at a time, each only after the
+// one before it was found not to end the text, so nothing past a string's
+// end is ever read.
+constexpr std::ptrdiff_t CopyBlock = 8;
 
-  // Copies text up to its end or to `stop`; returns where it stopped, or
-  // nullptr when the piece is full. Most runs of text are a few characters,
-  // too short for a library call to pay.
-  const char *copyUntil(const char *s, char stop) {
-    char *out = next_;
-    for (char c; (c = *s) != '\0' && c != stop; ++s) {
-      if (out == last_) return nullptr;
-      *out++ = c;
-    }
-    next_ = out;
-    return s;
-  }
-  bool text(const char *s, std::size_t n) {
-    if (n > room()) return false;
-    std::memcpy(next_, s, n);
-    next_ += n;
-    return true;
-  }
-  bool fill(char c, std::size_t n) {
-    if (n > room()) return false;
-    std::memset(next_, c, n);
-    next_ += n;
-    return true;
-  }
-  // A field of at least `width` characters, padded with spaces on the left,
-  // or on the right when `left`.
-  bool field(const char *s, std::size_t n, std::size_t width, bool left) {
-    const std::size_t padding = width > n ? width - n : 0;
-    return (left || fill(' ', padding)) && text(s, n) && (!left || fill(' ', padding));
-  }
-  std::size_t terminate() {
-    *next_ = '\0';
-    return static_cast<std::size_t>(next_ - start_);
-  }
-
- private:
-  std::size_t room() const { return static_cast<std::size_t>(last_ - next_); }
-
-  char *const start_;
-  char *next_;
-  char *const last_;  // the terminator's place when the text fills it all
+// Where a piece is written: `last` is the terminator's place when the text
+// fills it all, and a block of characters fits wherever `out <= blocks`.
+struct Room {
+  const char *last;
+  const char *blocks;
 };
+
+// Copies `s` up to its terminator to `out`; returns the end of the copy, or
+// nullptr when it does not fit.
+[[gnu::always_inline]] inline char *copyString(char *out, Room room, const char *s) {
+  while (out <= room.blocks) {
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < CopyBlock; ++k) {
+      const char c = s[k];
+      if (c == '\0') return out + k;
+      out[k] = c;
+    }
+    out += CopyBlock;
+    s += CopyBlock;
+  }
+  for (char c; (c = *s) != '\0'; ++s) {
+    if (out == room.last) return nullptr;
+    *out++ = c;
+  }
+  return out;
+}
+
+// The same for a format's literal text, which also ends at a '%'. Returns the
+// end of the copy (nullptr when it does not fit) and sets `f` to where the
+// text stopped.
+[[gnu::always_inline]] inline char *copyLiteral(char *out, Room room, const char *&f) {
+  const char *s = f;
+  while (out <= room.blocks) {
+#pragma GCC unroll 8
+    for (std::ptrdiff_t k = 0; k < CopyBlock; ++k) {
+      const char c = s[k];
+      if (c == '\0' || c == '%') {
+        f = s + k;
+        return out + k;
+      }
+      out[k] = c;
+    }
+    out += CopyBlock;
+    s += CopyBlock;
+  }
+  for (char c; (c = *s) != '\0' && c != '%'; ++s) {
+    if (out == room.last) return nullptr;
+    *out++ = c;
+  }
+  f = s;
+  return out;
+}
 
 constexpr std::size_t FieldWidthLimit = 64;  // wider fields go to vsnprintf
 
+// Blocks of padding, stored whole: the compiler writes a block of constant
+// size in a few wide stores, where a fill of the exact count would cost a
+// library call. Only the padding's share of a block counts; the rest is
+// overwritten or lies past the text, in room the piece has.
+template <char C>
+constexpr std::array<char, FieldWidthLimit> Padding = [] {
+  std::array<char, FieldWidthLimit> block{};
+  block.fill(C);
+  return block;
+}();
+
+// The few characters of a number or "%c", read as one block of this size
+// (a field's room is tested for the padding block and this one).
+constexpr std::size_t ShortTextBlock = 16;
+using ShortText = std::array<char, ShortTextBlock>;
+constexpr std::size_t FieldRoom = FieldWidthLimit + ShortTextBlock;
+
+// A field of at least `width` characters holding the `n` characters at the
+// start of `text`, padded with `pad` on the left, or with spaces on the
+// right when `left`. A field with less room than FieldRoom is left to
+// vsnprintf, which cuts it exactly.
+[[gnu::noinline]] char *shortField(char *out, Room room, const char *text, std::size_t n, std::size_t width, bool left,
+                                   char pad) {
+  if (static_cast<std::size_t>(room.last - out) < FieldRoom) return nullptr;
+  const std::size_t padding = width > n ? width - n : 0;
+  if (left) {
+    std::memcpy(out, text, ShortTextBlock);
+    std::memcpy(out + n, Padding<' '>.data(), FieldWidthLimit);
+  } else {
+    std::memcpy(out, pad == '0' ? Padding<'0'>.data() : Padding<' '>.data(), FieldWidthLimit);
+    std::memcpy(out + padding, text, ShortTextBlock);
+  }
+  return out + n + padding;
+}
+
+// "%d": the number in a field of at least `width` characters, padded with
+// spaces, or with zeros after the sign when `zeros` and not `left`.
+[[gnu::noinline]] char *numberField(char *out, Room room, int value, std::size_t width, bool left, bool zeros) {
+  // "%02d", the fields of a clock, in two stores.
+  constexpr std::size_t ClockWidth = 2;
+  constexpr int ClockLimit = 100;  // the numbers with two digits at most
+  if (zeros && !left && width == ClockWidth && value >= 0 && value < ClockLimit) {
+    if (static_cast<std::size_t>(room.last - out) < ClockWidth) return nullptr;
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + ClockWidth;
+  }
+  // The digits are written backwards to end at `number`, with a whole block
+  // readable from their first.
+  std::array<char, 2 * ShortTextBlock> digits{};
+  char *const number = digits.data() + ShortTextBlock;
+  char *first = number;
+  auto magnitude = static_cast<unsigned>(value);
+  if (value < 0) magnitude = 0U - magnitude;
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  const bool zeroPadded = zeros && !left;
+  if (zeroPadded && value < 0) {
+    // Zeros go between the sign and the digits.
+    if (out == room.last) return nullptr;
+    *out++ = '-';
+    width = width > 0 ? width - 1 : 0;
+  } else if (value < 0) {
+    *--first = '-';
+  }
+  return shortField(out, room, first, static_cast<std::size_t>(number - first), width, left, zeroPadded ? '0' : ' ');
+}
+
+// A field of at least `width` characters, `s` padded with spaces on the
+// right. The text is copied first and padded by the length the copy found.
+char *leftField(char *out, Room room, const char *s, std::size_t width) {
+  char *const start = out;
+  if ((out = copyString(out, room, s)) == nullptr) return nullptr;
+  const auto n = static_cast<std::size_t>(out - start);
+  if (n >= width) return out;
+  if (static_cast<std::size_t>(room.last - out) < FieldWidthLimit) return nullptr;
+  std::memcpy(out, Padding<' '>.data(), FieldWidthLimit);
+  return out + (width - n);
+}
+
+// The text "%s" writes for a null pointer, as the C library does.
+const char *orNull(const char *s) { return s != nullptr ? s : "(null)"; }
+
+// The magnitude of a width given as an argument; a negative one means '-'.
+std::size_t widthOf(int given) { return given < 0 ? 0U - static_cast<unsigned>(given) : static_cast<unsigned>(given); }
+
 }  // namespace
 
-std::optional<std::size_t> expandPiece(char *piece, std::size_t capacity, const char *format, va_list args) {
-  PieceWriter out(piece, capacity);
+char *expandPiece(char *piece, std::size_t capacity, const char *format, va_list args) {
+  if (capacity < PieceCapacity) return nullptr;
+  const Room room{piece + capacity - 1, piece + capacity - 1 - CopyBlock};
+  // `out` and the format are kept in locals, which no store of text can
+  // change.
+  char *out = piece;
   for (const char *f = format;;) {
-    f = out.copyUntil(f, '%');
-    if (f == nullptr) return std::nullopt;
-    if (*f == '\0') break;
-    ++f;  // past the '%'
-    if (*f == 's') {  // plain "%s", the bulk of every piece
-      const char *s = va_arg(args, const char *);
-      if (s == nullptr) s = "(null)";
-      if (out.copyUntil(s, '\0') == nullptr) return std::nullopt;
-      ++f;
+    if (*f == '%') {
+      if (f[1] == 's') {  // plain "%s", the bulk of every piece
+        out = copyString(out, room, orNull(va_arg(args, const char *)));
+        if (out == nullptr) return nullptr;
+        f += 2;
+        continue;
+      }
+      if (f[1] == '-' && f[2] == '*' && f[3] == 's') {  // "%-*s", a column
+        const std::size_t width = widthOf(va_arg(args, int));
+        if (width > FieldWidthLimit) return nullptr;
+        out = leftField(out, room, orNull(va_arg(args, const char *)), width);
+        if (out == nullptr) return nullptr;
+        f += 4;
+        continue;
+      }
+    } else {
+      out = copyLiteral(out, room, f);
+      if (out == nullptr) return nullptr;
+      if (*f == '\0') break;
       continue;
     }
+    ++f;  // past the '%'
     if (*f == '%') {
-      if (!out.text("%", 1)) return std::nullopt;
+      if (out == room.last) return nullptr;
+      *out++ = '%';
       ++f;
       continue;
     }
@@ -97,55 +214,39 @@ std::optional<std::size_t> expandPiece(char *piece, std::size_t capacity, const 
     if (*f == '*') {  // the width is an argument; a negative one means '-'
       const int given = va_arg(args, int);
       if (given < 0) left = true;
-      width = given < 0 ? 0U - static_cast<unsigned>(given) : static_cast<unsigned>(given);
-      if (width > FieldWidthLimit) return std::nullopt;
+      width = widthOf(given);
+      if (width > FieldWidthLimit) return nullptr;
       ++f;
     } else {
       for (; *f >= '0' && *f <= '9'; ++f) {
         width = width * 10 + static_cast<std::size_t>(*f - '0');
-        if (width > FieldWidthLimit) return std::nullopt;
+        if (width > FieldWidthLimit) return nullptr;
       }
     }
     switch (*f++) {
       case 's': {
-        if (zeros) return std::nullopt;
-        const char *s = va_arg(args, const char *);
-        if (s == nullptr) s = "(null)";
-        if (!out.field(s, std::strlen(s), width, left)) return std::nullopt;
+        // A text padded on the left would need its length first; trace
+        // text has none, so it is left to vsnprintf.
+        if (zeros || !left) return nullptr;
+        out = leftField(out, room, orNull(va_arg(args, const char *)), width);
+        if (out == nullptr) return nullptr;
         break;
       }
       case 'c': {
-        if (zeros) return std::nullopt;
-        const char c = static_cast<char>(va_arg(args, int));
-        if (!out.field(&c, 1, width, left)) return std::nullopt;
+        if (zeros) return nullptr;
+        ShortText c{};
+        c[0] = static_cast<char>(va_arg(args, int));
+        if ((out = shortField(out, room, c.data(), 1, width, left, ' ')) == nullptr) return nullptr;
         break;
       }
-      case 'd': {
-        const int value = va_arg(args, int);
-        std::array<char, 12> digits;  // sign and ten digits
-        std::size_t count = 0;
-        auto magnitude = static_cast<unsigned>(value);
-        if (value < 0) magnitude = 0U - magnitude;
-        do {
-          digits[digits.size() - ++count] = static_cast<char>('0' + magnitude % 10);
-          magnitude /= 10;
-        } while (magnitude != 0);
-        const char *number = digits.data() + digits.size() - count;
-        if (zeros && !left) {
-          // Zeros go between the sign and the digits.
-          const std::size_t signLength = value < 0 ? 1U : 0U;
-          const std::size_t padding = width > count + signLength ? width - count - signLength : 0;
-          if ((value < 0 && !out.text("-", 1)) || !out.fill('0', padding) || !out.text(number, count))
-            return std::nullopt;
-        } else {
-          if (value < 0) digits[digits.size() - ++count] = '-';
-          if (!out.field(digits.data() + digits.size() - count, count, width, left)) return std::nullopt;
-        }
+      case 'd':
+        out = numberField(out, room, va_arg(args, int), width, left, zeros);
+        if (out == nullptr) return nullptr;
         break;
-      }
       default:
-        return std::nullopt;
+        return nullptr;
     }
   }
-  return out.terminate();
+  *out = '\0';
+  return out;
 }

@@ -125,6 +125,27 @@ Output *directOutput() {
   return nullptr;
 }
 
+// A piece the piece expander could not expand, by the C library: into the
+// piece buffer, or into the long piece when it is longer, then to both
+// outputs. Kept out of uprintf, so that the common case carries no va_list
+// that the library sees and keeps its own in registers.
+[[gnu::noinline]] int addByLibrary(PieceBuffer &piece, const char *format, va_list args) {
+  va_list walk;
+  va_copy(walk, args);
+  const int length = std::vsnprintf(piece.data(), piece.size(), format, walk);
+  va_end(walk);
+  if (length < 0) return length;
+  if (static_cast<std::size_t>(length) < piece.size()) {
+    addTrace(piece.data(), static_cast<std::size_t>(length));
+  } else {
+    std::vsnprintf(longPiece.data(), longPiece.size(), format, args);
+    const std::size_t kept = static_cast<std::size_t>(length) < longPiece.size() ? static_cast<std::size_t>(length)
+                                                                                 : longPiece.size() - 1;
+    addTrace(longPiece.data(), kept);
+  }
+  return length;
+}
+
 }  // namespace
 
 // The arguments are walked afresh (va_start again) for each expansion that
@@ -140,34 +161,24 @@ int uprintf(const char *format, ...) {
   char *const at = out != nullptr ? out->buffer.data() + out->used : piece.data();
   va_list args;
   va_start(args, format);
-  const std::optional<std::size_t> expanded =
-      expandPiece(at, out != nullptr ? out->buffer.size() - out->used : piece.size(), format, args);
+  const char *const end = expandPiece(at, out != nullptr ? out->buffer.size() - out->used : piece.size(), format, args);
   va_end(args);
-  if (expanded) {
+  if (end != nullptr) {
+    const auto length = static_cast<std::size_t>(end - at);
     if (out == nullptr) {
-      addTrace(piece.data(), *expanded);
+      addTrace(piece.data(), length);
     } else {
-      out->used += *expanded;
+      out->used += length;
       // A flush for the screen's room writes the piece's bytes out of the
       // capture's block but leaves them there, to be copied.
-      if (out == &capture && screenTakesTrace()) add(screen, at, *expanded);
+      if (out == &capture && screenTakesTrace()) add(screen, at, length);
     }
-    return static_cast<int>(*expanded);
+    return static_cast<int>(length);
   }
-  va_start(args, format);
-  const int length = std::vsnprintf(piece.data(), piece.size(), format, args);
-  va_end(args);
-  if (length < 0) return length;
-  if (static_cast<std::size_t>(length) < piece.size()) {
-    addTrace(piece.data(), static_cast<std::size_t>(length));
-  } else {
-    va_start(args, format);
-    std::vsnprintf(longPiece.data(), longPiece.size(), format, args);
-    va_end(args);
-    const std::size_t kept = static_cast<std::size_t>(length) < longPiece.size() ? static_cast<std::size_t>(length)
-                                                                                 : longPiece.size() - 1;
-    addTrace(longPiece.data(), kept);
-  }
+  va_list again;
+  va_start(again, format);
+  const int length = addByLibrary(piece, format, again);
+  va_end(again);
   return length;
 }
 

@@ -571,6 +571,16 @@ TEST_F(SinkFormatting, PiecesAreTheSameAsTheCLibrarys) {
   EXPECT_PIECE_AS_SNPRINTF("%s%05d", nearlyFull.c_str(), 12);
   const std::string exactlyFull(PieceCapacity - 1, 'v');
   EXPECT_PIECE_AS_SNPRINTF("%s", exactlyFull.c_str());
+  // Every conversion written with the room running out on it, character by
+  // character: copies, padding and numbers end exactly at the buffer's end.
+  for (std::size_t lead = PieceCapacity - 100; lead < PieceCapacity + 2; ++lead) {
+    const std::string text(lead, 'u');
+    EXPECT_PIECE_AS_SNPRINTF("%sGB7RDG-15 and more", text.c_str());
+    EXPECT_PIECE_AS_SNPRINTF("%s%s", text.c_str(), "G4ZLK-12, a longer value");
+    EXPECT_PIECE_AS_SNPRINTF("%s%-*s|", text.c_str(), 40, "GB7RDG");
+    EXPECT_PIECE_AS_SNPRINTF("%s%-9s|%3c|%-3c", text.c_str(), "AB", 'x', 'y');
+    EXPECT_PIECE_AS_SNPRINTF("%s%02d:%02d %05d %-6d|%d", text.c_str(), 7, 59, -42, -7, INT_MIN);
+  }
 }
 
 
