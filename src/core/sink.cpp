@@ -182,6 +182,10 @@ int uprintf(const char *format, ...) {
   return length;
 }
 
+void writeTrace(const char *text, std::size_t length) {
+  if (length > 0) addTrace(text, length);
+}
+
 void writeScreenDirect(const char *text) { add(screen, text, std::strlen(text)); }
 
 void writeColour(const char *sequence) {

@@ -9,6 +9,10 @@
 // length of the expanded text, written or not.
 [[gnu::format(printf, 1, 2)]] int uprintf(const char *format, ...);
 
+// Adds `length` characters of trace text that a decoder put together
+// itself (see TraceText) as one piece, as uprintf adds what it expands.
+void writeTrace(const char *text, std::size_t length);
+
 // Adds text to standard output only, also under TRACE_QUIET: the messages
 // that are not trace text (warnings, start-up messages), in order with it.
 void writeScreenDirect(const char *text);

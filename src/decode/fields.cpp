@@ -5,20 +5,20 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/trace_text.h"
 #include "report/json.h"
 
 bool writeOptionalFields(const char *text, std::span<const OptionalField> fields) {
   Field<OptionalFieldCapacity> value;  // terminated by every lookup that finds its key
+  TraceText line;  // the fields found, written together
   bool wrote = false;
   for (const OptionalField &field : fields) {
     if (field.needs.present() && json_findObject(text, field.needs) == nullptr) continue;
     if (json_getValue(text, field.key, value.data(), std::min(field.capacity, OptionalFieldCapacity)) != nullptr) {
-      // Most fields are a prefix and a value: two arguments instead of four
-      // with two of them empty.
-      if (field.newLine || field.label[0] != '\0')
-        uprintf("%s%s%s%s", field.prefix, field.newLine ? Margin : "", field.label, value.data());
-      else
-        uprintf("%s%s", field.prefix, value.data());
+      line.add(field.prefix);
+      if (field.newLine) line.add(Margin);
+      line.add(field.label);
+      line.add(value.data());
       wrote = true;
     }
   }

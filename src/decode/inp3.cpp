@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/trace_text.h"
 #include "report/json.h"
 #include "report/number.h"
 
@@ -22,8 +23,9 @@ constexpr std::size_t RecordCapacity = 1023;
 constexpr std::int32_t WrapColumn = 8;
 
 // Starts a continuation line: newline and eight spaces. Returns the column.
-std::int32_t wrap() {
-  uprintf("%s    ", Margin);
+std::int32_t wrap(TraceText &line) {
+  line.add(Margin);
+  line.add("    ");
   return WrapColumn;
 }
 
@@ -79,42 +81,54 @@ constexpr std::uint32_t UnknownTimeLimit = 18000;
 
 // The wrap test of most pieces: a signed comparison, so a negative display
 // width wraps every time.
-std::int32_t wrapIfPast(std::int32_t column, std::int32_t amount) {
-  return column + amount >= DisplayWidth ? wrap() : column;
+std::int32_t wrapIfPast(TraceText &line, std::int32_t column, std::int32_t amount) {
+  return column + amount >= DisplayWidth ? wrap(line) : column;
 }
 
 // The wrap test of the pieces sized by their value: the count and the width
 // are compared without sign, so a negative display width never wraps.
-std::int32_t wrapIfPastUnsigned(std::int32_t column, std::int32_t amount, std::size_t length) {
+std::int32_t wrapIfPastUnsigned(TraceText &line, std::int32_t column, std::int32_t amount, std::size_t length) {
   const auto needed = static_cast<std::uint32_t>(column + amount) + static_cast<std::uint32_t>(length);
-  return needed >= static_cast<std::uint32_t>(DisplayWidth) ? wrap() : column;
+  return needed >= static_cast<std::uint32_t>(DisplayWidth) ? wrap(line) : column;
 }
 
+std::int32_t columns(std::size_t characters) { return static_cast<std::int32_t>(characters); }
+
 // Writes one piece whose value has been found; returns the new column.
-std::int32_t writePiece(const RecordPiece &piece, const char *value, std::int32_t column) {
+std::int32_t writePiece(TraceText &line, const RecordPiece &piece, const char *value, std::int32_t column) {
   switch (piece.kind) {
     case Kind::Text:
-      return column + uprintf("%s%-*s", piece.text, piece.width, value);
+      column += columns(line.add(piece.text));
+      return column + columns(line.addPadded(value, static_cast<std::size_t>(piece.width)));
     case Kind::Sized:
-      column = wrapIfPastUnsigned(column, piece.wrapBy, std::strlen(value));
-      return column + uprintf("%s%s", piece.text, value);
+      column = wrapIfPastUnsigned(line, column, piece.wrapBy, std::strlen(value));
+      column += columns(line.add(piece.text));
+      return column + columns(line.add(value));
     case Kind::Capability:
       if (std::strcmp(value, "true") != 0) return column;
-      column = wrapIfPast(column, piece.wrapBy);
-      return column + uprintf("%s", piece.text);
+      column = wrapIfPast(line, column, piece.wrapBy);
+      return column + columns(line.add(piece.text));
     case Kind::Timestamp: {
       if (std::strchr(value, 'T') != nullptr) {  // already formatted (ISO 8601)
-        column = wrapIfPast(column, piece.wrapBy);
-        return column + uprintf("%s%s", piece.text, value);
+        column = wrapIfPast(line, column, piece.wrapBy);
+        column += columns(line.add(piece.text));
+        return column + columns(line.add(value));
       }
       const std::int32_t seconds = decimalValue(value);
       if (static_cast<std::uint32_t>(seconds) <= UnknownTimeLimit) return column;
       const std::time_t when = seconds;
       std::tm local{};
       if (localtime_r(&when, &local) == nullptr) return column;
-      column = wrapIfPast(column, LocalStampWrapBy);
-      return column + uprintf("%s%02d/%02d %02d:%02d", piece.text, local.tm_mday, local.tm_mon + 1,
-                              local.tm_hour, local.tm_min);
+      column = wrapIfPast(line, column, LocalStampWrapBy);
+      // Day/month hour:minute, each two digits.
+      column += columns(line.add(piece.text));
+      column += columns(line.addTwoDigits(static_cast<unsigned>(local.tm_mday)));
+      line.addCharacter('/');
+      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_mon + 1)));
+      line.addCharacter(' ');
+      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_hour)));
+      line.addCharacter(':');
+      return column + 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_min)));
     }
   }
   return column;
@@ -130,9 +144,10 @@ void traceRecord(const char *record) {
   std::array<FoundValue, recordPieces.size()> found;
   json_findValues(record, recordKeys, found);
   Field<PieceValueCapacity> value{};
+  TraceText line;  // the record's text, written as one piece
   for (std::size_t i = 0; i < recordPieces.size(); ++i)
     if (json_copyValue(found[i], value.data(), recordPieces[i].capacity) != nullptr)
-      column = writePiece(recordPieces[i], value.data(), column);
+      column = writePiece(line, recordPieces[i], value.data(), column);
 }
 
 }  // namespace

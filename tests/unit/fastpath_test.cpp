@@ -22,6 +22,7 @@
 #include "core/piece.h"
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/trace_text.h"
 #include "run/framing.h"
 #include "run/stream.h"
 #include "report/quote_index.h"
@@ -600,6 +601,34 @@ std::string temporaryFile() {
   const int fd = mkstemp(path.data());
   if (fd >= 0) close(fd);
   return path;
+}
+
+// Text put together in parts reaches the capture as the same characters,
+// whatever their lengths against the room left: parts longer than the
+// whole buffer, and parts that end exactly at its end.
+TEST_F(SinkFormatting, TextPutTogetherInPartsIsWrittenWhole) {
+  for (const std::size_t lead : {std::size_t{0}, std::size_t{1}, std::size_t{4090}, std::size_t{4095}, std::size_t{4096}}) {
+    std::string expected;
+    {
+      TraceText text;
+      const std::string first(lead, 'a');
+      EXPECT_EQ(text.add(first.c_str()), lead);
+      expected += first;
+      EXPECT_EQ(text.addPadded("GB7RDG", 9), 9U);
+      expected += "GB7RDG   ";
+      EXPECT_EQ(text.addPadded("TOOLONGFORIT", 3), 12U);
+      expected += "TOOLONGFORIT";
+      EXPECT_EQ(text.addTwoDigits(7) + text.addTwoDigits(42), 4U);
+      expected += "0742";
+      const std::string longer(9000, 'z');
+      EXPECT_EQ(text.add(longer.c_str()), longer.size());
+      expected += longer;
+      text.addCharacter('!');
+      expected += "!";
+      EXPECT_EQ(text.add(""), 0U);
+    }
+    EXPECT_EQ(captured(), expected) << "after " << lead << " characters";
+  }
 }
 
 TEST(SinkBlocks, BothOutputsHoldEveryPieceAcrossBlocks) {
