@@ -52,7 +52,8 @@ static_assert(QuotesInGroup.count[0b10110010] == 4 && QuotesInGroup.places[0b101
 // the first byte in the lowest bit.
 struct BlockMasks {
   std::uint64_t quotes = 0;
-  // Braces, backslashes and NUL bytes: rare next to quotes, and told apart
+  // Braces, backslashes and NUL bytes, among a few others that share their
+  // test (brackets, "|", bytes 1 and 2): rare next to quotes, and told apart
   // by looking at the byte once the mask says where.
   std::uint64_t specials = 0;
 };
@@ -65,30 +66,48 @@ struct BlockMasks {
   return std::uint64_t{low} | std::uint64_t{high} << (2 * Lane);
 }
 
+// The special bytes are found with one test rather than one per value:
+// with the 0x20 bit set, "{", "\" and "}" become 0x7B to 0x7D (and so do
+// "[", "]" and "|"); the lesser of the distance from 0x7B, wrapped to a
+// byte, and the byte itself is at most 2 just for those and for the bytes 0
+// to 2. Adding 0x7D with saturation then sets the top bit of every other
+// byte, so the movemask gives the specials inverted. The same sum a byte at
+// a time:
+constexpr bool sharesTheSpecialTest(unsigned byte) {
+  const unsigned distance = ((byte | 0x20U) - '{') & 0xFFU;
+  return (distance < byte ? distance : byte) + 0x7DU < 0x80U;
+}
+static_assert([] {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const bool special = byte <= 2 || byte == '[' || byte == '\\' || byte == ']' || byte == '{' || byte == '|' ||
+                         byte == '}';
+    if (sharesTheSpecialTest(byte) != special) return false;
+  }
+  return true;
+}());
+
 // Copies the block to `out` and classifies it.
 [[gnu::always_inline]] inline BlockMasks classify(const unsigned char *p, char *out) {
   const __m128i quoteByte = _mm_set1_epi8('"');
-  const __m128i openBrace = _mm_set1_epi8('{');
-  const __m128i closeBrace = _mm_set1_epi8('}');
-  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i firstSpecial = _mm_set1_epi8('{');
+  const __m128i pastSpecials = _mm_set1_epi8(0x7D);  // 0x80 - 3
   struct Matches {
     __m128i quotes;
-    __m128i specials;
+    __m128i ordinary;  // top bit set for the bytes that are not special
   };
   const auto lane = [&](unsigned at) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + Lane * at));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + Lane * at), bytes);
-    return Matches{
-        _mm_cmpeq_epi8(bytes, quoteByte),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, openBrace), _mm_cmpeq_epi8(bytes, closeBrace)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, _mm_setzero_si128())))};
+    const __m128i distance = _mm_sub_epi8(_mm_or_si128(bytes, caseBit), firstSpecial);
+    return Matches{_mm_cmpeq_epi8(bytes, quoteByte), _mm_adds_epu8(_mm_min_epu8(distance, bytes), pastSpecials)};
   };
   const Matches l0 = lane(0);
   const Matches l1 = lane(1);
   const Matches l2 = lane(2);
   const Matches l3 = lane(3);
   return {blockBits(l0.quotes, l1.quotes, l2.quotes, l3.quotes),
-          blockBits(l0.specials, l1.specials, l2.specials, l3.specials)};
+          ~blockBits(l0.ordinary, l1.ordinary, l2.ordinary, l3.ordinary)};
 }
 
 // Each bit becomes the parity of the bits up to and including it: set where
@@ -117,8 +136,8 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
       } else {
         --run.depth;
       }
-    } else {
-      return at;  // a backslash or NUL byte
+    } else if (byte == '\\' || byte == '\0') {
+      return at;
     }
   }
   return Block;

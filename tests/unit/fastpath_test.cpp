@@ -104,7 +104,8 @@ std::vector<FramingEvent> frameInChunks(ReportAssembler &r, const std::string &i
 
 // A stream that exercises every rule of the framing: reports, nesting,
 // strings with braces, escapes inside and outside strings, NUL bytes, noise
-// between reports, unbalanced quotes and reports too long for the buffer.
+// between reports (bytes the block step must look at twice: brackets, "|",
+// bytes 1 and 2), unbalanced quotes and reports too long for the buffer.
 // Without `escapes` it has no backslash and no NUL byte, so that long runs
 // of braces, quotes and nesting are framed in whole blocks.
 std::string noisyStream(std::mt19937 &random, bool escapes = true) {
@@ -112,7 +113,7 @@ std::string noisyStream(std::mt19937 &random, bool escapes = true) {
       "{", "}", "\"", "\\", std::string(1, '\0'), ":", ",", " ", "\n", "[", "]", "x", "\\\"", "\\\\",
       R"("@type":"L2Trace")", R"("port":"1")", R"("payload":"text { with } braces")",
       R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})",
-      R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01",
+      R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01", "|\x02",
       R"("a":"","b":"","c":"","d":"")", R"("""""""""""""""""")"};
   std::string stream;
   for (int i = 0; i < 4000;) {
