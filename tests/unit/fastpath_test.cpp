@@ -147,6 +147,47 @@ TEST(BulkFraming, MatchesPushingOneByteAtATime) {
   }
 }
 
+TEST(BulkFraming, MatchesPushingOneByteAtATimeWhereverABlockEnds) {
+  // Each piece at every place across the first blocks of a report, in a
+  // string, framed in one call: escapes, quotes and braces at a block's last
+  // byte and its first, braces in and out of strings, a report closed and
+  // the next opened. Each leaves the string open, so that the report ends.
+  const std::vector<std::string> pieces{R"(\")",
+                                        R"(\\)",
+                                        R"(\\\")",
+                                        "{",
+                                        "}",
+                                        R"(","n":{"m":[{}]},"c":")",
+                                        R"("\}")",
+                                        R"("}{")",
+                                        std::string("\\\0", 2),
+                                        std::string("\0", 1),
+                                        "[|]\x01\x02"};
+  constexpr std::size_t span = 140;  // past the second block
+  for (const std::string &piece : pieces) {
+    for (std::size_t at = 0; at <= span; ++at) {
+      const std::string input = "{\"a\":\"" + std::string(at, 'x') + piece + std::string(span - at, 'y') +
+                                "\"}\n{\"b\":1}{" + std::string(span, '"') + "}";
+      static ReportAssembler one;
+      static ReportAssembler bulk;
+      one = ReportAssembler{};
+      bulk = ReportAssembler{};
+      const std::vector<FramingEvent> expected = frameByteAtATime(one, input);
+      ASSERT_GE(expected.size(), 3U) << piece << " at " << at;
+      std::vector<FramingEvent> got;
+      const auto *data = reinterpret_cast<const unsigned char *>(input.data());
+      for (std::size_t used = 0; used < input.size();) {
+        const FramingStep step = frameBytes(bulk, data + used, input.size() - used);
+        used += step.used;
+        if (step.outcome == Framing::Report) got.push_back(completed(bulk, step.length));
+        if (step.outcome == Framing::TooLong) got.push_back(dropped());
+      }
+      ASSERT_EQ(got, expected) << piece << " at " << at;
+      EXPECT_EQ(stateOf(bulk), stateOf(one)) << piece << " at " << at;
+    }
+  }
+}
+
 TEST(BulkFraming, DropsAReportThatOutgrowsTheBufferAndFramesTheNext) {
   const std::string tooLong = "{\"a\":\"" + std::string(ReportCapacity, 'x') + "\"}";
   const std::string input = tooLong + "{\"b\":1}";
