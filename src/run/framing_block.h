@@ -120,10 +120,14 @@ constexpr std::uint64_t prefixParity(std::uint64_t x) {
 static_assert(prefixParity(0b1001000) == 0b0111000);
 
 // Walks the special bytes of a block in order, counting the braces outside
-// strings; returns where the first backslash or NUL byte, or the brace that
-// closes the report, stands (which the byte-wise step then takes), or Block.
+// strings and passing over the bytes after backslashes; returns where the
+// first NUL byte, or the brace that closes the report, stands (which the
+// byte-wise step then takes), or Block. `inString` is the state at the
+// block's start.
 inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inString) {
-  const std::uint64_t inside = prefixParity(m.quotes) ^ (std::uint64_t{0} - inString);
+  const std::uint64_t insideBefore = std::uint64_t{0} - inString;
+  std::uint64_t toggles = m.quotes;  // the quotes that open or close a string
+  std::uint64_t inside = prefixParity(toggles) ^ insideBefore;
   for (std::uint64_t specials = m.specials; specials != 0; specials &= specials - 1) {
     const auto at = static_cast<unsigned>(std::countr_zero(specials));
     const unsigned char byte = run.p[at];
@@ -136,7 +140,20 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
       } else {
         --run.depth;
       }
-    } else if (byte == '\\' || byte == '\0') {
+    } else if (byte == '\\') {
+      // The byte after a backslash is stored and its quote noted, but it
+      // ends no string, counts as no brace and escapes nothing. One in the
+      // next block, or a NUL byte, is left to the byte-wise step with the
+      // backslash.
+      if (at + 1 == Block || run.p[at + 1] == '\0') return at;
+      const std::uint64_t next = std::uint64_t{2} << at;
+      specials &= ~next;
+      if ((toggles & next) != 0) {
+        toggles &= ~next;
+        inside = prefixParity(toggles) ^ insideBefore;
+        run.inString ^= 1U;  // counted with the quotes noted, yet no toggle
+      }
+    } else if (byte == '\0') {
       return at;
     }
   }
@@ -166,10 +183,10 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
 }  // namespace block_framing
 
 // Sixty-four bytes at a time, while that many remain before `limit`: all
-// are stored, and those before the first backslash or NUL byte, or before
-// the brace that closes the report, are taken, with their quotes noted and
-// the braces outside strings counted. Stops at the block that holds such a
-// byte, which the byte-wise step then takes.
+// are stored, and those before the first NUL byte, or before the brace that
+// closes the report, are taken, with their quotes noted, the braces outside
+// strings counted and the escapes followed. Stops at the block that holds
+// such a byte, which the byte-wise step then takes.
 inline void storeBlocks(StoreRun &run, const unsigned char *limit, char *out, std::uint16_t *quotes) {
   using namespace block_framing;
   std::uint16_t *const first = quotes + run.count;
