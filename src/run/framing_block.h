@@ -171,7 +171,10 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
   const __m128i offset = _mm_set1_epi16(static_cast<short>(length));
 #pragma GCC unroll 8
   for (unsigned group = 0; group < Groups; ++group) {
-    const auto shape = static_cast<std::size_t>(bits >> (Group * group) & (GroupShapes - 1));
+    // Two groups from each sixteen bits: the compiler can then take the
+    // high one from a byte register instead of shifting the word again.
+    const auto pair = static_cast<std::uint16_t>(bits >> (2 * Group * (group / 2)));
+    const std::size_t shape = group % 2 == 0 ? pair & (GroupShapes - 1) : pair >> Group;
     __m128i places = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[shape].data()));
     places = _mm_add_epi8(places, _mm_set1_epi8(static_cast<char>(Group * group)));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(noted), _mm_add_epi16(_mm_unpacklo_epi8(places, zero), offset));
