@@ -1,5 +1,6 @@
 // Report framing: the bulk path that stores runs of bytes at once and
-// leaves backslashes, NUL bytes and (in the plain loop) braces to the
+// leaves NUL bytes, the report's closing brace and (in the plain loop, or
+// where a block cannot follow them) other braces and backslashes to the
 // byte-wise step.
 #include "run/framing.h"
 
@@ -21,7 +22,8 @@ constexpr std::array<bool, 256> Stops = [] {
 
 #if ZELKTRACE_BLOCK_FRAMING
 // The bytes that a run must leave to the byte-wise step before it starts:
-// the block step counts braces itself.
+// the block step counts braces itself, and follows an escape only from a
+// backslash it takes.
 constexpr std::array<bool, 256> RunStops = [] {
   std::array<bool, 256> stops{};
   stops['\\'] = stops['\0'] = true;

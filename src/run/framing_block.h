@@ -1,5 +1,5 @@
 // Block framing step: classifies sixty-four bytes at a time with SSE2 into
-// masks of quotes, braces and the bytes the byte-wise framing must see, and
+// a mask of quotes and a mask of the few bytes that need a closer look, and
 // stores the report from them, nested braces included.
 // Included only by the framing; a build with ZELKTRACE_PORTABLE, or for a
 // machine without SSE2, leaves every byte to the plain loop.
@@ -21,117 +21,195 @@ struct StoreRun {
 #define ZELKTRACE_BLOCK_FRAMING 1
 #include <emmintrin.h>
 
+#include <array>
 #include <bit>
 
 namespace block_framing {
 
 inline constexpr std::ptrdiff_t Block = 64;  // bytes classified at once: one bit each in a word
-inline constexpr std::ptrdiff_t Lane = 16;   // bytes in one SSE2 register
-inline constexpr std::size_t QuotesPerRound = 4;
-inline constexpr std::uint64_t TopBit = std::uint64_t{1} << (Block - 1);
+inline constexpr unsigned Lane = 16;         // bytes in one SSE2 register
+inline constexpr unsigned Group = 8;         // bytes whose quotes are noted at once: a byte of a mask
+inline constexpr std::size_t Groups = Block / Group;
+inline constexpr std::size_t GroupShapes = 1U << Group;
+
+// For each pattern of quotes in a group of eight bytes (a bit each, the
+// first byte lowest): where in the group the quotes stand, in order, and how
+// many there are. The places past the count are never kept.
+struct GroupQuotes {
+  std::array<std::array<std::uint8_t, Group>, GroupShapes> places{};
+  std::array<std::uint8_t, GroupShapes> count{};
+};
+inline constexpr GroupQuotes QuotesInGroup = [] {
+  GroupQuotes table;
+  for (std::size_t shape = 0; shape < GroupShapes; ++shape)
+    for (unsigned bit = 0; bit < Group; ++bit)
+      if ((shape >> bit & 1U) != 0) table.places[shape][table.count[shape]++] = static_cast<std::uint8_t>(bit);
+  return table;
+}();
+static_assert(QuotesInGroup.count[0b10110010] == 4 && QuotesInGroup.places[0b10110010][3] == 7);
 
 // The bytes of a block by what they mean to the framing, a bit per byte,
 // the first byte in the lowest bit.
 struct BlockMasks {
   std::uint64_t quotes = 0;
-  std::uint64_t opens = 0;
-  std::uint64_t closes = 0;
-  std::uint64_t stops = 0;  // backslashes and NUL bytes: left to the byte-wise step
+  // Braces, backslashes and NUL bytes, among a few others that share their
+  // test (brackets, "|", bytes 1 and 2): rare next to quotes, and told apart
+  // by looking at the byte once the mask says where.
+  std::uint64_t specials = 0;
 };
 
-[[gnu::always_inline]] inline std::uint64_t laneBits(__m128i matches, int lane) {
-  return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(matches))} << (Lane * lane);
+// The four lanes' movemasks as one word.
+[[gnu::always_inline]] inline std::uint64_t blockBits(__m128i l0, __m128i l1, __m128i l2, __m128i l3) {
+  const auto bits = [](__m128i matches) { return static_cast<std::uint32_t>(_mm_movemask_epi8(matches)); };
+  const std::uint32_t low = bits(l0) | bits(l1) << Lane;
+  const std::uint32_t high = bits(l2) | bits(l3) << Lane;
+  return std::uint64_t{low} | std::uint64_t{high} << (2 * Lane);
 }
+
+// The special bytes are found with one test rather than one per value:
+// with the 0x20 bit set, "{", "\" and "}" become 0x7B to 0x7D (and so do
+// "[", "]" and "|"); the lesser of the distance from 0x7B, wrapped to a
+// byte, and the byte itself is at most 2 just for those and for the bytes 0
+// to 2. Adding 0x7D with saturation then sets the top bit of every other
+// byte, so the movemask gives the specials inverted. The same sum a byte at
+// a time:
+constexpr bool sharesTheSpecialTest(unsigned byte) {
+  const unsigned distance = ((byte | 0x20U) - '{') & 0xFFU;
+  return (distance < byte ? distance : byte) + 0x7DU < 0x80U;
+}
+static_assert([] {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const bool special = byte <= 2 || byte == '[' || byte == '\\' || byte == ']' || byte == '{' || byte == '|' ||
+                         byte == '}';
+    if (sharesTheSpecialTest(byte) != special) return false;
+  }
+  return true;
+}());
 
 // Copies the block to `out` and classifies it.
 [[gnu::always_inline]] inline BlockMasks classify(const unsigned char *p, char *out) {
   const __m128i quoteByte = _mm_set1_epi8('"');
-  const __m128i openBrace = _mm_set1_epi8('{');
-  const __m128i closeBrace = _mm_set1_epi8('}');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i nul = _mm_setzero_si128();
-  BlockMasks m;
-  const auto lane = [&](int at) {
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  const __m128i firstSpecial = _mm_set1_epi8('{');
+  const __m128i pastSpecials = _mm_set1_epi8(0x7D);  // 0x80 - 3
+  struct Matches {
+    __m128i quotes;
+    __m128i ordinary;  // top bit set for the bytes that are not special
+  };
+  const auto lane = [&](unsigned at) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + Lane * at));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + Lane * at), bytes);
-    m.quotes |= laneBits(_mm_cmpeq_epi8(bytes, quoteByte), at);
-    m.opens |= laneBits(_mm_cmpeq_epi8(bytes, openBrace), at);
-    m.closes |= laneBits(_mm_cmpeq_epi8(bytes, closeBrace), at);
-    m.stops |= laneBits(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, nul)), at);
+    const __m128i distance = _mm_sub_epi8(_mm_or_si128(bytes, caseBit), firstSpecial);
+    return Matches{_mm_cmpeq_epi8(bytes, quoteByte), _mm_adds_epu8(_mm_min_epu8(distance, bytes), pastSpecials)};
   };
-  lane(0);
-  lane(1);
-  lane(2);
-  lane(3);
-  return m;
+  const Matches l0 = lane(0);
+  const Matches l1 = lane(1);
+  const Matches l2 = lane(2);
+  const Matches l3 = lane(3);
+  return {blockBits(l0.quotes, l1.quotes, l2.quotes, l3.quotes),
+          ~blockBits(l0.ordinary, l1.ordinary, l2.ordinary, l3.ordinary)};
 }
 
 // Each bit becomes the parity of the bits up to and including it: set where
 // an odd number of quotes has been seen, that is inside a string.
 constexpr std::uint64_t prefixParity(std::uint64_t x) {
+#pragma GCC unroll 6
   for (unsigned shift = 1; shift < 64; shift *= 2) x ^= x << shift;
   return x;
 }
 static_assert(prefixParity(0b1001000) == 0b0111000);
 
-// Bits set, by shifts and adds (the machine need not count them itself).
-constexpr std::uint64_t bitsSet(std::uint64_t x) {
-  x -= (x >> 1) & 0x5555555555555555ULL;
-  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return (x * 0x0101010101010101ULL) >> 56;
+// Walks the special bytes of a block in order, counting the braces outside
+// strings and passing over the bytes after backslashes; returns where the
+// first NUL byte, or the brace that closes the report, stands (which the
+// byte-wise step then takes), or Block. `inString` is the state at the
+// block's start.
+inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inString) {
+  const std::uint64_t insideBefore = std::uint64_t{0} - inString;
+  std::uint64_t toggles = m.quotes;  // the quotes that open or close a string
+  std::uint64_t inside = prefixParity(toggles) ^ insideBefore;
+  for (std::uint64_t specials = m.specials; specials != 0; specials &= specials - 1) {
+    const auto at = static_cast<unsigned>(std::countr_zero(specials));
+    const unsigned char byte = run.p[at];
+    if (byte == '{' || byte == '}') {
+      if ((inside >> at & 1U) != 0) continue;  // a brace inside a string
+      if (byte == '{') {
+        ++run.depth;
+      } else if (run.depth == 1) {  // the report's own closing brace
+        return at;
+      } else {
+        --run.depth;
+      }
+    } else if (byte == '\\') {
+      // The byte after a backslash is stored and its quote noted, but it
+      // ends no string, counts as no brace and escapes nothing. One in the
+      // next block, or a NUL byte, is left to the byte-wise step with the
+      // backslash.
+      if (at + 1 == Block || run.p[at + 1] == '\0') return at;
+      const std::uint64_t next = std::uint64_t{2} << at;
+      specials &= ~next;
+      if ((toggles & next) != 0) {
+        toggles &= ~next;
+        inside = prefixParity(toggles) ^ insideBefore;
+        run.inString ^= 1U;  // counted with the quotes noted, yet no toggle
+      }
+    } else if (byte == '\0') {
+      return at;
+    }
+  }
+  return Block;
 }
-static_assert(bitsSet(0) == 0 && bitsSet(~0ULL) == 64 && bitsSet(0x8000000000000101ULL) == 3);
+
+// Notes the offsets of the quotes in `bits` (a block stored from offset
+// `length` on) at `noted`, a group of eight bytes at a time from the table;
+// returns where the next quote goes. Each group writes eight offsets
+// whatever its count: those past it are overwritten by the next group or
+// later quotes, and stay within the array since the quotes noted never
+// outnumber the bytes stored.
+[[gnu::always_inline]] inline std::uint16_t *noteQuotes(std::uint64_t bits, std::size_t length, std::uint16_t *noted) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i offset = _mm_set1_epi16(static_cast<short>(length));
+#pragma GCC unroll 8
+  for (unsigned group = 0; group < Groups; ++group) {
+    // Two groups from each sixteen bits: the compiler can then take the
+    // high one from a byte register instead of shifting the word again.
+    const auto pair = static_cast<std::uint16_t>(bits >> (2 * Group * (group / 2)));
+    const std::size_t shape = group % 2 == 0 ? pair & (GroupShapes - 1) : pair >> Group;
+    __m128i places = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[shape].data()));
+    places = _mm_add_epi8(places, _mm_set1_epi8(static_cast<char>(Group * group)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(noted), _mm_add_epi16(_mm_unpacklo_epi8(places, zero), offset));
+    noted += QuotesInGroup.count[shape];
+  }
+  return noted;
+}
 
 }  // namespace block_framing
 
 // Sixty-four bytes at a time, while that many remain before `limit`: all
-// are stored, and those before the first backslash or NUL byte, or before
-// the brace that closes the report, are taken, with their quotes noted and
-// the braces outside strings counted. Stops at the block that holds such a
-// byte, which the byte-wise step then takes.
+// are stored, and those before the first NUL byte, or before the brace that
+// closes the report, are taken, with their quotes noted, the braces outside
+// strings counted and the escapes followed. Stops at the block that holds
+// such a byte, which the byte-wise step then takes.
 inline void storeBlocks(StoreRun &run, const unsigned char *limit, char *out, std::uint16_t *quotes) {
   using namespace block_framing;
+  std::uint16_t *const first = quotes + run.count;
+  std::uint16_t *noted = first;
+  const auto inString = [&] { return (run.inString ^ static_cast<unsigned>(noted - first)) & 1U; };
   while (limit - run.p >= Block) {
     const BlockMasks m = classify(run.p, out + run.length);
-    unsigned taken = m.stops != 0 ? static_cast<unsigned>(std::countr_zero(m.stops)) : unsigned{Block};
-    const std::uint64_t before = taken < Block ? (std::uint64_t{1} << taken) - 1 : ~std::uint64_t{0};
-    std::uint64_t braces = (m.opens | m.closes) & before;
-    if (braces != 0) {
-      // A brace counts outside strings only; no backslash comes before it.
-      const std::uint64_t inside = prefixParity(m.quotes) ^ (run.inString != 0 ? ~std::uint64_t{0} : 0);
-      for (braces &= ~inside; braces != 0; braces &= braces - 1) {
-        const auto at = static_cast<unsigned>(std::countr_zero(braces));
-        if ((m.closes >> at & 1U) == 0) {
-          ++run.depth;
-        } else if (run.depth == 1) {  // the report's own closing brace
-          taken = at;
-          break;
-        } else {
-          --run.depth;
-        }
-      }
+    std::uint64_t quoteBits = m.quotes;
+    unsigned taken = Block;
+    if (m.specials != 0) {
+      taken = takeSpecials(run, m, inString());
+      if (taken < Block) quoteBits &= (std::uint64_t{1} << taken) - 1;
     }
-    // Noted four at a time without a test for each; the offsets written
-    // past the count are overwritten later (the count stays below the
-    // length, so they stay within the array). The top bit, set for the
-    // count of trailing zeros only, spares it a test for none.
-    std::uint64_t quoteBits = m.quotes & (taken < Block ? (std::uint64_t{1} << taken) - 1 : ~std::uint64_t{0});
-    const std::size_t found = bitsSet(quoteBits);
-    std::uint16_t *noted = quotes + run.count;
-    for (std::size_t k = 0; k < found; k += QuotesPerRound, noted += QuotesPerRound) {
-#pragma GCC unroll 4
-      for (std::size_t i = 0; i < QuotesPerRound; ++i) {
-        noted[i] = static_cast<std::uint16_t>(run.length + static_cast<std::size_t>(std::countr_zero(quoteBits | TopBit)));
-        quoteBits &= quoteBits - 1;
-      }
-    }
-    run.count += found;
-    run.inString ^= static_cast<unsigned>(found) & 1U;
+    noted = noteQuotes(quoteBits, run.length, noted);
     run.length += taken;
     run.p += taken;
     if (taken < Block) break;
   }
+  run.inString = inString();
+  run.count += static_cast<std::size_t>(noted - first);
 }
 
 #endif

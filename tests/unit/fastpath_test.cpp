@@ -105,7 +105,8 @@ std::vector<FramingEvent> frameInChunks(ReportAssembler &r, const std::string &i
 
 // A stream that exercises every rule of the framing: reports, nesting,
 // strings with braces, escapes inside and outside strings, NUL bytes, noise
-// between reports, unbalanced quotes and reports too long for the buffer.
+// between reports (bytes the block step must look at twice: brackets, "|",
+// bytes 1 and 2), unbalanced quotes and reports too long for the buffer.
 // Without `escapes` it has no backslash and no NUL byte, so that long runs
 // of braces, quotes and nesting are framed in whole blocks.
 std::string noisyStream(std::mt19937 &random, bool escapes = true) {
@@ -113,7 +114,7 @@ std::string noisyStream(std::mt19937 &random, bool escapes = true) {
       "{", "}", "\"", "\\", std::string(1, '\0'), ":", ",", " ", "\n", "[", "]", "x", "\\\"", "\\\\",
       R"("@type":"L2Trace")", R"("port":"1")", R"("payload":"text { with } braces")",
       R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})",
-      R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01",
+      R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])", "\xc3\xa9", "\x7f\x01", "|\x02",
       R"("a":"","b":"","c":"","d":"")", R"("""""""""""""""""")"};
   std::string stream;
   for (int i = 0; i < 4000;) {
@@ -144,6 +145,47 @@ TEST(BulkFraming, MatchesPushingOneByteAtATime) {
     ASSERT_EQ(got.size(), expected.size()) << "round " << round;
     for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "round " << round << " event " << i;
     EXPECT_EQ(stateOf(bulk), stateOf(one));
+  }
+}
+
+TEST(BulkFraming, MatchesPushingOneByteAtATimeWhereverABlockEnds) {
+  // Each piece at every place across the first blocks of a report, in a
+  // string, framed in one call: escapes, quotes and braces at a block's last
+  // byte and its first, braces in and out of strings, a report closed and
+  // the next opened. Each leaves the string open, so that the report ends.
+  const std::vector<std::string> pieces{R"(\")",
+                                        R"(\\)",
+                                        R"(\\\")",
+                                        "{",
+                                        "}",
+                                        R"(","n":{"m":[{}]},"c":")",
+                                        R"("\}")",
+                                        R"("}{")",
+                                        std::string("\\\0", 2),
+                                        std::string("\0", 1),
+                                        "[|]\x01\x02"};
+  constexpr std::size_t span = 140;  // past the second block
+  for (const std::string &piece : pieces) {
+    for (std::size_t at = 0; at <= span; ++at) {
+      const std::string input = "{\"a\":\"" + std::string(at, 'x') + piece + std::string(span - at, 'y') +
+                                "\"}\n{\"b\":1}{" + std::string(span, '"') + "}";
+      static ReportAssembler one;
+      static ReportAssembler bulk;
+      one = ReportAssembler{};
+      bulk = ReportAssembler{};
+      const std::vector<FramingEvent> expected = frameByteAtATime(one, input);
+      ASSERT_GE(expected.size(), 3U) << piece << " at " << at;
+      std::vector<FramingEvent> got;
+      const auto *data = reinterpret_cast<const unsigned char *>(input.data());
+      for (std::size_t used = 0; used < input.size();) {
+        const FramingStep step = frameBytes(bulk, data + used, input.size() - used);
+        used += step.used;
+        if (step.outcome == Framing::Report) got.push_back(completed(bulk, step.length));
+        if (step.outcome == Framing::TooLong) got.push_back(dropped());
+      }
+      ASSERT_EQ(got, expected) << piece << " at " << at;
+      EXPECT_EQ(stateOf(bulk), stateOf(one)) << piece << " at " << at;
+    }
   }
 }
 
