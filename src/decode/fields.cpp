@@ -17,7 +17,7 @@ bool writeOptionalFields(const char *text, std::span<const OptionalField> fields
     if (json_getValue(text, field.key, value.data(), std::min(field.capacity, OptionalFieldCapacity)) != nullptr) {
       line.add(field.prefix);
       if (field.newLine) line.add(Margin);
-      line.add(field.label);
+      if (field.label[0] != '\0') line.add(field.label);
       line.add(value.data());
       wrote = true;
     }

@@ -297,6 +297,25 @@ struct Span {
 // before it); a later match has none there, either.
 [[gnu::always_inline]] inline IndexedValue valueAfter(std::size_t pair, const Span &span, bool wantEnd) {
   if (pair == NoPair) return {true, nullptr, nullptr};
+  // Nearly always the colon follows the key's closing quote at once, and
+  // the value is read from there without the memos.
+  const QuoteIndex &index = *quoteIndex;
+  if (const std::size_t colon = index.at[pair + 1] + std::size_t{1}; indexedText[colon] == ':') {
+    if (colon >= span.limit) return {true, nullptr, nullptr};
+    std::size_t value = colon + 1;
+    while (isAsciiSpace(static_cast<unsigned char>(indexedText[value]))) ++value;
+    if (value > span.limit) value = span.limit;
+    std::size_t end = value;
+    if (wantEnd && value < span.limit) {
+      if (indexedText[value] == '"') {
+        end = pair + 3 < index.quotes ? index.at[pair + 3] : indexedLength;  // the value's quote is quote pair + 2
+      } else {
+        while (isScalarChar(static_cast<unsigned char>(indexedText[end]))) ++end;
+      }
+      if (end > span.limit) end = span.limit;
+    }
+    return {true, span.shown + (value - span.shownFrom), span.shown + (end - span.shownFrom)};
+  }
   const std::uint16_t gap = colonAfter(pair + 1);
   if (gap == NoColon || gapValues[gap].colon >= span.limit) return {true, nullptr, nullptr};
   const std::size_t value = gapValues[gap].value < span.limit ? gapValues[gap].value : span.limit;
