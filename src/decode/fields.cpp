@@ -8,9 +8,8 @@
 #include "core/trace_text.h"
 #include "report/json.h"
 
-bool writeOptionalFields(const char *text, std::span<const OptionalField> fields) {
+bool writeOptionalFields(TraceText &line, const char *text, std::span<const OptionalField> fields) {
   Field<OptionalFieldCapacity> value;  // terminated by every lookup that finds its key
-  TraceText line;  // the fields found, written together
   bool wrote = false;
   for (const OptionalField &field : fields) {
     if (field.needs.present() && json_findObject(text, field.needs) == nullptr) continue;
@@ -23,4 +22,9 @@ bool writeOptionalFields(const char *text, std::span<const OptionalField> fields
     }
   }
   return wrote;
+}
+
+bool writeOptionalFields(const char *text, std::span<const OptionalField> fields) {
+  TraceText line;  // the fields found, written together
+  return writeOptionalFields(line, text, fields);
 }

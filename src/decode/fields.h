@@ -7,6 +7,8 @@
 
 #include "report/key.h"
 
+class TraceText;
+
 // An optional field, written when its key is present as: the prefix, then
 // (for a field that stands on a line of its own) the margin, then the label
 // and the value.
@@ -26,6 +28,8 @@ inline constexpr std::size_t OptionalFieldCapacity = 2047;
 // Writes each field of `fields` that `text` has, in order; returns whether
 // it wrote any.
 bool writeOptionalFields(const char *text, std::span<const OptionalField> fields);
+// The same, added to `line` (trace text being put together).
+bool writeOptionalFields(TraceText &line, const char *text, std::span<const OptionalField> fields);
 
 // Exact comparison of whole texts, letter case counting.
 inline bool equals(const char *a, const char *b) { return std::strcmp(a, b) == 0; }

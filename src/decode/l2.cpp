@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/trace_text.h"
 #include "decode/fields.h"
 #include "decode/ip.h"
 #include "decode/netrom.h"
@@ -89,7 +90,7 @@ void writeRawReport(const char *text) {
   uprintf("%s\n", shown.data());
 }
 
-void writeTimeStamp(const char *text) {
+void writeTimeStamp(TraceText &line, const char *text) {
   Field<20> time{};
   std::time_t seconds = json_getValue(text, "time", time) != nullptr
                             ? static_cast<std::time_t>(decimalValue(time.data()))
@@ -99,19 +100,32 @@ void writeTimeStamp(const char *text) {
   // than the rest of a short trace.
   constexpr std::time_t SecondsPerDay = 86400;
   const std::time_t ofDay = (seconds % SecondsPerDay + SecondsPerDay) % SecondsPerDay;
-  uprintf("%02d:%02d:%02d ", static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60),
-          static_cast<int>(ofDay % 60));
+  line.addTwoDigits(static_cast<unsigned>(ofDay / 3600));
+  line.addCharacter(':');
+  line.addTwoDigits(static_cast<unsigned>(ofDay / 60 % 60));
+  line.addCharacter(':');
+  line.addTwoDigits(static_cast<unsigned>(ofDay % 60));
+  line.addCharacter(' ');
 }
 
-void writeHeader(const Frame &f) {
+void writeHeader(TraceText &line, const Frame &f) {
   if (traceOn(TRACE_HEADER)) {
-    uprintf("%s port %s", f.reportFrom.data(), f.port.data());
-    if (f.isRF[0] != '\0') uprintf("%s", f.isRF[0] == 't' ? " (RF)" : " (Non-RF)");
-    if (f.dirn[0] != '\0') uprintf(" %s", f.dirn.data());
-    uprintf(":\n  ");
+    line.add(f.reportFrom.data());
+    line.add(" port ");
+    line.add(f.port.data());
+    if (f.isRF[0] != '\0') line.add(f.isRF[0] == 't' ? " (RF)" : " (Non-RF)");
+    if (f.dirn[0] != '\0') {
+      line.addCharacter(' ');
+      line.add(f.dirn.data());
+    }
+    line.add(":\n  ");
   } else {
-    const char direction = f.dirn[0] != '\0' ? upperAscii(f.dirn[0]) : ' ';
-    uprintf("%s(%s)%c ", f.reportFrom.data(), f.port.data(), direction);
+    line.add(f.reportFrom.data());
+    line.addCharacter('(');
+    line.add(f.port.data());
+    line.addCharacter(')');
+    line.addCharacter(f.dirn[0] != '\0' ? upperAscii(f.dirn[0]) : ' ');
+    line.addCharacter(' ');
   }
 }
 
@@ -122,12 +136,19 @@ constexpr std::array controlFields{
     OptionalField{"tseq", 3, " S"}};
 constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalField{"pid", 10, " pid="}};
 
-void writeFrameSummary(const char *text, const Frame &f) {
-  uprintf("%s>%s <%s", f.srce.data(), f.dest.data(), f.l2Type.data());
-  writeOptionalFields(text, controlFields);
-  uprintf(">");
-  writeOptionalFields(text, infoFields);
-  if (f.ptcl[0] != '\0') uprintf(" %s", f.ptcl.data());
+void writeFrameSummary(TraceText &line, const char *text, const Frame &f) {
+  line.add(f.srce.data());
+  line.addCharacter('>');
+  line.add(f.dest.data());
+  line.add(" <");
+  line.add(f.l2Type.data());
+  writeOptionalFields(line, text, controlFields);
+  line.addCharacter('>');
+  writeOptionalFields(line, text, infoFields);
+  if (f.ptcl[0] != '\0') {
+    line.addCharacter(' ');
+    line.add(f.ptcl.data());
+  }
 }
 
 void writeData(const char *text) {
@@ -185,9 +206,14 @@ int process_json(const char *text) {
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(f.isRF[0], f.dirn[0]));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
   if (traceOn(TRACE_BLANK)) uprintf("\n");
-  if (traceOn(TRACE_TIME)) writeTimeStamp(text);
-  writeHeader(f);
-  writeFrameSummary(text, f);
+  {
+    // The time, header and frame summary: one piece, written before the
+    // layer-3 decoder adds its own.
+    TraceText line;
+    if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
+    writeHeader(line, f);
+    writeFrameSummary(line, text, f);
+  }
   writeLayer3(text, f.ptcl.data());
   uprintf("\n");
   return 0;
