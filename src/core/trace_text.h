@@ -10,11 +10,12 @@
 
 class TraceText {
  public:
+  // The owner writes the text out with write() when it is whole. (No
+  // destructor does it: one would bring in the C++ runtime's unwinding for
+  // every function that holds a TraceText.)
   TraceText() = default;
   TraceText(const TraceText &) = delete;
   TraceText &operator=(const TraceText &) = delete;
-  // Whatever is still held goes out when the text goes.
-  ~TraceText() { write(); }
 
   // Adds the text; returns the characters added. Text that does not fit
   // sends what is held on first, so nothing is ever cut.

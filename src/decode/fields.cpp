@@ -26,5 +26,7 @@ bool writeOptionalFields(TraceText &line, const char *text, std::span<const Opti
 
 bool writeOptionalFields(const char *text, std::span<const OptionalField> fields) {
   TraceText line;  // the fields found, written together
-  return writeOptionalFields(line, text, fields);
+  const bool wrote = writeOptionalFields(line, text, fields);
+  line.write();
+  return wrote;
 }

@@ -148,6 +148,7 @@ void traceRecord(const char *record) {
   for (std::size_t i = 0; i < recordPieces.size(); ++i)
     if (json_copyValue(found[i], value.data(), recordPieces[i].capacity) != nullptr)
       column = writePiece(line, recordPieces[i], value.data(), column);
+  line.write();
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ int process_json(const char *text) {
     if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
     writeHeader(line, f);
     writeFrameSummary(line, text, f);
+    line.write();
   }
   writeLayer3(text, f.ptcl.data());
   uprintf("\n");

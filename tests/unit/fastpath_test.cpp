@@ -668,6 +668,7 @@ TEST_F(SinkFormatting, TextPutTogetherInPartsIsWrittenWhole) {
       text.addCharacter('!');
       expected += "!";
       EXPECT_EQ(text.add(""), 0U);
+      text.write();
     }
     EXPECT_EQ(captured(), expected) << "after " << lead << " characters";
   }
