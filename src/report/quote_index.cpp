@@ -31,19 +31,25 @@ constexpr std::uint64_t lowerWord(std::uint64_t x) {
 }
 static_assert(lowerWord(0x40415A5B607A7BC1ULL) == 0x40617A5B607A7BC1ULL);
 
-// The words (see KeyWords) of the `length` characters at `offset` of
-// `text`, read a word at a time; with `Lowered` false, as they stand,
-// which is enough for their kind. No byte outside those characters counts;
-// for a short text the word ending with it is read when it does not start
-// before the text.
+// The first `length` bytes of a word, for length 0 to 8.
+constexpr std::array<std::uint64_t, 9> LeadingBytes = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (std::size_t n = 1; n < masks.size(); ++n) masks[n] = ~std::uint64_t{0} >> (8 * (8 - n));
+  return masks;
+}();
+
+// The words (see KeyWords) of the `length` characters (at most KeyCapacity)
+// at `offset` of `text`, read a word at a time; with `Lowered` false, as
+// they stand, which is enough for their kind. No byte outside those
+// characters counts. A short text is read as the word that starts with it,
+// which the padding after the text (TextPadding) keeps in bounds; that
+// spares a test of where the text stands, which no predictor could guess.
 template <bool Lowered>
 [[gnu::always_inline]] inline KeyWords wordsAt(const char *text, std::size_t offset, std::size_t length) {
   const auto *p = reinterpret_cast<const unsigned char *>(text) + offset;
   const auto lower = [](std::uint64_t word) { return Lowered ? lowerWord(word) : word; };
   if (length >= 8) return {lower(loadWord(p)), lower(loadWord(p + length - 8))};
-  if (length == 0) return {};
-  if (offset + length >= 8) return {lower(loadWord(p + length - 8)) >> (8 * (8 - length)), 0};
-  return {packLowered(p, length), 0};
+  return {lower(loadWord(p) & LeadingBytes[length]), 0};
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,10 @@ inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text
 inline constexpr unsigned PairNumberBits = 12;           // QuoteIndexCapacity pairs at most
 inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);
 inline constexpr std::uint16_t NoPair = 0xFFFF;
+// A text handed to json_useQuoteIndex is followed by this many readable
+// bytes after its terminator: short texts between quotes are read a word
+// at a time.
+inline constexpr std::size_t TextPadding = 8;
 
 struct QuoteIndex {
   std::array<std::uint16_t, QuoteIndexCapacity> at;  // offsets of the quotes, ascending
@@ -68,7 +72,8 @@ inline void json_indexCharacter(QuoteIndex &index, std::size_t offset, unsigned 
 // terminated; its pairs are filed as lookups come to them.
 void json_finishQuoteIndex(QuoteIndex &index, const char *text);
 
-// Lookups in any position of `text` (terminated at `length`) use `index`,
+// Lookups in any position of `text` (terminated at `length`, then
+// TextPadding readable bytes) use `index`,
 // filing its pairs as they go, until the next call; nullptr withdraws it.
 // The text must not change while its index is in use. Lookups elsewhere
 // scan as usual.

@@ -19,7 +19,7 @@ static_assert(ReportCapacity <= QuoteIndexCapacity);
 inline constexpr std::size_t ReframePasses = 4;
 
 struct ReportAssembler {
-  std::array<char, ReportCapacity> text{};
+  std::array<char, ReportCapacity + TextPadding> text{};  // the padding is for the quote index
   std::size_t length = 0;
   QuoteIndex quotes{};  // where the quotes of `text` stand, for the field reader
   std::int32_t depth = 0;
