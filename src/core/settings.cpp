@@ -2,7 +2,6 @@
 #include "core/settings.h"
 
 const char VERSION[] = "1.0";
-const char Margin[] = "\n    ";
 
 std::int32_t DisplayWidth = DefaultDisplayWidth;
 std::int32_t TraceFlags = TRACE_DEFAULT;

@@ -32,7 +32,7 @@ inline constexpr std::size_t FilterCapacity = 15;
 using FilterText = std::array<char, FilterCapacity + 1>;
 
 extern const char VERSION[];
-extern const char Margin[];  // newline and four spaces: starts a continuation line
+inline constexpr char Margin[] = "\n    ";  // newline and four spaces: starts a continuation line
 
 extern std::int32_t DisplayWidth;
 extern std::int32_t TraceFlags;

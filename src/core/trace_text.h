@@ -4,9 +4,29 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 
 #include "core/sink.h"
+
+#if defined(__SSE2__) && !defined(ZELKTRACE_PORTABLE)
+#define ZELKTRACE_WIDE_COPY 1
+#include <emmintrin.h>
+#endif
+
+// A short constant text (a prefix, a label) kept with the room after it
+// that lets TraceText read it sixteen bytes at a time.
+struct ShortText {
+  static constexpr std::size_t Room = 16;  // the text, its terminator and what pads them
+  std::array<char, Room> text{};
+
+  template <std::size_t N>
+  consteval ShortText(const char (&given)[N]) {  // NOLINT: converts from a literal
+    if (N > Room) throw "a short text is at most fifteen characters";
+    for (std::size_t i = 0; i < N; ++i) text[i] = given[i];
+  }
+  constexpr const char *c_str() const { return text.data(); }
+};
 
 class TraceText {
  public:
@@ -43,10 +63,34 @@ class TraceText {
     }
   }
 
-  // Adds the text, then spaces up to `width` characters in all, as "%-*s"
-  // writes it; returns the characters added.
-  std::size_t addPadded(const char *text, std::size_t width) {
-    std::size_t added = add(text);
+  // Adds a text that stands at the start of `readable` bytes that may all
+  // be read (a value copied into its field buffer): sixteen at a time where
+  // the machine can, so that one read finds a short text's end, where a
+  // loop that stops at it mispredicts its last test on most texts. Returns
+  // the characters added.
+  std::size_t add(const char *text, std::size_t readable) {
+#if ZELKTRACE_WIDE_COPY
+    if (readable >= Wide && Capacity - used_ >= Wide) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+      const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+      if (ends != 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(text_.data() + used_), chunk);
+        const auto length = static_cast<std::size_t>(std::countr_zero(ends));
+        used_ += length;
+        return length;
+      }
+    }
+#else
+    static_cast<void>(readable);
+#endif
+    return add(text);
+  }
+  std::size_t add(const ShortText &text) { return add(text.c_str(), ShortText::Room); }
+
+  // Adds the text (as add(text, readable)), then spaces up to `width`
+  // characters in all, as "%-*s" writes it; returns the characters added.
+  std::size_t addPadded(const char *text, std::size_t readable, std::size_t width) {
+    std::size_t added = add(text, readable);
     for (; added < width; ++added) addCharacter(' ');
     return added;
   }
@@ -72,6 +116,7 @@ class TraceText {
  private:
   static constexpr std::size_t Capacity = 4096;
   static constexpr std::size_t Unroll = 8;
+  static constexpr std::size_t Wide = 16;  // bytes read and written at once
   std::array<char, Capacity> text_;
   std::size_t used_ = 0;
 };

@@ -17,7 +17,7 @@ bool writeOptionalFields(TraceText &line, const char *text, std::span<const Opti
       line.add(field.prefix);
       if (field.newLine) line.add(Margin);
       if (field.label[0] != '\0') line.add(field.label);
-      line.add(value.data());
+      line.add(value.data(), value.size());
       wrote = true;
     }
   }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <span>
 
+#include "core/trace_text.h"
 #include "report/key.h"
 
-class TraceText;
 
 // An optional field, written when its key is present as: the prefix, then
 // (for a field that stands on a line of its own) the margin, then the label
@@ -15,7 +15,7 @@ class TraceText;
 struct OptionalField {
   SearchKey key;
   std::size_t capacity;  // the most characters of the value kept
-  const char *prefix;
+  ShortText prefix;
   bool newLine = false;
   const char *label = "";
   // Another key the field depends on: without it the field is not shown.

@@ -40,7 +40,7 @@ struct RecordPiece {
   SearchKey key;
   std::size_t capacity;
   Kind kind;
-  const char *text;     // prefix before the value, or a capability's label
+  ShortText text;       // prefix before the value, or a capability's label
   int width;            // the value is padded on the right to this many columns
   std::int32_t wrapBy;  // columns the piece is reckoned to take in the wrap test
 };
@@ -94,16 +94,19 @@ std::int32_t wrapIfPastUnsigned(TraceText &line, std::int32_t column, std::int32
 
 std::int32_t columns(std::size_t characters) { return static_cast<std::int32_t>(characters); }
 
+using PieceValue = Field<PieceValueCapacity>;
+
 // Writes one piece whose value has been found; returns the new column.
-std::int32_t writePiece(TraceText &line, const RecordPiece &piece, const char *value, std::int32_t column) {
+std::int32_t writePiece(TraceText &line, const RecordPiece &piece, const PieceValue &found, std::int32_t column) {
+  const char *const value = found.data();
   switch (piece.kind) {
     case Kind::Text:
       column += columns(line.add(piece.text));
-      return column + columns(line.addPadded(value, static_cast<std::size_t>(piece.width)));
+      return column + columns(line.addPadded(value, found.size(), static_cast<std::size_t>(piece.width)));
     case Kind::Sized:
       column = wrapIfPastUnsigned(line, column, piece.wrapBy, std::strlen(value));
       column += columns(line.add(piece.text));
-      return column + columns(line.add(value));
+      return column + columns(line.add(value, found.size()));
     case Kind::Capability:
       if (std::strcmp(value, "true") != 0) return column;
       column = wrapIfPast(line, column, piece.wrapBy);
@@ -112,7 +115,7 @@ std::int32_t writePiece(TraceText &line, const RecordPiece &piece, const char *v
       if (std::strchr(value, 'T') != nullptr) {  // already formatted (ISO 8601)
         column = wrapIfPast(line, column, piece.wrapBy);
         column += columns(line.add(piece.text));
-        return column + columns(line.add(value));
+        return column + columns(line.add(value, found.size()));
       }
       const std::int32_t seconds = decimalValue(value);
       if (static_cast<std::uint32_t>(seconds) <= UnknownTimeLimit) return column;
@@ -143,11 +146,11 @@ void traceRecord(const char *record) {
   std::int32_t column = 0;
   std::array<FoundValue, recordPieces.size()> found;
   json_findValues(record, recordKeys, found);
-  Field<PieceValueCapacity> value{};
+  PieceValue value{};
   TraceText line;  // the record's text, written as one piece
   for (std::size_t i = 0; i < recordPieces.size(); ++i)
     if (json_copyValue(found[i], value.data(), recordPieces[i].capacity) != nullptr)
-      column = writePiece(line, recordPieces[i], value.data(), column);
+      column = writePiece(line, recordPieces[i], value, column);
   line.write();
 }
 

@@ -649,22 +649,43 @@ std::string temporaryFile() {
 // whatever their lengths against the room left: parts longer than the
 // whole buffer, and parts that end exactly at its end.
 TEST_F(SinkFormatting, TextPutTogetherInPartsIsWrittenWhole) {
-  for (const std::size_t lead : {std::size_t{0}, std::size_t{1}, std::size_t{4090}, std::size_t{4095}, std::size_t{4096}}) {
+  // Field buffers as the decoders copy values into: the value, its
+  // terminator, then bytes left over from longer values before it.
+  const auto buffer = [](const std::string &value) {
+    std::array<char, 41> field;
+    field.fill('#');
+    std::copy(value.begin(), value.end(), field.begin());
+    field[value.size()] = '\0';
+    return field;
+  };
+  const std::string fifteen(15, 'f'), sixteen(16, 's'), forty(40, 'x');
+  for (const std::size_t lead : {std::size_t{0}, std::size_t{1}, std::size_t{4080}, std::size_t{4090},
+                                 std::size_t{4095}, std::size_t{4096}}) {
     std::string expected;
     {
       TraceText text;
       const std::string first(lead, 'a');
       EXPECT_EQ(text.add(first.c_str()), lead);
       expected += first;
-      EXPECT_EQ(text.addPadded("GB7RDG", 9), 9U);
+      const auto call = buffer("GB7RDG");
+      EXPECT_EQ(text.addPadded(call.data(), call.size(), 9), 9U);
       expected += "GB7RDG   ";
-      EXPECT_EQ(text.addPadded("TOOLONGFORIT", 3), 12U);
+      const auto longer = buffer("TOOLONGFORIT");
+      EXPECT_EQ(text.addPadded(longer.data(), longer.size(), 3), 12U);
       expected += "TOOLONGFORIT";
+      for (const std::string *value : {&fifteen, &sixteen, &forty}) {
+        const auto field = buffer(*value);
+        EXPECT_EQ(text.add(field.data(), field.size()), value->size());
+        expected += *value;
+      }
+      const ShortText prefix{" via "};
+      EXPECT_EQ(text.add(prefix), 5U);
+      expected += " via ";
       EXPECT_EQ(text.addTwoDigits(7) + text.addTwoDigits(42), 4U);
       expected += "0742";
-      const std::string longer(9000, 'z');
-      EXPECT_EQ(text.add(longer.c_str()), longer.size());
-      expected += longer;
+      const std::string huge(9000, 'z');
+      EXPECT_EQ(text.add(huge.c_str()), huge.size());
+      expected += huge;
       text.addCharacter('!');
       expected += "!";
       EXPECT_EQ(text.add(""), 0U);
