@@ -17,10 +17,13 @@
 #               the median wall time of several runs on the same stream.
 #   kinds       reports/s and MB/s of zelktrace -c for each kind alone.
 #   work        field lookups and pieces of text per report: calls to
-#               json_findObject and json_getValue (every lookup is one of
-#               them; json_findArray goes through json_findObject) and uprintf,
-#               counted by valgrind's callgrind on a 1 MB sample of each mix
-#               and kind, in a build made for counting (no inlining).
+#               json_findObject and json_getValue (every lookup of one key is
+#               one of them; json_findArray goes through json_findObject) and
+#               json_findValues (the keys of a record looked up together,
+#               counted once), and uprintf and writeTrace (a piece put
+#               together with TraceText), counted by valgrind's callgrind on
+#               a 1 MB sample of each mix and kind, in a build made for
+#               counting (no inlining).
 #   hostile     CPU time per MB of each hostile shape against realistic
 #               traffic.
 #   memory      peak resident memory on a 1 MB and a 50 MB stream.
@@ -72,8 +75,8 @@ KINDS=(nodes inp3 netrom-info netrom-other ip arp data supervisory)
 HOSTILE_PROBE_BYTES=64000
 HOSTILE_CPU_LIMIT=3
 # The functions counted as one field lookup and one piece of text.
-LOOKUP_FN="json_findObject json_getValue"
-PIECE_FN=uprintf
+LOOKUP_FN="json_findObject json_getValue json_findValues"
+PIECE_FN="uprintf writeTrace"
 
 # Figures gathered by the sections, for the targets at the end.
 declare -A SECS CPUS LOOKUPS PIECES REPORTS SIZE RSS
@@ -256,13 +259,14 @@ count_calls() {
   valgrind --tool=callgrind --compress-strings=no --callgrind-out-file="$profile" \
     "$COUNT_BUILD/zelktrace" -c <"$OUT/$name.json" >/dev/null 2>"$profile.log"
   awk -v lookup="$LOOKUP_FN" -v piece="$PIECE_FN" -v reports="$reports" '
-    BEGIN { nlookup = split(lookup, names, " ") }
+    BEGIN { nlookup = split(lookup, names, " "); npiece = split(piece, pieceNames, " ") }
     /^cfn=/ { callee = substr($0, 5) }
     /^calls=/ && callee !~ /\.part\./ {
       split($1, count, "=")
       for (i = 1; i <= nlookup; ++i)
         if (index(callee, names[i] "(") == 1) lookups += count[2]
-      if (index(callee, piece "(") == 1) pieces += count[2]
+      for (i = 1; i <= npiece; ++i)
+        if (index(callee, pieceNames[i] "(") == 1) pieces += count[2]
     }
     END { printf "%.1f %.1f\n", lookups / reports, pieces / reports }' "$profile"
 }
