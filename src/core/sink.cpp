@@ -129,7 +129,8 @@ Output *directOutput() {
 // piece buffer, or into the long piece when it is longer, then to both
 // outputs. Kept out of uprintf, so that the common case carries no va_list
 // that the library sees and keeps its own in registers.
-[[gnu::noinline]] int addByLibrary(PieceBuffer &piece, const char *format, va_list args) {
+[[gnu::noinline, gnu::format(printf, 2, 0)]] int addByLibrary(PieceBuffer &piece, const char *format,
+                                                                   va_list args) {
   va_list walk;
   va_copy(walk, args);
   const int length = std::vsnprintf(piece.data(), piece.size(), format, walk);
