@@ -182,6 +182,7 @@ double threadSeconds() {
 // under other builds does not time.
 constexpr double CostFactor = 50;
 constexpr double CostAllowance = 0.002;  // seconds
+constexpr int CostRetries = 2;
 double realisticSecondsPerByte = 0;
 
 void measureRealisticTraffic() {
@@ -274,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   applySettings(settings);
   const double start = threadSeconds();
   decodeStream(stream, streamSize, settings.chunk);
-  const double seconds = threadSeconds() - start;
+  double seconds = threadSeconds() - start;
   const Output whole = takeOutput();
   // However the input is cut into reads, the trace is the same.
   decodeInRaggedReads(stream, streamSize);
@@ -289,7 +290,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   tapCapture(nullptr);
   dropCapture();
 #ifdef ZELKTRACE_FUZZ_SESSION
-  if (seconds > CostAllowance + CostFactor * realisticSecondsPerByte * static_cast<double>(size)) {
+  // One run can be held up by the machine (a page fault that has the kernel
+  // compact memory, say); an input that truly costs too much does so every
+  // time, so it is timed again, and its best time counts.
+  const double budget = CostAllowance + CostFactor * realisticSecondsPerByte * static_cast<double>(size);
+  for (int retry = 0; retry < CostRetries && seconds > budget; ++retry) {
+    applySettings(settings);
+    const double again = threadSeconds();
+    decodeStream(stream, streamSize, settings.chunk);
+    seconds = std::min(seconds, threadSeconds() - again);
+    takeOutput();
+    tapCapture(nullptr);
+    dropCapture();
+  }
+  if (seconds > budget) {
     std::fprintf(stderr, "input of %zu bytes took %.1f ms, realistic traffic %.1f ms per MB\n", size, seconds * 1e3,
                  realisticSecondsPerByte * 1e9);
     fail("input costs far more than realistic traffic of its size");
