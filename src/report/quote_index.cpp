@@ -108,6 +108,21 @@ std::size_t gapEnd(std::size_t gap) {
   return gap + 1 < quoteIndex->quotes ? quoteIndex->at[gap + 1] : indexedLength;
 }
 
+// The first character at or after `p` that is not white space.
+[[gnu::always_inline]] inline std::size_t pastSpace(std::size_t p) {
+  while (isAsciiSpace(static_cast<unsigned char>(indexedText[p]))) ++p;
+  return p;
+}
+
+// Where the value that starts at `value` ends: a string at its closing
+// quote, quote `closing` (the one after the value's own), anything else
+// after its run of number and word characters.
+[[gnu::always_inline]] inline std::size_t valueEnd(std::size_t value, std::size_t closing) {
+  if (indexedText[value] == '"') return closing < quoteIndex->quotes ? quoteIndex->at[closing] : indexedLength;
+  while (isScalarChar(static_cast<unsigned char>(indexedText[value]))) ++value;
+  return value;
+}
+
 // The gap of the first colon after quote `quote`, or NoColon.
 [[gnu::always_inline]] inline std::uint16_t colonAfter(std::size_t quote) {
   const QuoteIndex &index = *quoteIndex;
@@ -122,9 +137,7 @@ std::size_t gapEnd(std::size_t gap) {
     std::size_t p = index.at[gap] + std::size_t{1};
     while (p < end && indexedText[p] != ':') ++p;
     if (p < end) {
-      const std::size_t colon = p++;
-      while (isAsciiSpace(static_cast<unsigned char>(indexedText[p]))) ++p;
-      gapValues[gap] = {static_cast<std::uint16_t>(colon), static_cast<std::uint16_t>(p), NotKnown};
+      gapValues[gap] = {static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(pastSpace(p + 1)), NotKnown};
       found = static_cast<std::uint16_t>(gap);
       colonGap[gap] = found;
       break;
@@ -134,19 +147,11 @@ std::size_t gapEnd(std::size_t gap) {
   return found;
 }
 
-// Where the value after the colon of `gap` ends: a string at its closing
-// quote, anything else after its run of number and word characters.
+// Where the value after the colon of `gap` ends (see valueEnd); the value's
+// own quote, if it is a string, is quote gap + 1.
 [[gnu::always_inline]] inline std::size_t endOfValue(std::size_t gap) {
   GapValue &found = gapValues[gap];
-  if (found.end == NotKnown) {
-    std::size_t p = found.value;
-    if (indexedText[p] == '"') {
-      p = gap + 2 < quoteIndex->quotes ? quoteIndex->at[gap + 2] : indexedLength;  // the value's quote is quote gap + 1
-    } else {
-      while (isScalarChar(static_cast<unsigned char>(indexedText[p]))) ++p;
-    }
-    found.end = static_cast<std::uint16_t>(p);
-  }
+  if (found.end == NotKnown) found.end = static_cast<std::uint16_t>(valueEnd(found.value, gap + 2));
   return found.end;
 }
 
@@ -304,30 +309,24 @@ struct Span {
 [[gnu::always_inline]] inline IndexedValue valueAfter(std::size_t pair, const Span &span, bool wantEnd) {
   if (pair == NoPair) return {true, nullptr, nullptr};
   // Nearly always the colon follows the key's closing quote at once, and
-  // the value is read from there without the memos.
-  const QuoteIndex &index = *quoteIndex;
-  if (const std::size_t colon = index.at[pair + 1] + std::size_t{1}; indexedText[colon] == ':') {
-    if (colon >= span.limit) return {true, nullptr, nullptr};
-    std::size_t value = colon + 1;
-    while (isAsciiSpace(static_cast<unsigned char>(indexedText[value]))) ++value;
-    if (value > span.limit) value = span.limit;
-    std::size_t end = value;
-    if (wantEnd && value < span.limit) {
-      if (indexedText[value] == '"') {
-        end = pair + 3 < index.quotes ? index.at[pair + 3] : indexedLength;  // the value's quote is quote pair + 2
-      } else {
-        while (isScalarChar(static_cast<unsigned char>(indexedText[end]))) ++end;
-      }
-      if (end > span.limit) end = span.limit;
-    }
-    return {true, span.shown + (value - span.shownFrom), span.shown + (end - span.shownFrom)};
+  // the value is read from there without the memos, which keep the other
+  // cases linear.
+  std::size_t colon = quoteIndex->at[pair + 1] + std::size_t{1};
+  std::size_t value = 0;
+  std::uint16_t gap = NoColon;
+  if (indexedText[colon] == ':') {
+    value = pastSpace(colon + 1);
+  } else {
+    gap = colonAfter(pair + 1);
+    if (gap == NoColon) return {true, nullptr, nullptr};
+    colon = gapValues[gap].colon;
+    value = gapValues[gap].value;
   }
-  const std::uint16_t gap = colonAfter(pair + 1);
-  if (gap == NoColon || gapValues[gap].colon >= span.limit) return {true, nullptr, nullptr};
-  const std::size_t value = gapValues[gap].value < span.limit ? gapValues[gap].value : span.limit;
+  if (colon >= span.limit) return {true, nullptr, nullptr};
+  if (value > span.limit) value = span.limit;
   std::size_t end = value;
   if (wantEnd && value < span.limit) {
-    end = endOfValue(gap);
+    end = gap == NoColon ? valueEnd(value, pair + 3) : endOfValue(gap);  // the value's quote is quote pair + 2
     if (end > span.limit) end = span.limit;
   }
   return {true, span.shown + (value - span.shownFrom), span.shown + (end - span.shownFrom)};
@@ -338,11 +337,7 @@ struct Span {
 IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
   if (quoteIndex == nullptr || !key.indexable) return {false, nullptr, nullptr};
   Span span;
-  // Most lookups are in the report itself, not in a copied element.
-  if (text >= indexedText && text <= indexedText + indexedLength)
-    span = {static_cast<std::size_t>(text - indexedText), indexedLength, indexedText, 0};
-  else if (!locate(text, span))
-    return {false, nullptr, nullptr};
+  if (!locate(text, span)) return {false, nullptr, nullptr};
   return valueAfter(findPair(span.from, span.limit, key), span, wantEnd);
 }
 
