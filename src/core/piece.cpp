@@ -5,72 +5,33 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/copy_text.h"
+
 namespace {
 
 // Trace text is made of many small pieces, nearly all of them literal text
 // and "%s" (with now and then "%c", "%d" and a width), so the sink expands
 // those itself: the C library's general formatter costs more than the rest
 // of a report's decode. The result is the same text as vsnprintf's.
-//
-// Most runs of text are a few characters, too short for a library call to
-// pay, so they are copied here a character at a time. While a whole block
-// of characters fits, the room is tested once a block instead of once a
-// character; the block is read a character at a time, each only after the
-// one before it was found not to end the text, so nothing past a string's
-// end is ever read.
-constexpr std::ptrdiff_t CopyBlock = 8;
 
 // Where a piece is written: `last` is the terminator's place when the text
-// fills it all, and a block of characters fits wherever `out <= blocks`.
+// fills it all.
 struct Room {
   const char *last;
-  const char *blocks;
 };
 
 // Copies `s` up to its terminator to `out`; returns the end of the copy, or
 // nullptr when it does not fit.
 [[gnu::always_inline]] inline char *copyString(char *out, Room room, const char *s) {
-  while (out <= room.blocks) {
-#pragma GCC unroll 8
-    for (std::ptrdiff_t k = 0; k < CopyBlock; ++k) {
-      const char c = s[k];
-      if (c == '\0') return out + k;
-      out[k] = c;
-    }
-    out += CopyBlock;
-    s += CopyBlock;
-  }
-  for (char c; (c = *s) != '\0'; ++s) {
-    if (out == room.last) return nullptr;
-    *out++ = c;
-  }
-  return out;
+  return *copyText(out, room.last, s) == '\0' ? out : nullptr;
 }
 
 // The same for a format's literal text, which also ends at a '%'. Returns the
 // end of the copy (nullptr when it does not fit) and sets `f` to where the
 // text stopped.
 [[gnu::always_inline]] inline char *copyLiteral(char *out, Room room, const char *&f) {
-  const char *s = f;
-  while (out <= room.blocks) {
-#pragma GCC unroll 8
-    for (std::ptrdiff_t k = 0; k < CopyBlock; ++k) {
-      const char c = s[k];
-      if (c == '\0' || c == '%') {
-        f = s + k;
-        return out + k;
-      }
-      out[k] = c;
-    }
-    out += CopyBlock;
-    s += CopyBlock;
-  }
-  for (char c; (c = *s) != '\0' && c != '%'; ++s) {
-    if (out == room.last) return nullptr;
-    *out++ = c;
-  }
-  f = s;
-  return out;
+  f = copyText<'%'>(out, room.last, f);
+  return *f == '\0' || *f == '%' ? out : nullptr;
 }
 
 constexpr std::size_t FieldWidthLimit = 64;  // wider fields go to vsnprintf
@@ -88,9 +49,9 @@ constexpr std::array<char, FieldWidthLimit> Padding = [] {
 
 // The few characters of a number or "%c", read as one block of this size
 // (a field's room is tested for the padding block and this one).
-constexpr std::size_t ShortTextBlock = 16;
-using ShortText = std::array<char, ShortTextBlock>;
-constexpr std::size_t FieldRoom = FieldWidthLimit + ShortTextBlock;
+constexpr std::size_t CharBlockSize = 16;
+using CharBlock = std::array<char, CharBlockSize>;
+constexpr std::size_t FieldRoom = FieldWidthLimit + CharBlockSize;
 
 // A field of at least `width` characters holding the `n` characters at the
 // start of `text`, padded with `pad` on the left, or with spaces on the
@@ -101,11 +62,11 @@ constexpr std::size_t FieldRoom = FieldWidthLimit + ShortTextBlock;
   if (static_cast<std::size_t>(room.last - out) < FieldRoom) return nullptr;
   const std::size_t padding = width > n ? width - n : 0;
   if (left) {
-    std::memcpy(out, text, ShortTextBlock);
+    std::memcpy(out, text, CharBlockSize);
     std::memcpy(out + n, Padding<' '>.data(), FieldWidthLimit);
   } else {
     std::memcpy(out, pad == '0' ? Padding<'0'>.data() : Padding<' '>.data(), FieldWidthLimit);
-    std::memcpy(out + padding, text, ShortTextBlock);
+    std::memcpy(out + padding, text, CharBlockSize);
   }
   return out + n + padding;
 }
@@ -124,8 +85,8 @@ constexpr std::size_t FieldRoom = FieldWidthLimit + ShortTextBlock;
   }
   // The digits are written backwards to end at `number`, with a whole block
   // readable from their first.
-  std::array<char, 2 * ShortTextBlock> digits{};
-  char *const number = digits.data() + ShortTextBlock;
+  std::array<char, 2 * CharBlockSize> digits{};
+  char *const number = digits.data() + CharBlockSize;
   char *first = number;
   auto magnitude = static_cast<unsigned>(value);
   if (value < 0) magnitude = 0U - magnitude;
@@ -167,7 +128,7 @@ std::size_t widthOf(int given) { return given < 0 ? 0U - static_cast<unsigned>(g
 
 char *expandPiece(char *piece, std::size_t capacity, const char *format, va_list args) {
   if (capacity < PieceCapacity) return nullptr;
-  const Room room{piece + capacity - 1, piece + capacity - 1 - CopyBlock};
+  const Room room{piece + capacity - 1};
   // `out` and the format are kept in locals, which no store of text can
   // change.
   char *out = piece;
@@ -234,7 +195,7 @@ char *expandPiece(char *piece, std::size_t capacity, const char *format, va_list
       }
       case 'c': {
         if (zeros) return nullptr;
-        ShortText c{};
+        CharBlock c{};
         c[0] = static_cast<char>(va_arg(args, int));
         if ((out = shortField(out, room, c.data(), 1, width, left, ' ')) == nullptr) return nullptr;
         break;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 
+#include "core/copy_text.h"
 #include "core/sink.h"
 
 #if defined(__SSE2__) && !defined(ZELKTRACE_PORTABLE)
@@ -42,22 +43,9 @@ class TraceText {
   std::size_t add(const char *text) {
     const char *from = text;
     for (;;) {
-      // A local count, which the stores of characters cannot change, and
-      // the room tested once for each eight characters.
-      std::size_t used = used_;
-      char *const out = text_.data();
-      while (Capacity - used >= Unroll) {
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < Unroll; ++i) {
-          if (*from == '\0') {
-            used_ = used;
-            return static_cast<std::size_t>(from - text);
-          }
-          out[used++] = *from++;
-        }
-      }
-      while (used < Capacity && *from != '\0') out[used++] = *from++;
-      used_ = used;
+      char *out = text_.data() + used_;
+      from = copyText(out, text_.data() + Capacity, from);
+      used_ = static_cast<std::size_t>(out - text_.data());
       if (*from == '\0') return static_cast<std::size_t>(from - text);
       write();
     }
@@ -115,7 +103,6 @@ class TraceText {
 
  private:
   static constexpr std::size_t Capacity = 4096;
-  static constexpr std::size_t Unroll = 8;
   static constexpr std::size_t Wide = 16;  // bytes read and written at once
   std::array<char, Capacity> text_;
   std::size_t used_ = 0;
