@@ -95,11 +95,7 @@ const char *json_getValue(const char *text, const SearchKey &key, char *out, std
 }
 
 void json_findValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
-  std::array<IndexedValue, KeySetCapacity> indexed;
-  if (json_findIndexedValues(text, set, indexed)) {
-    for (std::size_t k = 0; k < set.size && k < found.size(); ++k) found[k] = {indexed[k].value, indexed[k].end};
-    return;
-  }
+  if (json_findIndexedValues(text, set, found)) return;
   for (std::size_t k = 0; k < set.size && k < found.size(); ++k) found[k] = findValue(text, set.keys[k], true);
 }
 

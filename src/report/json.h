@@ -30,13 +30,6 @@ const char *json_findArray(const char *text, const SearchKey &key);
 // bytes in the copy are shown as '.', so a report cannot drive the terminal.
 const char *json_getValue(const char *text, const SearchKey &key, char *out, std::size_t capacity);
 
-// A key's value as the lookups find it: its first character (nullptr when
-// the key is absent) and the character that ends it (a string's closing
-// quote, the first character after a scalar's run, or the terminator).
-struct FoundValue {
-  const char *value = nullptr;
-  const char *end = nullptr;
-};
 
 // Looks up each key of `set` in `text` as json_getValue does, into the
 // same place of `found`; one walk over the text where it can. For the

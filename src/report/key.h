@@ -140,6 +140,14 @@ struct KeySet {
   }
 };
 
+// A key's value as the lookups find it: its first character (nullptr when
+// the key is absent) and the character that ends it (a string's closing
+// quote, the first character after a scalar's run, or the terminator).
+struct FoundValue {
+  const char *value = nullptr;
+  const char *end = nullptr;
+};
+
 // Whether the key and then a quote stand at `p`, letters compared without
 // regard to case.
 inline bool matchesKey(const unsigned char *p, const SearchKey &key) {

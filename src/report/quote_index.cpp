@@ -341,7 +341,7 @@ IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool 
   return valueAfter(findPair(span.from, span.limit, key), span, wantEnd);
 }
 
-bool json_findIndexedValues(const char *text, const KeySet &set, std::span<IndexedValue> found) {
+bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
   Span span;
   if (quoteIndex == nullptr || set.size > found.size() || !locate(text, span)) return false;
   std::array<std::uint16_t, KeySetCapacity> pairOf;
@@ -365,7 +365,10 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Index
     pairOf[k] = static_cast<std::uint16_t>(pair);
     --missing;
   }
-  for (std::size_t k = 0; k < set.size; ++k) found[k] = valueAfter(pairOf[k], span, true);
+  for (std::size_t k = 0; k < set.size; ++k) {
+    const IndexedValue value = valueAfter(pairOf[k], span, true);
+    found[k] = {value.value, value.end};
+  }
   return true;
 }
 

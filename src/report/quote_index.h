@@ -94,11 +94,11 @@ struct IndexedValue {
 IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd);
 
 // The values of the keys of `set` in the text from `text` on, each as
-// json_findIndexedValue finds it with `wantEnd`, in one walk over the text's
+// json_findIndexedValue finds it with `wantEnd` (its value and end), in one walk over the text's
 // quotes: for the fields of an array element, which are all looked up from
 // its start. False when the index in use does not cover `text`; then
 // `found` means nothing.
-bool json_findIndexedValues(const char *text, const KeySet &set, std::span<IndexedValue> found);
+bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found);
 
 // Notes that `copy` holds `length` characters copied from `source`, so that
 // lookups in the copy can use the index of the text it came from. The copy
