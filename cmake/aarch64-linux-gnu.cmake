@@ -1,14 +1,5 @@
-# Cross build for aarch64-linux-gnu with Debian's cross compiler
-# (g++-aarch64-linux-gnu). The tests run under qemu-user, called directly with the
-# target's library root, so no binfmt_misc registration is needed; the golden
-# and process tests start the program through the same emulator.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for 64-bit ARM (aarch64-linux-gnu); see debian-cross.cmake.
+set(CROSS_TRIPLET aarch64-linux-gnu)
+set(CROSS_QEMU qemu-aarch64)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
