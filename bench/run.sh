@@ -597,6 +597,8 @@ instructions_per_byte() {
 
 # count_instructions: INSNS[MIX,c] and INSNS[MIX,yardstick], per input byte
 # on the mix's counting sample, in the optimised builds that are timed.
+# valgrind offers no AVX-512, so where the yardstick's indexer would use it
+# the count is of its AVX2 kernel; zelktrace runs the same code either way.
 count_instructions() {
   [ "$COUNT" = 1 ] || return 0
   local mix
