@@ -43,8 +43,9 @@
 //     route taken from a later one; here keys are the object's own and a
 //     value is used whole;
 //   - keeping control bytes of a value out of the trace.
-// So its output matches zelktrace -c's first trace line and NODES routes on
-// the generated streams, but not byte for byte in general.
+// So on the generated streams its output matches zelktrace -c's first trace
+// line (less the info text or " CRC=" that a DATA frame adds to it) and the
+// NODES routes, but not byte for byte in general.
 #include <simdjson.h>
 #include <unistd.h>
 
