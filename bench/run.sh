@@ -15,6 +15,15 @@
 #               against cat | cat (reading the file, cat's output to
 #               /dev/null costs it next to nothing); each
 #               the median wall time of several runs on the same stream.
+#   yardstick   per mix: zelktrace -c against bench/yardstick, a small
+#               program on simdjson's On-Demand API that reads the same
+#               reports strictly and writes their L2 line and the NODES
+#               routes (built when Debian's libsimdjson-dev is installed,
+#               which this script does when it is missing; skipped without
+#               it), timed in the same rounds: -c's speed as a ratio to it;
+#               and the instructions per input byte of each (callgrind on the
+#               counting sample, less start-up), repeatable where times on a
+#               busy machine are not.
 #   kinds       reports/s and MB/s of zelktrace -c for each kind alone.
 #   work        field lookups and pieces of text per report: calls to
 #               json_findObject and json_getValue (every lookup of one key is
@@ -45,7 +54,8 @@
 #                        build goes to BENCH_BUILD-count)
 #   BENCH_BASELINE       a zelktrace binary to compare with side by side,
 #                        e.g. one built from an older commit (default none)
-#   BENCH_COUNT          0 skips the work section (default 1)
+#   BENCH_COUNT          0 skips counting under callgrind: the work section
+#                        and the instructions per byte (default 1)
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
@@ -171,6 +181,7 @@ run_command() {
     cat) cat ;;
     jq) jq -c . ;;
     c) "$ZELKTRACE" -c ;;
+    yardstick) "$YARDSTICK" ;;
     defaults) "$ZELKTRACE" ;;
     full) "$ZELKTRACE" -c -j -H -W ;;
     filter) "$ZELKTRACE" -c -r "$RARE" ;;
@@ -534,14 +545,153 @@ targets_section() {
 }
 
 # ---------------------------------------------------------------------------
+# The yardstick: zelktrace against bench/yardstick, a small program on
+# simdjson's On-Demand API that reads the same streams strictly and writes
+# the L2 line and the NODES routes (what it does and does not do is at the
+# top of yardstick.cpp); and the instructions zelktrace -c spends per input
+# byte, which a busy machine does not disturb as it does times.
+
+YARDSTICK=
+declare -A INSNS
+
+# libsimdjson-dev, which only the yardstick needs; without it the yardstick
+# is skipped, and the rest of the benchmark runs as before.
+install_yardstick_tools() {
+  [ -f /usr/include/simdjson.h ] && return 0
+  export DEBIAN_FRONTEND=noninteractive
+  if ! { apt-get update -q >/dev/null && apt-get install -y -q libsimdjson-dev >/dev/null; }; then
+    echo "bench: could not install libsimdjson-dev" >&2
+  fi
+}
+
+# build_yardstick: the yardstick, when the build found simdjson.
+build_yardstick() {
+  if grep -qx 'ZELKTRACE_YARDSTICK:INTERNAL=ON' "$BUILD/CMakeCache.txt"; then
+    cmake --build "$BUILD" -j 2 --target yardstick >/dev/null
+    YARDSTICK=$BUILD/bench/yardstick
+    echo "== yardstick: $YARDSTICK, $("$YARDSTICK" --implementation)"
+  else
+    echo "== yardstick skipped: it needs simdjson (Debian package libsimdjson-dev)"
+  fi
+  echo
+}
+
+# instructions FILE COMMAND...: instructions (callgrind's Ir) of one run of
+# COMMAND reading FILE, its output thrown away.
+instructions() {
+  local file=$1 profile=$OUT/instructions.callgrind
+  shift
+  valgrind --tool=callgrind --callgrind-out-file="$profile" "$@" <"$file" >/dev/null 2>"$profile.log"
+  awk '/^totals:/ { print $2 }' "$profile"
+}
+
+# instructions_per_byte FILE COMMAND...: instructions per byte of FILE, less
+# the start-up (loading, the banner), counted on an empty input.
+instructions_per_byte() {
+  local file=$1 start all
+  shift
+  start=$(instructions /dev/null "$@")
+  all=$(instructions "$file" "$@")
+  awk -v start="$start" -v all="$all" -v bytes="$(stat -c %s "$file")" 'BEGIN { printf "%.2f", (all - start) / bytes }'
+}
+
+# count_instructions: INSNS[MIX,c] and INSNS[MIX,yardstick], per input byte
+# on the mix's counting sample, in the optimised builds that are timed.
+# valgrind offers no AVX-512, so where the yardstick's indexer would use it
+# the count is of its AVX2 kernel; zelktrace runs the same code either way.
+count_instructions() {
+  [ "$COUNT" = 1 ] || return 0
+  local mix
+  echo "== counting instructions per input byte under callgrind"
+  for mix in "${MIXES[@]}"; do
+    INSNS[$mix,c]=$(instructions_per_byte "$OUT/$mix-count.json" "$ZELKTRACE" -c)
+    if [ -n "$YARDSTICK" ]; then
+      INSNS[$mix,yardstick]=$(instructions_per_byte "$OUT/$mix-count.json" "$YARDSTICK")
+    fi
+  done
+  rm -f "$OUT/instructions.callgrind" "$OUT/instructions.callgrind.log"
+  echo
+}
+
+# yardstick_section: zelktrace -c and the yardstick timed in the same rounds
+# on each mix, with -c's speed as a ratio to the yardstick's.
+yardstick_section() {
+  local mix name
+  echo "== yardstick: zelktrace -c against simdjson On-Demand (median of $RUNS runs taken in turn; output to /dev/null)"
+  if [ -z "$YARDSTICK" ]; then
+    echo "   skipped: it needs simdjson (Debian package libsimdjson-dev)"
+  else
+    printf "%-26s %8s %9s %8s %9s %11s\n" "" "wall s" "MB/s" "CPU s" "MB/CPU-s" "instr/byte"
+  fi
+  yardstick_row() {  # yardstick_row LABEL KEY, on $mix
+    awk -v label="$1" -v s="${SECS[$name,$2]}" -v cpu="${CPUS[$name,$2]}" -v bytes="${SIZE[$mix]}" \
+        -v insns="${INSNS[$mix,$2]:--}" 'BEGIN {
+      printf "%-26s %8.3f %9.1f %8.3f %9.1f %11s\n",
+             label, s, bytes / s / 1e6, cpu, (cpu > 0 ? bytes / cpu / 1e6 : 0), insns }'
+  }
+  for mix in "${MIXES[@]}"; do
+    if [ -z "$YARDSTICK" ]; then
+      if [ "$COUNT" = 1 ]; then echo "   $mix: zelktrace -c ${INSNS[$mix,c]} instructions per input byte"; fi
+      continue
+    fi
+    # Timed under a name of their own, so that the throughput table's
+    # figures for the mix stay as they were measured there.
+    name=yardstick-$mix
+    ln -sf "$mix.json" "$OUT/$name.json"
+    time_rounds "$name" "$RUNS" yardstick c
+    yardstick_row "$mix: yardstick" yardstick
+    yardstick_row "$mix: zelktrace -c" c
+    awk -v ys="${SECS[$name,yardstick]}" -v zs="${SECS[$name,c]}" -v yc="${CPUS[$name,yardstick]}" \
+        -v zc="${CPUS[$name,c]}" -v yi="${INSNS[$mix,yardstick]:-0}" -v zi="${INSNS[$mix,c]:-0}" 'BEGIN {
+      printf "   -c as a ratio to the yardstick: %.2fx its speed in wall time, %.2fx in CPU time", ys / zs, (zc > 0 ? yc / zc : 0)
+      if (zi > 0 && yi > 0) printf ", %.2fx its instructions per byte", zi / yi
+      printf "\n" }'
+  done
+  if [ -n "$YARDSTICK" ]; then echo "   the yardstick writes the L2 line and the NODES routes only"; fi
+  if [ "$COUNT" = 1 ]; then
+    echo "   instructions per byte: callgrind on the $COUNT_BYTES-byte sample, less start-up (an empty input's count)"
+  fi
+  echo
+}
+
+# yardstick_targets: the targets of the instruction count and the yardstick,
+# met or MISSED, printed straight after the others.
+yardstick_targets() {
+  local mix cpu wall
+  for mix in "${MIXES[@]}"; do
+    if [ "$COUNT" = 1 ]; then
+      verdict "$mix: -c at most 17 instructions per input byte (${INSNS[$mix,c]})" "${INSNS[$mix,c]} <= 17"
+    else
+      echo "   see     $mix: -c at most 17 instructions per input byte (BENCH_COUNT=1 counts them)"
+    fi
+  done
+  if [ -n "$YARDSTICK" ]; then
+    # By CPU time, which a machine shared with other work disturbs less.
+    cpu=$(awk -v y="${CPUS[yardstick-routing,yardstick]}" -v c="${CPUS[yardstick-routing,c]}" \
+      'BEGIN { printf "%.2f", (c > 0 ? y / c : 0) }')
+    wall=$(awk -v y="${SECS[yardstick-routing,yardstick]}" -v c="${SECS[yardstick-routing,c]}" \
+      'BEGIN { printf "%.2f", y / c }')
+    verdict "routing: -c at least as fast as the simdjson yardstick (${cpu}x in CPU time, ${wall}x in wall time)" \
+      "$cpu >= 1"
+  else
+    echo "   see     routing: -c at least as fast as the simdjson yardstick (skipped: no simdjson)"
+  fi
+}
+
+# ---------------------------------------------------------------------------
 install_missing_tools
+install_yardstick_tools
 build
+build_yardstick
 generate_streams
 count_work
+count_instructions
 for mix in "${MIXES[@]}"; do throughput_table "$mix"; done
+yardstick_section
 kind_table
 hostile_table
 memory_section
 latency_section
 capture_section
 targets_section
+yardstick_targets
