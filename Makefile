@@ -23,9 +23,14 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target zelktrace
 	TZ=UTC $(BUILD)/zelktrace -l < examples/traffic.json
 
-# ctest names skipped tests without their reason; the script adds it.
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+# Fails at once, in one line, when the build has no tests (GoogleTest
+# missing). ctest names skipped tests without their reason; the script adds
+# it.
+test: configure
+	@reason=$$(sed -n 's/^ZELKTRACE_NO_TESTS:INTERNAL=//p' $(BUILD)/CMakeCache.txt); \
+	if [ -n "$$reason" ]; then echo "make test: $$reason" >&2; exit 1; fi
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS); status=$$?; \
 	bash tests/e2e/skip_reasons.sh $(BUILD); exit $$status
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
