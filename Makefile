@@ -24,14 +24,13 @@ run: configure
 	TZ=UTC $(BUILD)/zelktrace -l < examples/traffic.json
 
 # Fails at once, in one line, when the build has no tests (GoogleTest
-# missing). ctest names skipped tests without their reason; the script adds
-# it.
+# missing); otherwise prints a line of progress at each quarter, each
+# failure in full, ctest's summary and why any test was skipped.
 test: configure
 	@reason=$$(sed -n 's/^ZELKTRACE_NO_TESTS:INTERNAL=//p' $(BUILD)/CMakeCache.txt); \
 	if [ -n "$$reason" ]; then echo "make test: $$reason" >&2; exit 1; fi
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS); status=$$?; \
-	bash tests/e2e/skip_reasons.sh $(BUILD); exit $$status
+	bash tests/run_tests.sh $(BUILD) $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
