@@ -5,10 +5,11 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+DESTDIR ?=
 # cmake --build runs make again; its directory lines are only noise here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build run test sanitize install clean
+.PHONY: all configure build run test sanitize install uninstall clean
 
 all: build
 
@@ -36,8 +37,26 @@ test: configure
 sanitize:
 	$(MAKE) test BUILD=$(SANITIZE_BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DZELKTRACE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Only the program is built, and installed stripped with its manual page and
+# bash completion under $(DESTDIR)$(PREFIX). cmake lists what it installed
+# in $(BUILD)/install_manifest.txt (without DESTDIR), and `make uninstall`
+# (given the same DESTDIR) removes exactly those files, then the list.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zelktrace
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --strip --prefix '$(PREFIX)'
+
+uninstall:
+	@manifest='$(BUILD)/install_manifest.txt'; root='$(DESTDIR)'; \
+	[ -f "$$manifest" ] || { echo "make uninstall: no $$manifest: nothing was installed from $(BUILD)" >&2; exit 1; }; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  [ -n "$$file" ] || continue; \
+	  if [ -e "$$root$$file" ] || [ -L "$$root$$file" ]; then \
+	    rm -f -- "$$root$$file" || exit 1; echo "-- Removed: $$root$$file"; \
+	  else \
+	    echo "-- Already gone: $$root$$file"; \
+	  fi; \
+	done < "$$manifest"; \
+	rm -f -- "$$manifest"
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) $(addprefix build-cross-,$(CROSS_TARGETS))
