@@ -61,10 +61,17 @@ uninstall:
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) $(addprefix build-cross-,$(CROSS_TARGETS))
 
-# The Debian package, built into $(DEB_BUILD) with all of Debian's hardening flags.
+# The Debian package, built into $(DEB_BUILD) with all of Debian's hardening
+# flags. CPack finds the library dependencies with dpkg-shlibdeps, and the
+# programs among the packed files with `file`.
 DEB_BUILD ?= build-deb
+DEB_TOOLS = dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file
 .PHONY: deb
 deb:
+	@for tool in $(DEB_TOOLS); do \
+	  command -v $${tool%%:*} >/dev/null || \
+	    { echo "make deb: $${tool%%:*} is missing: apt-get install $${tool#*:}" >&2; exit 1; }; \
+	done
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS 2>/dev/null) $$(dpkg-buildflags --get CXXFLAGS 2>/dev/null)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS 2>/dev/null)" \
