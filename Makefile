@@ -5,10 +5,11 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+DESTDIR ?=
 # cmake --build runs make again; its directory lines are only noise here.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build run test sanitize install clean
+.PHONY: all configure build run test sanitize install uninstall clean
 
 all: build
 
@@ -23,25 +24,54 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target zelktrace
 	TZ=UTC $(BUILD)/zelktrace -l < examples/traffic.json
 
-# ctest names skipped tests without their reason; the script adds it.
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
-	bash tests/e2e/skip_reasons.sh $(BUILD); exit $$status
+# Fails at once, in one line, when the build has no tests (GoogleTest
+# missing); otherwise prints a line of progress at each quarter, each
+# failure in full, ctest's summary and why any test was skipped.
+test: configure
+	@reason=$$(sed -n 's/^ZELKTRACE_NO_TESTS:INTERNAL=//p' $(BUILD)/CMakeCache.txt); \
+	if [ -n "$$reason" ]; then echo "make test: $$reason" >&2; exit 1; fi
+	cmake --build $(BUILD) -j $(JOBS)
+	bash tests/run_tests.sh $(BUILD) $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	$(MAKE) test BUILD=$(SANITIZE_BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DZELKTRACE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Only the program is built, and installed stripped with its manual page and
+# bash completion under $(DESTDIR)$(PREFIX). cmake lists what it installed
+# in $(BUILD)/install_manifest.txt (without DESTDIR), and `make uninstall`
+# (given the same DESTDIR) removes exactly those files, then the list.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zelktrace
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --strip --prefix '$(PREFIX)'
+
+uninstall:
+	@manifest='$(BUILD)/install_manifest.txt'; root='$(DESTDIR)'; \
+	[ -f "$$manifest" ] || { echo "make uninstall: no $$manifest: nothing was installed from $(BUILD)" >&2; exit 1; }; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  [ -n "$$file" ] || continue; \
+	  if [ -e "$$root$$file" ] || [ -L "$$root$$file" ]; then \
+	    rm -f -- "$$root$$file" || exit 1; echo "-- Removed: $$root$$file"; \
+	  else \
+	    echo "-- Already gone: $$root$$file"; \
+	  fi; \
+	done < "$$manifest"; \
+	rm -f -- "$$manifest"
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) $(addprefix build-cross-,$(CROSS_TARGETS))
 
-# The Debian package, built into $(DEB_BUILD) with all of Debian's hardening flags.
+# The Debian package, built into $(DEB_BUILD) with all of Debian's hardening
+# flags. CPack finds the library dependencies with dpkg-shlibdeps, and the
+# programs among the packed files with `file`.
 DEB_BUILD ?= build-deb
+DEB_TOOLS = dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file
 .PHONY: deb
 deb:
+	@for tool in $(DEB_TOOLS); do \
+	  command -v $${tool%%:*} >/dev/null || \
+	    { echo "make deb: $${tool%%:*} is missing: apt-get install $${tool#*:}" >&2; exit 1; }; \
+	done
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS 2>/dev/null) $$(dpkg-buildflags --get CXXFLAGS 2>/dev/null)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS 2>/dev/null)" \

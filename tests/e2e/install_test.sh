@@ -1,31 +1,78 @@
 #!/usr/bin/env bash
-# `cmake --install` puts the program and its manual page where a packager
-# expects them, and the installed program runs.
+# What `make install` lays out, and what `make uninstall` takes away: the
+# program, stripped, its manual page and its bash completion under a
+# DESTDIR and a prefix in a temporary directory; the installed program runs;
+# uninstalling removes exactly the installed files and leaves a file that
+# was already there beside them.
 #
-# Usage: install_test.sh CMAKE BUILD_DIR MANPAGE BINDIR MANDIR
-# (BINDIR and MANDIR relative to the install prefix)
+# The install is the one `make install` runs once the program is built
+# (cmake --install --strip); the uninstall is `make uninstall` itself. cmake
+# writes its list of installed files into the build directory, where a
+# real `make install` keeps its own: that list is put back afterwards.
+#
+# Usage: install_test.sh CMAKE SOURCE_DIR BUILD_DIR MANPAGE COMPLETION BINDIR MANDIR DATADIR
+# (BINDIR, MANDIR and DATADIR relative to the install prefix)
 set -euo pipefail
 
 cmake=$1
-build=$2
-page=$3
-bindir=$4
-mandir=$5
+source=$2
+build=$3
+page=$4
+completion=$5
+bindir=$6
+mandir=$7
+datadir=$8
 
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+require_tool make
+require_tool readelf
 
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+work=$(mktemp -d)
+manifest=$build/install_manifest.txt
+kept=$work/install_manifest.txt
+[ -f "$manifest" ] && cp -p "$manifest" "$kept"
+restore() {
+  if [ -f "$kept" ]; then mv -f "$kept" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap restore EXIT
 
-program="$prefix/$bindir/zelktrace"
+destdir=$work/root
+prefix=/opt/zelk
+root=$destdir$prefix
+mkdir -p "$root/$bindir"
+echo "someone else's program" >"$root/$bindir/other"
+
+DESTDIR=$destdir "$cmake" --install "$build" --strip --prefix "$prefix" >/dev/null ||
+  fail "cmake --install failed"
+
+program=$root/$bindir/zelktrace
+installed_page=$root/$mandir/man1/zelktrace.1
+installed_completion=$root/$datadir/bash-completion/completions/zelktrace
 [ -x "$program" ] || fail "no executable $program"
-installed_page="$prefix/$mandir/man1/zelktrace.1"
 [ -f "$installed_page" ] || fail "no manual page $installed_page"
 cmp -s "$page" "$installed_page" || fail "the installed manual page differs from $page"
+[ -f "$installed_completion" ] || fail "no bash completion $installed_completion"
+cmp -s "$completion" "$installed_completion" || fail "the installed bash completion differs from $completion"
+sections=$(readelf -S -W "$program") || fail "readelf cannot read $program"
+! grep -qE ' \.(symtab|debug_info) ' <<<"$sections" || fail "the installed program is not stripped"
 
 help=$("$program" -h) || fail "the installed zelktrace -h failed"
 grep -q '^Usage: zelktrace \[options\]$' <<<"$help" || fail "the installed zelktrace does not show its help"
-echo "PASS: binary and manual page installed under $prefix"
+
+# The list holds every installed file, by its path without DESTDIR.
+installed=$(cd "$destdir" && find . -type f ! -path "./${prefix#/}/$bindir/other" | sed 's/^\.//' | sort)
+listed=$(sort "$manifest")
+[ "$installed" = "$listed" ] ||
+  fail "the list of installed files does not match the files:"$'\n'"$listed"$'\n'"installed:"$'\n'"$installed"
+
+# A make started by ctest under `make test` must not take that make's
+# variables or job server.
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C "$source" uninstall BUILD="$build" DESTDIR="$destdir" >/dev/null ||
+  fail "make uninstall failed"
+left=$(cd "$destdir" && find . -type f | sed 's/^\.//')
+[ "$left" = "$prefix/$bindir/other" ] || fail "after make uninstall, the files left are not just the one already there:"$'\n'"$left"
+[ ! -e "$manifest" ] || fail "make uninstall kept the list of the files it removed"
+echo "PASS: program (stripped), manual page and completion installed and uninstalled under $destdir"

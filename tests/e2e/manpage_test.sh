@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The manual page renders without a single groff warning, carries the
-# program's version, documents every option of the help text as an option
-# entry, with the same argument word, in the help text's order, and has the
-# sections on report keys, exit status, diagnostics and reporting bugs.
+# The manual page renders without a single groff warning, shows its colour
+# sequences as they are typed, carries the program's version, documents
+# every option of the help text as an option entry, with the same argument
+# word, in the help text's order, and has the sections on report keys, exit
+# status, diagnostics and reporting bugs.
 #
 # Usage: manpage_test.sh MANPAGE ZELKTRACE
 set -euo pipefail
@@ -23,6 +24,19 @@ warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page: $warn
 rendered=$(groff -man -Tascii -P-cbou "$page" 2>/dev/null)
 options=$(sed -n '/^OPTIONS$/,/^[A-Z]/p' <<<"$rendered")
 [ -n "$options" ] || fail "no OPTIONS section"
+
+# The colour sequences the page quotes read as they are typed at a shell,
+# \e[0m or \033[0m. In groff source \e prints groff's escape character, a
+# bare backslash, so "\e[0m" written as is reads "\[0m", and a raw "\033"
+# reads " 33": every backslash shown must begin a sequence, and every
+# sequence must begin with one.
+stray=$(sed -E 's/\\(e|033)\[//g' <<<"$rendered" | grep -n '\\' || true)
+[ -z "$stray" ] || fail "a backslash on the rendered page begins no escape sequence:"$'\n'"$stray"
+sequences=$(grep -oE '[^[:space:](]*\[[0-9]+[;m]' <<<"$rendered" || true)
+[ -n "$sequences" ] || fail "the page quotes no colour sequence"
+while IFS= read -r sequence; do
+  [[ $sequence =~ ^\\(e|033)\[ ]] || fail "the page shows the colour sequence '$sequence' without \\e or \\033"
+done <<<"$sequences"
 
 help=$("$zelktrace" -h) || fail "zelktrace -h failed"
 
