@@ -203,11 +203,17 @@ constexpr int HelpFieldWidth = 30;
 
 constexpr std::size_t textLength(const char *text) { return std::char_traits<char>::length(text); }
 
+constexpr std::size_t helpFieldLength(const Option &o) {
+  const std::size_t argument =
+      o.argument == nullptr ? 0 : textLength(o.argument) + textLength(o.argumentOptional ? "[=<>]" : "=<>");
+  return textLength("-x, --") + textLength(o.name) + argument;
+}
+
 static_assert([] {
   for (const Option &o : options) {
-    const std::size_t length = 4 + 2 + textLength(o.name) +
-                               (o.argument == nullptr ? 0 : textLength(o.argument) + (o.argumentOptional ? 5 : 3));
-    if (length + 2 > static_cast<std::size_t>(HelpFieldWidth) || length >= HelpFieldCapacity) return false;
+    const std::size_t length = helpFieldLength(o);
+    if (length + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth) || length >= HelpFieldCapacity)
+      return false;
   }
   return true;
 }(), "every help field fits its column");
@@ -281,18 +287,24 @@ constexpr std::array FrameTypes{"I",  "RR", "RNR", "REJ", "SREJ", "UI",  "SABM",
                                 "SABME", "DISC", "DM", "UA", "FRMR", "XID", "TEST"};
 constexpr std::array Protocols{"NET/ROM", "IP", "ARP", "DATA"};
 
-// Whether `word` ("--name" or "--name=value") begins a long name; its length
-// up to the '=' in `nameLength`.
-bool namePrefixOf(const char *word, std::size_t nameLength, const char *name) {
-  return std::strncmp(word + 2, name, nameLength) == 0;
+// The two dashes that begin a long name.
+constexpr std::size_t DashesLength = textLength("--");
+
+// Whether the name in `word` ("--name" or "--name=value", the name being
+// `nameLength` long) begins the option's long name or its other spelling.
+bool beginsName(const char *word, std::size_t nameLength, const Option &o) {
+  const auto begins = [&](const char *name) {
+    return name != nullptr && std::strncmp(word + DashesLength, name, nameLength) == 0;
+  };
+  return begins(o.name) || begins(o.alias);
 }
 
 // One line for a word that begins with "--" and that getopt_long could not
 // take: unknown, ambiguous, or given an argument it does not take or
 // missing the one it needs.
 void sayBadLongOption(const char *word, int result) {
-  const std::size_t nameLength = std::strcspn(word + 2, "=");
-  const int shown = static_cast<int>(nameLength + 2);
+  const std::size_t nameLength = std::strcspn(word + DashesLength, "=");
+  const int shown = static_cast<int>(DashesLength + nameLength);
   if (result == ':') {
     say("option '%.*s' requires an argument; %s", shown, word, TryHelp);
     return;
@@ -301,11 +313,9 @@ void sayBadLongOption(const char *word, int result) {
     say("option '%.*s' doesn't allow an argument; %s", shown, word, TryHelp);
     return;
   }
-  // Options whose name or alias begins with the word's name.
   std::size_t matches = 0;
   for (const Option &o : options)
-    if (namePrefixOf(word, nameLength, o.name) || (o.alias != nullptr && namePrefixOf(word, nameLength, o.alias)))
-      ++matches;
+    if (beginsName(word, nameLength, o)) ++matches;
   if (matches < 2) {
     say("unrecognized option '%s'; %s", word, TryHelp);
     return;
@@ -313,7 +323,7 @@ void sayBadLongOption(const char *word, int result) {
   std::fprintf(stderr, "zelktrace: option '%.*s' is ambiguous (", shown, word);
   const char *separator = "";
   for (const Option &o : options)
-    if (namePrefixOf(word, nameLength, o.name) || (o.alias != nullptr && namePrefixOf(word, nameLength, o.alias))) {
+    if (beginsName(word, nameLength, o)) {
       std::fprintf(stderr, "%s--%s", separator, o.name);
       separator = ", ";
     }
@@ -361,8 +371,8 @@ Reading readOptions(int argc, char **argv, Said &said) {
   bool freshWord = true;
   for (;;) {
     const int before = optind;
-    const bool longWord = freshWord && before < argc && std::strncmp(argv[before], "--", 2) == 0 &&
-                          argv[before][2] != '\0';
+    const bool longWord = freshWord && before < argc && std::strncmp(argv[before], "--", DashesLength) == 0 &&
+                          argv[before][DashesLength] != '\0';
     const int code = getopt_long(argc, argv, OptionLetters.data(), LongOptions.data(), nullptr);
     if (code == -1) break;
     freshWord = optind != before;
