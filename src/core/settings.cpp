@@ -13,6 +13,8 @@ FilterText AllFilter{};
 FilterText ProtoFilter{};
 FilterText TypeFilter{};
 const char *CaptureFile = "";
+std::int64_t TraceLimit = 0;
+bool ShowStats = false;
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -21,4 +23,6 @@ void resetSettings() {
   for (FilterText *filter : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
     filter->fill('\0');
   CaptureFile = "";
+  TraceLimit = 0;
+  ShowStats = false;
 }

@@ -45,6 +45,11 @@ extern FilterText ProtoFilter;
 extern FilterText TypeFilter;
 // The capture file name exactly as given on the command line ("" = none).
 extern const char *CaptureFile;
+// --count: the run ends once this many traces have been written; 0 for no
+// limit.
+extern std::int64_t TraceLimit;
+// --stats: the summary line on standard error when the run ends.
+extern bool ShowStats;
 
 inline bool traceOn(std::int32_t flag) { return (TraceFlags & flag) != 0; }
 

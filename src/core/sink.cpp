@@ -14,6 +14,7 @@
 #include "core/piece.h"
 #include "core/settings.h"
 #include "core/stop.h"
+#include "core/tally.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void writeOut(Output &out) {
     const ssize_t wrote = write(out.fd, out.buffer.data() + done, out.used - done);
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
+      if (&out == &capture) tallyCaptured(static_cast<std::size_t>(wrote));
       continue;
     }
     const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either

@@ -1,18 +1,27 @@
 // Stop signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT are only recorded when
 // they arrive; the run then ends at a clean point with both outputs flushed.
+// SIGUSR1, the summary signal, is recorded the same way and ends nothing.
 #pragma once
 
 // Installs the recording handler for every stop signal that was not ignored
 // when the program started (nohup, background jobs), without automatic
-// restart, so that a wait for input or output is interrupted.
+// restart, so that a wait for input or output is interrupted; and, the same
+// way, for the summary signal.
 void catchStopSignals();
 
 // The stop signal that has arrived, or 0.
 int stopSignal();
 
+// True once after each SIGUSR1 (several before a look count as one): the
+// summary line is wanted.
+bool takeSummaryRequest();
+bool summaryRequested();
+
 // Waits until `fd` is ready for `events` (POLLIN or POLLOUT). The stop
 // signals can interrupt the wait and nothing else: returns false when a stop
-// signal has arrived, before or during the wait.
+// signal has arrived, before or during the wait. A wait for input also ends
+// when a summary is requested, so that its line is written while input
+// idles (summaryRequested() then says so).
 bool waitUntilReady(int fd, short events);
 
 // Ends the process with the stop signal that arrived, by its default action,

@@ -173,13 +173,13 @@ void writeLayer3(const char *text, const char *ptcl) {
 
 }  // namespace
 
-int process_json(const char *text) {
+ReportOutcome process_json(const char *text) {
   Field<80> recordType{};
   if (json_getValue(text, "@type", recordType) == nullptr) {
     if (traceOn(TRACE_WARN)) writeScreenDirect("[missing '@type']\n");
-    return 0;
+    return ReportOutcome::NotATrace;
   }
-  if (!equals(recordType.data(), "L2Trace")) return 0;
+  if (!equals(recordType.data(), "L2Trace")) return ReportOutcome::NotATrace;
 
   Frame f;
   // Replays of a whole network's traffic are usually cut down to one node.
@@ -188,20 +188,20 @@ int process_json(const char *text) {
   // dropped before the rest of its fields are looked up.
   if (!traceOn(TRACE_WARN) && isSet(ReportFilter) &&
       json_getValue(text, "reportFrom", f.reportFrom) != nullptr && differs(ReportFilter, f.reportFrom.data()))
-    return 0;
+    return ReportOutcome::FilteredOut;
   if (json_getValue(text, "reportFrom", f.reportFrom) == nullptr ||
       json_getValue(text, "port", f.port) == nullptr ||
       json_getValue(text, "srce", f.srce) == nullptr ||
       json_getValue(text, "dest", f.dest) == nullptr ||
       json_getValue(text, "l2Type", f.l2Type) == nullptr) {
     if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
-    return 0;
+    return ReportOutcome::NotATrace;
   }
   json_getValue(text, "dirn", f.dirn);
   json_getValue(text, "isRF", f.isRF);
   json_getValue(text, "ptcl", f.ptcl);
 
-  if (!selected(f)) return 0;
+  if (!selected(f)) return ReportOutcome::FilteredOut;
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(f.isRF[0], f.dirn[0]));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
@@ -217,5 +217,5 @@ int process_json(const char *text) {
   }
   writeLayer3(text, f.ptcl.data());
   uprintf("\n");
-  return 0;
+  return ReportOutcome::Traced;
 }

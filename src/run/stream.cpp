@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/stop.h"
+#include "core/tally.h"
 #include "decode/l2.h"
 
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
@@ -21,12 +22,13 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
     size -= step.used;
     if (step.outcome == Framing::Report) {
       json_useQuoteIndex(r.text.data(), step.length, &r.quotes);
-      process_json(r.text.data());
+      tallyReport(process_json(r.text.data()));
       json_useQuoteIndex(nullptr, 0, nullptr);
-      // A stop signal ends the run after the report in hand; the rest of
-      // the input is left unread.
-      if (stopSignal() != 0) return;
+      // A stop signal, or the last trace --count asked for, ends the run
+      // after the report in hand; the rest of the input is left unread.
+      if (stopSignal() != 0 || traceLimitReached()) return;
     } else if (step.outcome == Framing::TooLong) {  // the same byte is read again after the dropped bytes
+      tallyTooLong();
       if (traceOn(TRACE_WARN)) writeScreenDirect("[report too long]\n");
     } else {
       return;  // every byte used
@@ -37,7 +39,7 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
 void finishReports(ReportAssembler &r) {
   // Each pass may leave a report open in its turn; the bound on passes ends
   // this within a few rounds.
-  while (endStream(r)) feedReports(r, nullptr, 0);
+  while (!traceLimitReached() && endStream(r)) feedReports(r, nullptr, 0);
 }
 
 namespace {
@@ -56,16 +58,20 @@ int runReportStream() {
   static std::array<unsigned char, InputBlockSize> block;
   // A stop signal is looked at after each report and before each read, so
   // neither output ends in half a trace.
+  // The summary SIGUSR1 asks for is written at the same points.
   bool inputEnded = false;
-  while (stopSignal() == 0 && outputsRemain()) {
+  while (stopSignal() == 0 && outputsRemain() && !traceLimitReached()) {
+    if (takeSummaryRequest()) writeTally();
     if (!inputReady()) {
       // About to wait for input: let what has been traced so far be seen
       // and kept. A non-blocking input is waited for here as well.
       flushOutputs();
       if (!waitUntilReady(STDIN_FILENO, POLLIN)) break;
+      if (summaryRequested()) continue;  // the wait ended for the summary, not for input
     }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
     if (got > 0) {
+      tallyInput(static_cast<std::size_t>(got));
       feedReports(assembler, block.data(), static_cast<std::size_t>(got));
     } else if (got == 0) {
       inputEnded = true;
@@ -78,6 +84,9 @@ int runReportStream() {
   }
   if (inputEnded && stopSignal() == 0 && outputsRemain()) finishReports(assembler);
   endOutputs();
+  // An empty screen always has a reason: the summary is also written when
+  // input came and not one trace, and someone is there to read it.
+  if (ShowStats || (nothingTraced() && isatty(STDERR_FILENO) == 1)) writeTally();
   endByStopSignal();
   return failureReported() ? 1 : 0;
 }

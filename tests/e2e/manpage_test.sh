@@ -44,15 +44,20 @@ version=$(sed -n 's/^Version \([^,]*\),.*/\1/p' <<<"$help")
 [ -n "$version" ] || fail "no version in the banner"
 grep -q "^zelktrace $version " <<<"$rendered" || fail "the page does not say zelktrace $version"
 
-# Help lines read "   -a <callsign>   Show ALL ..."; the page's entry for
-# the same option is the tag "-a callsign" at the option indent, alone on
-# its line or followed by the start of its description.
+# Help lines read "   -a, --call=<callsign>   Show ALL ..." or, for an
+# option that has only a long name, "       --colour[=<when>]   ..."; the
+# page's entry for the same option is the tag "-a, --call=callsign" or
+# "--colour[=when]" at the option indent, alone on its line or followed by
+# the start of its description.
 documented=0
 previous=0
 while IFS= read -r line; do
-  [[ $line =~ ^\ \ \ -([[:alnum:]])(\ \<([a-z]+)\>)?\  ]] || continue
-  tag="-${BASH_REMATCH[1]}${BASH_REMATCH[3]:+ ${BASH_REMATCH[3]}}"
-  at=$(grep -n -m1 -E -- "^ {7}${tag}( {2,}|$)" <<<"$options" | cut -d: -f1) ||
+  [[ $line =~ ^\ \ \ (-[[:alnum:]],\ |\ \ \ \ )(--[[:alnum:]-]+)(\[?=\<([a-z]+)\>\]?)?\  ]] || continue
+  letter=${BASH_REMATCH[1]// /}
+  argument=${BASH_REMATCH[3]//[<>]/}
+  tag="${letter:+$letter }${BASH_REMATCH[2]}${argument}"
+  pattern=$(sed 's/[]*.^$[]/\\&/g' <<<"$tag")
+  at=$(grep -n -m1 -E -- "^ {7}${pattern}( {2,}|$)" <<<"$options" | cut -d: -f1) ||
     fail "option '$tag' of the help text is not an option entry of the page"
   [ "$at" -gt "$previous" ] || fail "option '$tag' is out of the help text's order"
   previous=$at

@@ -3,12 +3,17 @@
 // example traffic is decoded under the settings they chose. Besides crashes
 // and sanitizer reports it checks that start-up ends as it promises: the
 // status it returns, the capture file open exactly when the run goes on with
-// one, filters within their capacity, and only the sixteen switches set.
+// one, filters within their capacity, only the sixteen switches set, and a
+// trace count that is a count. Long option names are long for a fuzzer to
+// find byte by byte: a word that begins with the byte 0x01 stands for "--",
+// a long name chosen by its second byte, and the rest of the word (so
+// "\x01\x09=x" is "--node=x"); the seeds hold both kinds.
 // Each input runs in a temporary directory of the target's own (removed at
 // exit), and capture names are kept inside it: every '/' in a word becomes
 // '_'.
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +26,7 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/tally.h"
 #include "run/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
@@ -28,6 +34,15 @@
 namespace {
 
 constexpr std::size_t MaxWords = 24;
+
+// Every long name and spelling the command line knows, and a few prefixes.
+constexpr std::array LongNames{
+    "no-layer3", "no-layer4", "call",     "no-colour", "no-color", "capture-colour", "capture-color", "from",
+    "help",      "node",      "header-line", "no-inp3", "raw-json", "no-l3rtt",      "no-blank-line", "no-nodes",
+    "output",    "port",      "protocol", "quiet",     "to",       "no-time",        "frame-type",    "no-ui",
+    "width",     "warnings",  "colour",   "color",     "count",    "stats",          "version",       "co",
+    "no-l",      "fr",        "h",        "ver",       "colo",     "out"};
+constexpr char LongNameMark = '\x01';
 
 [[noreturn]] void fail(const char *what) {
   std::fprintf(stderr, "fuzz check failed: %s\n", what);
@@ -69,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string word;
   for (std::size_t i = 0; i <= size && words.size() <= MaxWords; ++i) {
     if (i == size || data[i] == '\0') {
+      if (word.size() >= 2 && word[0] == LongNameMark)
+        word = std::string("--") + LongNames[static_cast<unsigned char>(word[1]) % LongNames.size()] + word.substr(2);
       words.push_back(word);
       word.clear();
     } else {
@@ -81,10 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::filesystem::current_path(scratch);
   resetSettings();
+  resetTally();
   optind = 0;  // getopt starts afresh
   const std::optional<int> status = startup(static_cast<int>(words.size()), argv.data());
 
-  if (status && *status != 0 && *status != 255) fail("start-up ended with an unknown status");
+  // 1: a value --colour or --count cannot use.
+  if (status && *status != 0 && *status != 1 && *status != 255) fail("start-up ended with an unknown status");
+  if (TraceLimit < 0) fail("a negative trace count");
   if (status == 255 && (CaptureFile[0] == '\0' || capturing())) fail("status 255 without a failed capture");
   if (!status && (CaptureFile[0] != '\0') != capturing()) fail("capture file open or not as named");
   if ((TraceFlags & ~0xFFFF) != 0) fail("a switch outside the sixteen");

@@ -189,7 +189,7 @@ const std::vector<GoldenCase> inp3Cases{
                "\n         2026-12-15T08:00:00Z\n         tz=60"
                "\n    G4KVM    \n         tz=0\n"},
     {.name = "a negative width wraps capabilities and time stamps but not version or tz",
-     .args = {"-c", "-l", "-w", "-1"},
+     .args = {"-c", "-l", "--width", "-1"},  // the long name, and an argument that begins with '-'
      .input = EveryPiece,
      .output = Inp3Heading + RdgPlaceLine +
                " S/W=ZkNod v504j\n         NODE\n         RMS"

@@ -81,6 +81,7 @@ Child start(std::vector<std::string> args, Stdio in = pipeEnd(), Stdio out = pip
   for (std::string &arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   setenv("TZ", "UTC", 1);
+  unsetenv("NO_COLOR");  // the colour cases expect the default
   EXPECT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   for (const int fd : childEnds) close(fd);

@@ -1,12 +1,15 @@
 // Runs the zelktrace binary for one golden case and compares its output bytes.
 #include "support/golden.h"
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include "support/process.h"
 
@@ -14,13 +17,41 @@ namespace {
 
 const std::string HintLine = "Use 'zelktrace -h' to display help, Ctrl-C exits\n\n";
 const std::string CapturePlaceholder = "@CAPTURE";
-const std::string ProgramPlaceholder = "@PROGRAM";
 
 std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
+
+// The names in `directory`, "." and ".." aside.
+std::vector<std::string> entriesOf(const std::string &directory) {
+  std::vector<std::string> names;
+  if (DIR *dir = opendir(directory.c_str())) {
+    while (const dirent *entry = readdir(dir))
+      if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+        names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+// The case's environment for the program: set while it is started, and
+// taken back afterwards.
+struct CaseEnvironment {
+  explicit CaseEnvironment(const std::vector<std::string> &settings) {
+    unsetenv("NO_COLOR");
+    for (const std::string &setting : settings) {
+      const std::size_t equals = setting.find('=');
+      names.push_back(setting.substr(0, equals));
+      setenv(names.back().c_str(), equals == std::string::npos ? "" : setting.c_str() + equals + 1, 1);
+    }
+  }
+  ~CaseEnvironment() {
+    for (const std::string &name : names) unsetenv(name.c_str());
+  }
+  std::vector<std::string> names;
+};
 
 }  // namespace
 
@@ -50,10 +81,28 @@ void runGoldenCase(const GoldenCase &c) {
 
   std::vector<std::string> words{ZELKTRACE_BINARY};
   for (const std::string &arg : c.args) words.push_back(replaceAll(arg, CapturePlaceholder, capturePath));
+  // A word taken for a file name (a mistyped option) would land here.
+  std::string workDir = testing::TempDir() + "zelk-cwd-XXXXXX";
+  ASSERT_NE(mkdtemp(workDir.data()), nullptr) << "no working directory";
+  std::array<char, 4096> home{};
+  ASSERT_NE(getcwd(home.data(), home.size()), nullptr);
+  ASSERT_EQ(chdir(workDir.c_str()), 0);
   Child child;
   std::string error;
-  ASSERT_TRUE(spawnChild(words, Redirect{.input = inputPath, .output = outputPath, .error = errorPath}, child, error)) << error;
-  const int wstatus = finishChild(child);
+  bool started = false;
+  {
+    const CaseEnvironment environment(c.environment);
+    started = spawnChild(words, Redirect{.input = inputPath, .output = outputPath, .error = errorPath}, child, error);
+  }
+  const int wstatus = started ? finishChild(child) : -1;
+  EXPECT_EQ(chdir(home.data()), 0);
+  const std::vector<std::string> left = entriesOf(workDir);
+  for (const std::string &name : left) {
+    ADD_FAILURE() << "a file was created in the working directory: " << name;
+    unlink((workDir + "/" + name).c_str());
+  }
+  rmdir(workDir.c_str());
+  ASSERT_TRUE(started) << error;
   ASSERT_NE(wstatus, -1) << "cannot wait for zelktrace";
   ASSERT_TRUE(WIFEXITED(wstatus)) << "zelktrace died with signal " << WTERMSIG(wstatus);
 
@@ -71,7 +120,7 @@ void runGoldenCase(const GoldenCase &c) {
     EXPECT_FALSE(fileExists(capturePath)) << "a capture file was written";
   }
   if (c.errors) {
-    EXPECT_EQ(readFile(errorPath), replaceAll(*c.errors, ProgramPlaceholder, ZELKTRACE_BINARY)) << "standard error";
+    EXPECT_EQ(readFile(errorPath), *c.errors) << "standard error";
     unlink(errorPath.c_str());
   }
   unlink(inputPath.c_str());

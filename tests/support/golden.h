@@ -1,5 +1,6 @@
 // Golden tests: each case runs the real zelktrace binary with an option list
-// on exact input bytes and compares the exact bytes it writes (under TZ=UTC).
+// on exact input bytes and compares the exact bytes it writes (under TZ=UTC),
+// in an empty working directory that it must leave empty.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,9 +23,11 @@ struct GoldenCase {
   int status = 0;
   // When set, `output` is all of standard output, banner included.
   bool wholeOutput = false;
-  // Standard error's exact bytes; not looked at when not given. "@PROGRAM"
-  // stands for the program's path, with which getopt begins its diagnostics.
+  // Standard error's exact bytes; not looked at when not given.
   std::optional<std::string> errors = std::nullopt;
+  // "NAME=value" settings for the program's environment. NO_COLOR is taken
+  // out of it unless a case sets it here.
+  std::vector<std::string> environment = {};
 };
 
 // The banner every run begins with. Inline, so that it is built before the

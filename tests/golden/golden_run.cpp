@@ -1,0 +1,163 @@
+// Golden cases for the run as a whole: when to colour (--colour, NO_COLOR,
+// -c), how many traces (--count), and the summary line of --stats.
+#include <string>
+#include <vector>
+
+#include "support/golden.h"
+#include "support/reports.h"
+
+namespace {
+
+using reports::frame;
+using reports::textOfLength;
+
+const std::string Esc = "\x1b";
+const std::string Green = Esc + "[92m";
+
+// A frame received on a radio port: green when coloured.
+const std::string Received =
+    R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"G4KVM","dest":"GB7RDG","l2Type":"UI","dirn":"rcvd","isRF":true,"time":3723})"
+    "\n";
+const std::string Trace = "01:02:03 G4ZLK(2)R G4KVM>GB7RDG <UI>\n";
+
+// The end of every line about a bad option.
+const std::string TryHelp = "; try 'zelktrace --help'\n";
+
+GoldenCase coloured(const std::string &name, std::vector<std::string> args, bool colour,
+                    std::vector<std::string> environment = {}) {
+  args.insert(args.begin(), "-l");
+  return {.name = name,
+          .args = args,
+          .input = Received,
+          .output = (colour ? Green : "") + Trace,
+          .errors = "",
+          .environment = environment};
+}
+
+const std::vector<GoldenCase> colourCases{
+    coloured("on by default", {}, true),
+    coloured("--colour alone is always", {"--colour"}, true),
+    coloured("--colour=always", {"--colour=always"}, true),
+    coloured("--color=always", {"--color=always"}, true),
+    coloured("--colour=never", {"--colour=never"}, false),
+    coloured("--colour=auto, standard output being a file here", {"--colour=auto"}, false),
+    coloured("--colo, a prefix of both spellings", {"--colo=never"}, false),
+    coloured("the last --colour decides", {"--colour=never", "--color=always"}, true),
+    coloured("-c before --colour=always turns it off", {"-c", "--colour=always"}, false),
+    coloured("-c after --colour turns it off", {"--colour", "-c"}, false),
+    coloured("NO_COLOR turns it off", {}, false, {"NO_COLOR=1"}),
+    coloured("an empty NO_COLOR does not", {}, true, {"NO_COLOR="}),
+    coloured("--colour=always wins over NO_COLOR", {"--colour=always"}, true, {"NO_COLOR=1"}),
+    coloured("--colour alone wins over NO_COLOR", {"--colour"}, true, {"NO_COLOR=1"}),
+    coloured("--colour=auto under NO_COLOR, on a file", {"--colour=auto"}, false, {"NO_COLOR=1"}),
+    {.name = "--colour takes its word only after '='",
+     .args = {"-l", "--colour", "never"},
+     .input = Received,
+     .output = Green + Trace,
+     .errors = "zelktrace: ignoring 'never': reports are read on standard input\n"},
+    {.name = "no colour for the capture either under --colour=never",
+     .args = {"-l", "-C", "--colour=never", "-o", "@CAPTURE"},
+     .input = Received,
+     .output = "Capturing traces to file '@CAPTURE'\n" + Trace,
+     .capture = Trace,
+     .errors = ""},
+    {.name = "an unknown WHEN ends the run before anything is written",
+     .args = {"--colour=yes", "-o", "@CAPTURE"},
+     .input = Received,
+     .output = "",
+     .status = 1,
+     .wholeOutput = true,
+     .errors = "zelktrace: invalid argument 'yes' for '--colour': always, auto or never" + TryHelp},
+};
+ZELK_GOLDEN_SUITE(Colour, colourCases);
+
+// Frames of each type, so that a filter can drop some of them.
+std::string framesOfTypes(const std::vector<std::string> &types) {
+  std::string input;
+  for (std::size_t i = 0; i < types.size(); ++i) input += frame("N" + std::to_string(i), "B", types[i]);
+  return input;
+}
+std::string traceOf(std::size_t i, const std::string &type) {
+  return "01:02:03 G4ZLK(2)  N" + std::to_string(i) + ">B <" + type + ">\n";
+}
+
+const std::vector<GoldenCase> countCases = [] {
+  std::vector<GoldenCase> cases{
+      {.name = "--count=2 ends the run after two traces",
+       .args = {"-cl", "--count=2"},
+       .input = framesOfTypes({"I", "RR", "UA"}),
+       .output = traceOf(0, "I") + traceOf(1, "RR"),
+       .errors = ""},
+      {.name = "traces are counted, not reports",
+       .args = {"-cl", "-u", "--count", "2"},
+       .input = framesOfTypes({"UI", "I", "UI", "RR", "UA"}),
+       .output = "Not showing UI frames\n" + traceOf(1, "I") + traceOf(3, "RR"),
+       .errors = ""},
+      {.name = "fewer traces than the count: the input's end ends the run",
+       .args = {"-cl", "--count=5"},
+       .input = framesOfTypes({"I", "RR"}),
+       .output = traceOf(0, "I") + traceOf(1, "RR"),
+       .errors = ""},
+      {.name = "the capture holds the counted traces",
+       .args = {"-cl", "--count=1", "-o", "@CAPTURE"},
+       .input = framesOfTypes({"I", "RR"}),
+       .output = "Capturing traces to file '@CAPTURE'\n" + traceOf(0, "I"),
+       .capture = traceOf(0, "I"),
+       .errors = ""},
+  };
+  // A count must be a whole number of traces from 1 up: anything else ends
+  // the run at once, before the banner and the capture file.
+  for (const std::string bad : {"0", "-1", "x", "", "1x", " 1", "99999999999999999999"})
+    cases.push_back({.name = "invalid count " + std::to_string(cases.size()) + ": '" + bad + "'",
+                     .args = {"-cl", "--count=" + bad, "-o", "@CAPTURE"},
+                     .input = framesOfTypes({"I"}),
+                     .output = "",
+                     .status = 1,
+                     .wholeOutput = true,
+                     .errors = "zelktrace: invalid count '" + bad + "': a whole number of traces from 1 up" + TryHelp});
+  return cases;
+}();
+ZELK_GOLDEN_SUITE(TraceCount, countCases);
+
+std::string summaryLine(std::size_t bytes, int reports, int traced, int filtered, int other, int tooLong,
+                    std::size_t captured) {
+  return "zelktrace: read " + std::to_string(bytes) + " bytes, " + std::to_string(reports) +
+         " reports: " + std::to_string(traced) + " traced, " + std::to_string(filtered) + " filtered out, " +
+         std::to_string(other) + " not L2 trace reports or incomplete, " + std::to_string(tooLong) +
+         " too long; captured " + std::to_string(captured) + " bytes\n";
+}
+
+// One report of every kind: traced, filtered out by -u, without a record
+// type, of another record type, without a mandatory field, and too long.
+const std::string EveryKind = frame("N0", "B", "I") + frame("N1", "B", "UI") + R"({"reportFrom":"G4ZLK"})" +
+                              R"({"@type":"Status","reportFrom":"G4ZLK"})" +
+                              R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B"})" + "{" +
+                              textOfLength(5000, "G4ZLK") + "}\n";
+const std::string EveryKindShown = "Not showing UI frames\n" + traceOf(0, "I");
+
+const std::vector<GoldenCase> summaryCases{
+    {.name = "every kind of report, the bytes read and captured",
+     .args = {"-cl", "-u", "--stats", "-o", "@CAPTURE"},
+     .input = EveryKind,
+     .output = "Capturing traces to file '@CAPTURE'\n" + EveryKindShown,
+     .capture = EveryKindShown,
+     .errors = summaryLine(EveryKind.size(), 6, 1, 1, 3, 1, EveryKindShown.size())},
+    {.name = "empty input",
+     .args = {"-cl", "--stats"},
+     .input = "",
+     .output = "",
+     .errors = summaryLine(0, 0, 0, 0, 0, 0, 0)},
+    {.name = "after the last trace --count asked for",
+     .args = {"-cl", "--stats", "--count=1"},
+     .input = framesOfTypes({"I", "RR"}),
+     .output = traceOf(0, "I"),
+     .errors = summaryLine(framesOfTypes({"I", "RR"}).size(), 1, 1, 0, 0, 0, 0)},
+    {.name = "nothing without --stats when standard error is no terminal",
+     .args = {"-cl"},
+     .input = "not a report\n",
+     .output = "",
+     .errors = ""},
+};
+ZELK_GOLDEN_SUITE(Summary, summaryCases);
+
+}  // namespace
