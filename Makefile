@@ -106,14 +106,14 @@ fuzz:
 		$(FUZZ_BUILD)/fuzz-session $(FUZZ_BUILD)/tests/fuzz/corpus tests/fuzz/seeds \
 		2> $(FUZZ_BUILD)/fuzz-session.log \
 		|| { tail -n 60 $(FUZZ_BUILD)/fuzz-session.log; exit 1; }
-	grep -E "^(Done|stat::)" $(FUZZ_BUILD)/fuzz-session.log
+	grep -a -E "^(Done|stat::)" $(FUZZ_BUILD)/fuzz-session.log
 	rm -rf $(FUZZ_BUILD)/fuzz-cli-session && mkdir -p $(FUZZ_BUILD)/fuzz-cli-session
 	$(FUZZ_BUILD)/tests/fuzz/fuzz_cli -seed=$(FUZZ_SEED) -max_total_time=$(FUZZ_CLI_TIME) -max_len=512 \
 		-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/fuzz-artifacts/cli- \
 		$(FUZZ_BUILD)/fuzz-cli-session tests/fuzz/cli_seeds \
 		2> $(FUZZ_BUILD)/fuzz-cli-session.log \
 		|| { tail -n 60 $(FUZZ_BUILD)/fuzz-cli-session.log; exit 1; }
-	grep -E "^(Done|stat::)" $(FUZZ_BUILD)/fuzz-cli-session.log
+	grep -a -E "^(Done|stat::)" $(FUZZ_BUILD)/fuzz-cli-session.log
 
 # Cross builds for the Raspberry Pi's Debian architectures (64-bit and
 # 32-bit ARM), each tested under qemu-user: the toolchain files in cmake/
