@@ -2,11 +2,11 @@
 // leaves NUL bytes, the report's closing brace and (in the plain loop, or
 // where a block cannot follow them) other braces and backslashes to the
 // byte-wise step.
-#include "run/framing.h"
+#include "report/framing.h"
 
 #include <cstring>
 
-#include "run/framing_block.h"
+#include "report/framing_block.h"
 
 namespace {
 

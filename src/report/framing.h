@@ -1,14 +1,15 @@
 // Report framing: cuts a byte stream into JSON trace reports at the
 // outermost braces, noting the quotes of each report as it is stored.
+// The stream loop needs only frameStream, endStream and FramedReport; the
+// rest is the framing's working, for its tests.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "report/quote_index.h"
-
 #include "report/json.h"
+#include "report/quote_index.h"
 
 // Braces inside strings, and any byte after a backslash, do not count.
 static_assert(ReportCapacity <= QuoteIndexCapacity);
@@ -116,3 +117,18 @@ FramingStep frameStream(ReportAssembler &r, const unsigned char *data, std::size
 // bytes to be framed again by the next frameStream calls (with no new
 // input). Returns false when no report was open.
 bool endStream(ReportAssembler &r);
+
+// The report a frameStream step completed (Framing::Report), ready to be
+// decoded: while it lives, lookups in its text go through the quote index
+// the framing filled as it stored the text (see QuoteIndexInUse). Decode
+// it before framing on: the next step overwrites the text.
+class FramedReport {
+ public:
+  FramedReport(ReportAssembler &r, const FramingStep &step)
+      : index_(r.text.data(), step.length, r.quotes), text_(r.text.data()) {}
+  const char *text() const { return text_; }
+
+ private:
+  QuoteIndexInUse index_;
+  const char *text_;
+};

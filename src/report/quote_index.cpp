@@ -258,7 +258,10 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
   index.filed = 0;
 }
 
-void json_useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
+namespace {
+
+// Makes `index` the one lookups use (nullptr: none), with a fresh session.
+void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
   const bool usable = index != nullptr && length < QuoteIndexCapacity;
   indexedText = usable ? text : nullptr;
   indexedLength = usable ? (index->sawNul ? std::strlen(text) : length) : 0;
@@ -270,6 +273,14 @@ void json_useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index)
   }
   if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
 }
+
+}  // namespace
+
+QuoteIndexInUse::QuoteIndexInUse(const char *text, std::size_t length, QuoteIndex &index) {
+  useQuoteIndex(text, length, &index);
+}
+
+QuoteIndexInUse::~QuoteIndexInUse() { useQuoteIndex(nullptr, 0, nullptr); }
 
 namespace {
 

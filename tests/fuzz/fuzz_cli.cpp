@@ -21,7 +21,7 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
-#include "run/framing.h"
+#include "report/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
 

@@ -21,13 +21,13 @@
 #include <string>
 #include <string_view>
 
-#include "decode/l2.h"
-#include "fuzz_settings.h"
 #include "core/settings.h"
 #include "core/sink.h"
-#include "run/framing.h"
-#include "run/stream.h"
+#include "decode/l2.h"
+#include "fuzz_settings.h"
+#include "report/framing.h"
 #include "report/quote_index.h"
+#include "run/stream.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "report/json.h"
 #include "core/piece.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/trace_text.h"
-#include "run/framing.h"
-#include "run/stream.h"
+#include "report/framing.h"
+#include "report/json.h"
 #include "report/quote_index.h"
+#include "run/stream.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ TEST(BulkFraming, DropsAReportThatOutgrowsTheBufferAndFramesTheNext) {
 // ---------------------------------------------------------------------------
 // Lookups through the quote index.
 
-// Frames one report and makes its quote index the one lookups use.
+// Frames one report, whose quote index use() puts in use for lookups.
 class IndexedReport {
  public:
   explicit IndexedReport(const std::string &text) {
@@ -221,7 +221,7 @@ class IndexedReport {
   }
   const char *text() const { return r_.text.data(); }
   std::size_t length() const { return length_; }
-  void use() const { json_useQuoteIndex(r_.text.data(), length_, &r_.quotes); }
+  QuoteIndexInUse use() const { return QuoteIndexInUse(r_.text.data(), length_, r_.quotes); }
   static ReportAssembler &assembler() { return r_; }
 
  private:
@@ -364,17 +364,15 @@ TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
     // What a plain scan finds from each position, then the same through
     // the index: several keys from each position, as the decoders look up
     // a route's or a record's fields.
-    json_useQuoteIndex(nullptr, 0, nullptr);
     std::vector<LookupResult> scanned;
     for (const std::size_t from : order)
       for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
-    report.use();
+    const QuoteIndexInUse inUse = report.use();
     std::size_t n = 0;
     for (const std::size_t from : order)
       for (const std::string &key : keys)
         ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[n++])
             << "key '" << key << "' from " << from << " in " << text;
-    json_useQuoteIndex(nullptr, 0, nullptr);
   }
 }
 
@@ -391,14 +389,12 @@ TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
         const std::string &second = keySets().back()[std::uniform_int_distribution<std::size_t>(0, keySets().back().size() - 1)(random)];
         const std::vector<std::pair<std::size_t, const std::string *>> lookups{
             {from, &first}, {0, &second}, {0, &first}, {from, &second}};
-        json_useQuoteIndex(nullptr, 0, nullptr);
         std::vector<LookupResult> scanned;
         for (const auto &[at, key] : lookups) scanned.push_back(lookUp(report.text() + at, key->c_str()));
-        report.use();
+        const QuoteIndexInUse inUse = report.use();
         for (std::size_t i = 0; i < lookups.size(); ++i)
           ASSERT_EQ(lookUp(report.text() + lookups[i].first, lookups[i].second->c_str()), scanned[i])
               << "key '" << *lookups[i].second << "' from " << lookups[i].first << " in " << text;
-        json_useQuoteIndex(nullptr, 0, nullptr);
       }
 }
 
@@ -421,7 +417,7 @@ TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
     std::vector<std::size_t> capacities{1023};
     for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
     for (const std::size_t capacity : capacities) {
-      report.use();
+      const QuoteIndexInUse inUse = report.use();
       const char *array = json_findArray(report.text(), "nodes");
       ASSERT_NE(array, nullptr);
       std::array<char, 1024> record{};
@@ -435,7 +431,6 @@ TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
       }
     }
   }
-  json_useQuoteIndex(nullptr, 0, nullptr);
 }
 
 // The fields of a record looked up together, in one walk: each as a
@@ -458,10 +453,6 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
     for (const std::string &text : texts) {
       const IndexedReport report(text);
       for (const std::size_t capacity : {std::size_t{1023}, std::size_t{7}, std::size_t{30}}) {
-        report.use();
-        const char *array = json_findArray(report.text(), "nodes");
-        std::vector<std::string> elements;
-        std::array<char, 1024> record{};
         const auto check = [&](const char *at, const std::string &where) {
           std::array<FoundValue, KeySetCapacity> found;
           json_findValues(at, *set, found);
@@ -477,24 +468,27 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
             ASSERT_EQ(together, alone) << "key '" << set->keys[k].text << "' in " << where;
           }
         };
-        for (const std::size_t from : searchOrder(report.length(), random))
-          check(report.text() + from, text);
-        if (array == nullptr) continue;
-        for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
-             element = json_getNextArrayElement(element, record.data(), capacity)) {
-          check(record.data(), record.data());
-          elements.emplace_back(record.data());
+        std::vector<std::string> elements;
+        {
+          const QuoteIndexInUse inUse = report.use();
+          for (const std::size_t from : searchOrder(report.length(), random)) check(report.text() + from, text);
+          std::array<char, 1024> record{};
+          const char *array = json_findArray(report.text(), "nodes");
+          for (const char *element = array != nullptr ? json_getNextArrayElement(array, record.data(), capacity)
+                                                      : nullptr;
+               element != nullptr; element = json_getNextArrayElement(element, record.data(), capacity)) {
+            check(record.data(), record.data());
+            elements.emplace_back(record.data());
+          }
         }
-        json_useQuoteIndex(nullptr, 0, nullptr);
         for (const std::string &element : elements) check(element.c_str(), element);
       }
-      json_useQuoteIndex(nullptr, 0, nullptr);
     }
 }
 
 TEST(QuoteIndex, AnArrayElementCopyChangedByItsOwnerIsScanned) {
   const IndexedReport report(R"("nodes":[{"call":"GB7RDG","hops":2}],"x":1)");
-  report.use();
+  const QuoteIndexInUse inUse = report.use();
   std::array<char, 64> record{};
   ASSERT_NE(json_getNextArrayElement(json_findArray(report.text(), "nodes"), record), nullptr);
   record[3] = 'X';  // "call" becomes "cXll"
@@ -502,7 +496,6 @@ TEST(QuoteIndex, AnArrayElementCopyChangedByItsOwnerIsScanned) {
   Field<9> value{};
   ASSERT_NE(json_getValue(record.data(), "cxll", value), nullptr);
   EXPECT_STREQ(value.data(), "GB7RDG");
-  json_useQuoteIndex(nullptr, 0, nullptr);
 }
 
 TEST(QuoteIndex, StaysRightWhenItsGenerationsWrapAround) {
@@ -511,11 +504,9 @@ TEST(QuoteIndex, StaysRightWhenItsGenerationsWrapAround) {
     const std::string &text = lookupTexts[static_cast<std::size_t>(i) % 3];
     const IndexedReport report(text);
     for (const char *key : lookupKeys) {
-      json_useQuoteIndex(nullptr, 0, nullptr);
       const LookupResult scanned = lookUp(report.text(), key);
-      report.use();
+      const QuoteIndexInUse inUse = report.use();
       ASSERT_EQ(lookUp(report.text(), key), scanned) << "key '" << key << "' report " << i;
-      json_useQuoteIndex(nullptr, 0, nullptr);
     }
   }
 }
@@ -538,12 +529,11 @@ TEST(QuoteIndex, KeysLookedUpInTurnAreOfDifferentKinds) {
 
 TEST(QuoteIndex, TextOutsideTheIndexedReportIsScanned) {
   const IndexedReport report(R"("port":"1")");
-  report.use();
+  const QuoteIndexInUse inUse = report.use();
   const std::string other = R"("srce":"A","port":"5")";
   Field<15> port{};
   ASSERT_NE(json_getValue(other.c_str(), "port", port), nullptr);
   EXPECT_STREQ(port.data(), "5");
-  json_useQuoteIndex(nullptr, 0, nullptr);
 }
 
 // ---------------------------------------------------------------------------

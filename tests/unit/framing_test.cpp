@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "run/framing.h"
-#include "run/stream.h"
+#include "report/framing.h"
 #include "report/quote_index.h"
+#include "run/stream.h"
 
 namespace {
 
