@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "fast_paths.h"
 #include "report/framing_block.h"
 
 namespace {
@@ -52,9 +53,27 @@ void storeRun(StoreRun &run, const unsigned char *limit, char *out, std::uint16_
   }
 }
 
+// The plain twin of frameBytes: every byte pushed in turn.
+FramingStep frameByteAtATime(ReportAssembler &r, const unsigned char *data, std::size_t size) {
+  for (std::size_t used = 0; used < size;) {
+    const std::size_t length = r.length;
+    switch (pushByte(r, data[used])) {
+      case Framing::More:
+        ++used;
+        break;
+      case Framing::Report:
+        return {used + 1, Framing::Report, length};
+      case Framing::TooLong:
+        return {used, Framing::TooLong, 0};
+    }
+  }
+  return {size, Framing::More, 0};
+}
+
 }  // namespace
 
 FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size) {
+  if (!fastPathsOn()) return frameByteAtATime(r, data, size);
   const unsigned char *p = data;
   const unsigned char *const end = data + size;
   const auto used = [&] { return static_cast<std::size_t>(p - data); };

@@ -90,8 +90,9 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
 }
 
 // Frames bytes from `data` until one of them completes a report or is
-// refused, or all `size` are used. The same as pushing each byte in turn,
-// but between reports everything up to the next "{" is passed over at once,
+// refused, or all `size` are used. The same as pushing each byte in turn
+// (which is what it does without fast paths, see fast_paths.h), but
+// between reports everything up to the next "{" is passed over at once,
 // and inside a report a tight loop stores the bytes and notes the quotes up
 // to the next brace, backslash or NUL byte, which pushByte then takes.
 struct FramingStep {

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "fast_paths.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -277,7 +279,8 @@ void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
 }  // namespace
 
 QuoteIndexInUse::QuoteIndexInUse(const char *text, std::size_t length, QuoteIndex &index) {
-  useQuoteIndex(text, length, &index);
+  // The plain twin of every lookup through the index is the scan.
+  useQuoteIndex(text, length, fastPathsOn() ? &index : nullptr);
 }
 
 QuoteIndexInUse::~QuoteIndexInUse() { useQuoteIndex(nullptr, 0, nullptr); }

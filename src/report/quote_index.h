@@ -75,7 +75,8 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text);
 // While one lives, lookups in any position of `text` (terminated at
 // `length`, then TextPadding readable bytes), and in the array elements
 // copied out of it, go through `index`, filing its pairs as they go;
-// lookups elsewhere scan as usual, and find the same. One at a time: the
+// lookups elsewhere (and all lookups without fast paths, see fast_paths.h)
+// scan as usual, and find the same. One at a time: the
 // index in use is the module's, not the caller's. The text must not change
 // while its index is in use.
 class QuoteIndexInUse {
