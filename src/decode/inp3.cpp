@@ -68,11 +68,12 @@ constexpr std::array recordPieces{
 constexpr std::size_t PieceValueCapacity = 40;  // the largest capacity above
 
 // The pieces' keys, looked up together in each record.
-constexpr KeySet recordKeys{[] {
+constexpr std::array<SearchKey, recordPieces.size()> recordKeyList = [] {
   std::array<SearchKey, recordPieces.size()> keys{};
   for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = recordPieces[i].key;
   return keys;
-}()};
+}();
+constexpr KeySet recordKeys = keySetOf<recordKeyList>();
 
 // A time stamp given as seconds is shown as local day/month hour:minute,
 // which takes 12 columns; values up to this many seconds mean "not known".
