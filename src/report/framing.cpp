@@ -53,7 +53,8 @@ void storeRun(StoreRun &run, const unsigned char *limit, char *out, std::uint16_
   }
 }
 
-// The plain twin of frameBytes: every byte pushed in turn.
+}  // namespace
+
 FramingStep frameByteAtATime(ReportAssembler &r, const unsigned char *data, std::size_t size) {
   for (std::size_t used = 0; used < size;) {
     const std::size_t length = r.length;
@@ -69,8 +70,6 @@ FramingStep frameByteAtATime(ReportAssembler &r, const unsigned char *data, std:
   }
   return {size, Framing::More, 0};
 }
-
-}  // namespace
 
 FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size) {
   if (!fastPathsOn()) return frameByteAtATime(r, data, size);

@@ -105,6 +105,9 @@ struct FramingStep {
 };
 FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
+// The plain twin of frameBytes: the same steps, every byte pushed in turn.
+FramingStep frameByteAtATime(ReportAssembler &r, const unsigned char *data, std::size_t size);
+
 // Frames the input stream, re-framing after a drop: the same steps as
 // frameBytes, except that when a report is dropped (as too long, or by
 // endStream), framing starts again at the first "{" after its opening brace,
