@@ -135,9 +135,9 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
   EXPECT_EQ(captured.size(), whole * trace(0).size()) << "the capture does not end after a whole trace";
   EXPECT_LT(whole, static_cast<std::size_t>(Burst)) << "the signal came after the burst";
   const std::string head = Banner + "Capturing traces to file '" + capture + "'\n";
-  ASSERT_EQ(screen.compare(0, head.size(), head), 0);
+  ASSERT_EQ(screen.substr(0, head.size()), head);
   const std::string shown = screen.substr(head.size());
-  EXPECT_EQ(captured.compare(0, shown.size(), shown), 0) << "the screen showed a trace the capture lacks";
+  EXPECT_EQ(captured.substr(0, shown.size()), shown) << "the screen showed a trace the capture lacks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),

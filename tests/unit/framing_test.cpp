@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -232,6 +233,13 @@ struct FramingEvent {
   bool operator==(const FramingEvent &) const = default;
 };
 
+std::ostream &operator<<(std::ostream &out, const FramingEvent &e) {
+  if (e.tooLong) return out << "{dropped}";
+  out << "{text '" << e.text << "', quotes at";
+  for (const std::uint16_t at : e.quotes) out << ' ' << at;
+  return out << ", " << e.indexedQuotes << " indexed" << (e.sawNul ? ", NUL" : "") << "}";
+}
+
 FramingEvent dropped() {
   FramingEvent e;
   e.tooLong = true;
@@ -253,6 +261,10 @@ struct AssemblerState {
   std::size_t length;
   bool operator==(const AssemblerState &) const = default;
 };
+std::ostream &operator<<(std::ostream &out, const AssemblerState &s) {
+  return out << "{depth " << s.depth << (s.escape ? ", escape" : "") << (s.inString ? ", in a string" : "")
+             << ", length " << s.length << "}";
+}
 AssemblerState stateOf(const ReportAssembler &r) { return {r.depth, r.escape, r.inString, r.length}; }
 
 // What framing all of `input` with `frame` does.

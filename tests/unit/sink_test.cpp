@@ -215,8 +215,8 @@ TEST(SinkBlocks, BothOutputsHoldEveryPieceAcrossBlocks) {
       if (captured) dropCapture();
       TraceFlags = savedFlags;
 
-      EXPECT_TRUE(fileText(capturePath) == (captured ? expected : std::string()));
-      EXPECT_TRUE(fileText(screenPath) == (screenToo ? expected : std::string()));
+      EXPECT_EQ(fileText(capturePath), captured ? expected : std::string());
+      EXPECT_EQ(fileText(screenPath), screenToo ? expected : std::string());
       std::remove(screenPath.c_str());
       std::remove(capturePath.c_str());
     }
