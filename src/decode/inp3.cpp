@@ -157,6 +157,8 @@ void traceRecord(const char *record) {
 
 }  // namespace
 
+const KeySet &inp3RecordKeys() { return recordKeys; }
+
 void trace_inp3(const char *text) {
   if (!traceOn(TRACE_INP3)) {
     uprintf(" INP3");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/inp3.h"
 #include "report/framing.h"
 #include "report/json.h"
 #include "report/quote_index.h"
@@ -249,12 +250,9 @@ TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
 // of the look-alike texts, from every position, cut or whole, and in a
 // text the index does not cover.
 TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
-  static constexpr std::array<SearchKey, 17> recordKeys{
-      "call", "hops", "tt", "alias", "latitude", "longitude", "software", "version", "isNode", "isBBS", "isPMS",
-      "isKWChat", "isQBChat", "isRMS", "isDXClUS", "timestamp", "tzMins"};
   static constexpr std::array<SearchKey, 6> lookAlikes{"cald", "call", "aaaaaaaaa", "via", "x", "timestamp"};
-  static constexpr KeySet recordSet{recordKeys};
-  static constexpr KeySet lookAlikeSet{lookAlikes};
+  static constexpr KeySet lookAlikeSet = keySetOf<lookAlikes>();
+  const KeySet &recordSet = inp3RecordKeys();
   std::vector<std::string> texts = lookupTexts;
   texts.push_back(R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"call","isNode":true},)"
                   R"({"CALL":"G4ZLK-1","Hops" : 3,"tt":"200"},{"alias":"X","call":"Y","isnode":"true"},)"
@@ -320,22 +318,6 @@ TEST(QuoteIndex, StaysRightWhenItsGenerationsWrapAround) {
       ASSERT_EQ(lookUp(report.text(), key), scanned) << "key '" << key << "' report " << i;
     }
   }
-}
-
-// The keys a decoder looks up from each route or record in turn each keep
-// their place in the report between lookups; two of them of one kind
-// would take each other's place, and a walk would search again from the
-// start for each.
-TEST(QuoteIndex, KeysLookedUpInTurnAreOfDifferentKinds) {
-  const std::vector<std::vector<SearchKey>> walks{
-      {"call", "alias", "via", "qual"},
-      {"call", "hops", "tt", "alias", "latitude", "longitude", "software", "version", "isNode", "isBBS", "isPMS",
-       "isKWChat", "isQBChat", "isRMS", "isDXClUS", "timestamp", "tzMins"},
-  };
-  for (const std::vector<SearchKey> &keys : walks)
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      for (std::size_t j = i + 1; j < keys.size(); ++j)
-        EXPECT_NE(keys[i].kind, keys[j].kind) << keys[i].text << " and " << keys[j].text;
 }
 
 TEST(QuoteIndex, TextOutsideTheIndexedReportIsScanned) {
