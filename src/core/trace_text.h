@@ -16,6 +16,10 @@
 #include <emmintrin.h>
 #endif
 
+// Trace layout: a newline and four spaces start each continuation line of a
+// trace (the network header, a route, a payload on a line of its own).
+inline constexpr char Margin[] = "\n    ";
+
 // A short constant text (a prefix, a label) kept with the room after it
 // that lets TraceText read it sixteen bytes at a time.
 struct ShortText {
