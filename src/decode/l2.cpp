@@ -3,7 +3,6 @@
 #include "decode/l2.h"
 
 #include <array>
-#include <cstring>
 #include <ctime>
 
 #include "core/settings.h"

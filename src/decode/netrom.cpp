@@ -2,13 +2,13 @@
 // header and the L3RTT body, and hands routing information to its decoder.
 #include "decode/netrom.h"
 
-#include "decode/inp3.h"
-#include "decode/netrom_l4.h"
-#include "decode/nodes.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
+#include "decode/inp3.h"
+#include "decode/netrom_l4.h"
+#include "decode/nodes.h"
 #include "report/json.h"
 
 namespace {

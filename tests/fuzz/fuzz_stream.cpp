@@ -24,11 +24,9 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
-#include "decode/l2.h"
 #include "fast_paths.h"
 #include "fuzz_settings.h"
 #include "report/framing.h"
-#include "report/quote_index.h"
 #include "run/stream.h"
 
 namespace {

@@ -15,10 +15,7 @@
 #include "core/settings.h"
 #include "core/sink.h"
 #include "fuzz_settings.h"
-#include "report/framing.h"
-#include "report/quote_index.h"
 #include "run/startup.h"
-#include "run/stream.h"
 #include "support/golden.h"
 
 namespace {
