@@ -76,9 +76,8 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text);
 // `length`, then TextPadding readable bytes), and in the array elements
 // copied out of it, go through `index`, filing its pairs as they go;
 // lookups elsewhere (and all lookups without fast paths, see fast_paths.h)
-// scan as usual, and find the same. One at a time: the
-// index in use is the module's, not the caller's. The text must not change
-// while its index is in use.
+// scan as usual, and find the same. Only one may live at a time, and the
+// text must not change while it does.
 class QuoteIndexInUse {
  public:
   QuoteIndexInUse(const char *text, std::size_t length, QuoteIndex &index);
