@@ -1,5 +1,6 @@
-// Runs a program as a child process with its standard input and output on
-// files or pipes, for the golden and process tests and the latency probe.
+// Runs a program as a child process with its standard streams on files,
+// pipes or given descriptors, or closed, for the golden and process tests
+// and the latency probe.
 // Nothing here depends on GoogleTest: failures are returned, not asserted.
 #pragma once
 
