@@ -7,6 +7,16 @@
 // Characters copied between tests of the room left.
 inline constexpr std::ptrdiff_t CopyBlock = 8;
 
+// The plain twin of copyText below, and its tail: the room is tested for
+// every character.
+template <char Stop = '\0'>
+[[gnu::always_inline]] inline const char *copyTextByteWise(char *&out, const char *end, const char *text) {
+  char *to = out;
+  for (char c; to < end && (c = *text) != '\0' && c != Stop; ++text) *to++ = c;
+  out = to;
+  return text;
+}
+
 // Copies `text` to `out` up to its terminator (or up to `Stop`), or until
 // `out` reaches `end`; moves `out` past what it copied and returns where the
 // copy stopped in `text`: at the terminator or `Stop` when all of it fit.
@@ -29,7 +39,6 @@ template <char Stop = '\0'>
     to += CopyBlock;
     text += CopyBlock;
   }
-  for (char c; to < end && (c = *text) != '\0' && c != Stop; ++text) *to++ = c;
   out = to;
-  return text;
+  return copyTextByteWise<Stop>(out, end, text);
 }

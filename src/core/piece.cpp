@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/copy_text.h"
+#include "fast_paths.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ std::size_t widthOf(int given) { return given < 0 ? 0U - static_cast<unsigned>(g
 }  // namespace
 
 char *expandPiece(char *piece, std::size_t capacity, const char *format, va_list args) {
-  if (capacity < PieceCapacity) return nullptr;
+  // Without fast paths every piece goes to the plain twin, vsnprintf.
+  if (!fastPathsOn() || capacity < PieceCapacity) return nullptr;
   const Room room{piece + capacity - 1};
   // `out` and the format are kept in locals, which no store of text can
   // change.

@@ -32,7 +32,6 @@ inline constexpr std::size_t FilterCapacity = 15;
 using FilterText = std::array<char, FilterCapacity + 1>;
 
 extern const char VERSION[];
-inline constexpr char Margin[] = "\n    ";  // newline and four spaces: starts a continuation line
 
 extern std::int32_t DisplayWidth;
 extern std::int32_t TraceFlags;

@@ -46,7 +46,6 @@ PieceTap screenTap = nullptr;
 
 // Colour is reset at the end only on a terminal that has been given one:
 // pipes and files get exactly the bytes of the traces.
-constexpr const char PlainColour[] = "\033[0m";
 bool colourShown = false;
 
 bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }

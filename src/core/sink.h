@@ -21,6 +21,7 @@ void writeScreenDirect(const char *text);
 // straight to standard output. A terminal that has been given one is put
 // back to its plain colour when the run ends.
 void writeColour(const char *sequence);
+inline constexpr char PlainColour[] = "\033[0m";
 
 // Hands the open capture file to the sink (`name` for messages).
 void useCapture(int fd, const char *name);

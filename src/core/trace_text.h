@@ -9,11 +9,16 @@
 
 #include "core/copy_text.h"
 #include "core/sink.h"
+#include "fast_paths.h"
 
-#if defined(__SSE2__) && !defined(ZELKTRACE_PORTABLE)
+#if defined(__SSE2__) && !defined(ZELKTRACE_PLAIN)
 #define ZELKTRACE_WIDE_COPY 1
 #include <emmintrin.h>
 #endif
+
+// Trace layout: a newline and four spaces start each continuation line of a
+// trace (the network header, a route, a payload on a line of its own).
+inline constexpr char Margin[] = "\n    ";
 
 // A short constant text (a prefix, a label) kept with the room after it
 // that lets TraceText read it sixteen bytes at a time.
@@ -44,7 +49,8 @@ class TraceText {
     const char *from = text;
     for (;;) {
       char *out = text_.data() + used_;
-      from = copyText(out, text_.data() + Capacity, from);
+      from = fastPathsOn() ? copyText(out, text_.data() + Capacity, from)
+                           : copyTextByteWise(out, text_.data() + Capacity, from);
       used_ = static_cast<std::size_t>(out - text_.data());
       if (*from == '\0') return static_cast<std::size_t>(from - text);
       write();
@@ -58,7 +64,7 @@ class TraceText {
   // the characters added.
   std::size_t add(const char *text, std::size_t readable) {
 #if ZELKTRACE_WIDE_COPY
-    if (readable >= Wide && Capacity - used_ >= Wide) {
+    if (fastPathsOn() && readable >= Wide && Capacity - used_ >= Wide) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
       const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
       if (ends != 0) {

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "core/settings.h"
-#include "core/sink.h"
 #include "core/trace_text.h"
 #include "report/json.h"
 

@@ -29,63 +29,65 @@ std::int32_t wrap(TraceText &line) {
   return WrapColumn;
 }
 
-enum class Kind {
+// How a record's field is written.
+enum class Form {
   Text,        // prefix and value, padded to `width`; never wrapped
   Sized,       // prefix and value; wraps by the prefix plus the value's length
   Capability,  // the label alone, when the value is exactly "true"
   Timestamp,   // written as given when it holds a 'T', else as a local date and time
 };
 
-struct RecordPiece {
+struct RecordField {
   SearchKey key;
   std::size_t capacity;
-  Kind kind;
+  Form form;
   ShortText text;       // prefix before the value, or a capability's label
   int width;            // the value is padded on the right to this many columns
-  std::int32_t wrapBy;  // columns the piece is reckoned to take in the wrap test
+  std::int32_t wrapBy;  // columns the field is reckoned to take in the wrap test
 };
 
-// The pieces of a record, in the order they are written.
-constexpr std::array recordPieces{
-    RecordPiece{"call", 9, Kind::Text, Margin, 9, 0},
-    RecordPiece{"hops", 2, Kind::Text, "  hp=", 2, 0},
-    RecordPiece{"tt", 5, Kind::Text, "  tt=", 5, 0},
-    RecordPiece{"alias", 6, Kind::Text, "  Alias=", 6, 0},
-    RecordPiece{"latitude", 20, Kind::Text, " ", 0, 0},
-    RecordPiece{"longitude", 20, Kind::Text, " ", 0, 0},
-    RecordPiece{"software", 20, Kind::Text, " S/W=", 0, 0},
-    RecordPiece{"version", 10, Kind::Sized, " v", 0, 2},
-    RecordPiece{"isNode", 5, Kind::Capability, " NODE", 0, 5},
-    RecordPiece{"isBBS", 5, Kind::Capability, " BBS", 0, 4},
-    RecordPiece{"isPMS", 5, Kind::Capability, " PMS", 0, 4},
-    RecordPiece{"isKWChat", 5, Kind::Capability, " KWCHAT", 0, 7},
-    RecordPiece{"isQBChat", 5, Kind::Capability, " QBCHAT", 0, 7},
-    RecordPiece{"isRMS", 5, Kind::Capability, " RMS", 0, 4},
-    RecordPiece{"isDXClUS", 5, Kind::Capability, " DXCLUS", 0, 7},
-    RecordPiece{"timestamp", 40, Kind::Timestamp, " ", 0, 21},
-    RecordPiece{"tzMins", 8, Kind::Sized, " tz=", 0, 3},
+// The fields of a record, in the order they are written.
+constexpr std::array recordFields{
+    RecordField{"call", 9, Form::Text, Margin, 9, 0},
+    RecordField{"hops", 2, Form::Text, "  hp=", 2, 0},
+    RecordField{"tt", 5, Form::Text, "  tt=", 5, 0},
+    RecordField{"alias", 6, Form::Text, "  Alias=", 6, 0},
+    RecordField{"latitude", 20, Form::Text, " ", 0, 0},
+    RecordField{"longitude", 20, Form::Text, " ", 0, 0},
+    RecordField{"software", 20, Form::Text, " S/W=", 0, 0},
+    RecordField{"version", 10, Form::Sized, " v", 0, 2},
+    RecordField{"isNode", 5, Form::Capability, " NODE", 0, 5},
+    RecordField{"isBBS", 5, Form::Capability, " BBS", 0, 4},
+    RecordField{"isPMS", 5, Form::Capability, " PMS", 0, 4},
+    RecordField{"isKWChat", 5, Form::Capability, " KWCHAT", 0, 7},
+    RecordField{"isQBChat", 5, Form::Capability, " QBCHAT", 0, 7},
+    RecordField{"isRMS", 5, Form::Capability, " RMS", 0, 4},
+    RecordField{"isDXClUS", 5, Form::Capability, " DXCLUS", 0, 7},
+    RecordField{"timestamp", 40, Form::Timestamp, " ", 0, 21},
+    RecordField{"tzMins", 8, Form::Sized, " tz=", 0, 3},
 };
-constexpr std::size_t PieceValueCapacity = 40;  // the largest capacity above
+constexpr std::size_t FieldValueCapacity = 40;  // the largest capacity above
 
-// The pieces' keys, looked up together in each record.
-constexpr KeySet recordKeys{[] {
-  std::array<SearchKey, recordPieces.size()> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = recordPieces[i].key;
+// The fields' keys, looked up together in each record.
+constexpr std::array<SearchKey, recordFields.size()> recordKeyList = [] {
+  std::array<SearchKey, recordFields.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = recordFields[i].key;
   return keys;
-}()};
+}();
+constexpr KeySet recordKeys = keySetOf<recordKeyList>();
 
 // A time stamp given as seconds is shown as local day/month hour:minute,
 // which takes 12 columns; values up to this many seconds mean "not known".
 constexpr std::int32_t LocalStampWrapBy = 12;
 constexpr std::uint32_t UnknownTimeLimit = 18000;
 
-// The wrap test of most pieces: a signed comparison, so a negative display
+// The wrap test of most fields: a signed comparison, so a negative display
 // width wraps every time.
 std::int32_t wrapIfPast(TraceText &line, std::int32_t column, std::int32_t amount) {
   return column + amount >= DisplayWidth ? wrap(line) : column;
 }
 
-// The wrap test of the pieces sized by their value: the count and the width
+// The wrap test of the fields sized by their value: the count and the width
 // are compared without sign, so a negative display width never wraps.
 std::int32_t wrapIfPastUnsigned(TraceText &line, std::int32_t column, std::int32_t amount, std::size_t length) {
   const auto needed = static_cast<std::uint32_t>(column + amount) + static_cast<std::uint32_t>(length);
@@ -94,27 +96,27 @@ std::int32_t wrapIfPastUnsigned(TraceText &line, std::int32_t column, std::int32
 
 std::int32_t columns(std::size_t characters) { return static_cast<std::int32_t>(characters); }
 
-using PieceValue = Field<PieceValueCapacity>;
+using FieldValue = Field<FieldValueCapacity>;
 
-// Writes one piece whose value has been found; returns the new column.
-std::int32_t writePiece(TraceText &line, const RecordPiece &piece, const PieceValue &found, std::int32_t column) {
+// Writes one field whose value has been found; returns the new column.
+std::int32_t writeField(TraceText &line, const RecordField &field, const FieldValue &found, std::int32_t column) {
   const char *const value = found.data();
-  switch (piece.kind) {
-    case Kind::Text:
-      column += columns(line.add(piece.text));
-      return column + columns(line.addPadded(value, found.size(), static_cast<std::size_t>(piece.width)));
-    case Kind::Sized:
-      column = wrapIfPastUnsigned(line, column, piece.wrapBy, std::strlen(value));
-      column += columns(line.add(piece.text));
+  switch (field.form) {
+    case Form::Text:
+      column += columns(line.add(field.text));
+      return column + columns(line.addPadded(value, found.size(), static_cast<std::size_t>(field.width)));
+    case Form::Sized:
+      column = wrapIfPastUnsigned(line, column, field.wrapBy, std::strlen(value));
+      column += columns(line.add(field.text));
       return column + columns(line.add(value, found.size()));
-    case Kind::Capability:
+    case Form::Capability:
       if (std::strcmp(value, "true") != 0) return column;
-      column = wrapIfPast(line, column, piece.wrapBy);
-      return column + columns(line.add(piece.text));
-    case Kind::Timestamp: {
+      column = wrapIfPast(line, column, field.wrapBy);
+      return column + columns(line.add(field.text));
+    case Form::Timestamp: {
       if (std::strchr(value, 'T') != nullptr) {  // already formatted (ISO 8601)
-        column = wrapIfPast(line, column, piece.wrapBy);
-        column += columns(line.add(piece.text));
+        column = wrapIfPast(line, column, field.wrapBy);
+        column += columns(line.add(field.text));
         return column + columns(line.add(value, found.size()));
       }
       const std::int32_t seconds = decimalValue(value);
@@ -124,7 +126,7 @@ std::int32_t writePiece(TraceText &line, const RecordPiece &piece, const PieceVa
       if (localtime_r(&when, &local) == nullptr) return column;
       column = wrapIfPast(line, column, LocalStampWrapBy);
       // Day/month hour:minute, each two digits.
-      column += columns(line.add(piece.text));
+      column += columns(line.add(field.text));
       column += columns(line.addTwoDigits(static_cast<unsigned>(local.tm_mday)));
       line.addCharacter('/');
       column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_mon + 1)));
@@ -144,17 +146,19 @@ void traceRecord(const char *record) {
   // Counts every character written for this record, the newline that starts
   // it included.
   std::int32_t column = 0;
-  std::array<FoundValue, recordPieces.size()> found;
+  std::array<FoundValue, recordFields.size()> found;
   json_findValues(record, recordKeys, found);
-  PieceValue value{};
+  FieldValue value{};
   TraceText line;  // the record's text, written as one piece
-  for (std::size_t i = 0; i < recordPieces.size(); ++i)
-    if (json_copyValue(found[i], value.data(), recordPieces[i].capacity) != nullptr)
-      column = writePiece(line, recordPieces[i], value, column);
+  for (std::size_t i = 0; i < recordFields.size(); ++i)
+    if (json_copyValue(found[i], value.data(), recordFields[i].capacity) != nullptr)
+      column = writeField(line, recordFields[i], value, column);
   line.write();
 }
 
 }  // namespace
+
+const KeySet &inp3RecordKeys() { return recordKeys; }
 
 void trace_inp3(const char *text) {
   if (!traceOn(TRACE_INP3)) {

@@ -1,4 +1,9 @@
 // INP3 routing unicasts: node records wrapped to the display width.
 #pragma once
 
+#include "report/key.h"
+
 void trace_inp3(const char *text);
+
+// The keys of a node record, looked up together; for the tests of key sets.
+const KeySet &inp3RecordKeys();

@@ -6,6 +6,7 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
 

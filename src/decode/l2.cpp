@@ -3,7 +3,6 @@
 #include "decode/l2.h"
 
 #include <array>
-#include <cstring>
 #include <ctime>
 
 #include "core/settings.h"
@@ -33,16 +32,11 @@ constexpr std::array colourRules{
     ColourRule{'f', 's', "\033[38;2;255;150;150m"},
     ColourRule{'f', '\0', "\033[94m"},
 };
-constexpr const char *PlainColour = "\033[0m";
 
 const char *colourFor(char isRF, char dirn) {
   for (const ColourRule &rule : colourRules)
     if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return rule.sequence;
   return PlainColour;
-}
-
-constexpr char upperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
 bool isSet(const FilterText &filter) { return filter[0] != '\0'; }
@@ -124,7 +118,7 @@ void writeHeader(TraceText &line, const Frame &f) {
     line.addCharacter('(');
     line.add(f.port.data());
     line.addCharacter(')');
-    line.addCharacter(f.dirn[0] != '\0' ? upperAscii(f.dirn[0]) : ' ');
+    line.addCharacter(f.dirn[0] != '\0' ? static_cast<char>(upperAscii(static_cast<unsigned char>(f.dirn[0]))) : ' ');
     line.addCharacter(' ');
   }
 }

@@ -2,14 +2,13 @@
 // header and the L3RTT body, and hands routing information to its decoder.
 #include "decode/netrom.h"
 
-#include <cstring>
-
+#include "core/settings.h"
+#include "core/sink.h"
+#include "core/trace_text.h"
+#include "decode/fields.h"
 #include "decode/inp3.h"
 #include "decode/netrom_l4.h"
 #include "decode/nodes.h"
-#include "core/settings.h"
-#include "core/sink.h"
-#include "decode/fields.h"
 #include "report/json.h"
 
 namespace {
@@ -51,27 +50,26 @@ void trace_netromRoutingInfo(const char *text) {
   else if (equals(type.data(), "INP3"))
     trace_inp3(text);
   else if (traceOn(TRACE_WARN))
+    // Deliberately without its closing ']': the warning's bytes are part of
+    // the trace format, pinned by the golden tests.
     uprintf(" [unknown 'type' '%s'", type.data());
 }
-
-// A routing poll asks neighbours for their tables; it carries nothing more.
-void trace_netromRoutingPoll(const char *) {}
 
 }  // namespace
 
 void trace_netrom(const char *text) {
   if (!traceOn(TRACE_NETROM)) return;
-  Field<79> kind{};
-  if (json_getValue(text, "l3Type", kind) == nullptr) {
+  Field<79> l3Type{};
+  if (json_getValue(text, "l3Type", l3Type) == nullptr) {
     if (traceOn(TRACE_WARN)) uprintf(" [missing 'l3Type']");
     return;
   }
-  if (equals(kind.data(), "NetRom"))
+  if (equals(l3Type.data(), "NetRom"))
     trace_netromL3(text);
-  else if (equals(kind.data(), "Routing info"))
+  else if (equals(l3Type.data(), "Routing info"))
     trace_netromRoutingInfo(text);
-  else if (equals(kind.data(), "Routing poll"))
-    trace_netromRoutingPoll(text);
+  else if (equals(l3Type.data(), "Routing poll"))
+    return;  // a poll asks the neighbours for their tables: the frame summary says all it carries
   else if (traceOn(TRACE_WARN))
-    uprintf(" [unknown 'l3type': '%s'", kind.data());
+    uprintf(" [unknown 'l3type': '%s'", l3Type.data());  // deliberately without ']', as the unknown 'type' above
 }

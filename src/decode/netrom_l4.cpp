@@ -3,7 +3,6 @@
 #include "decode/netrom_l4.h"
 
 #include <array>
-#include <cstring>
 #include <span>
 
 #include "core/settings.h"

@@ -7,8 +7,10 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
+#include "report/key.h"
 
 namespace {
 
@@ -20,6 +22,20 @@ constexpr std::array routeFields{
     OptionalField{"via", 9, " via "},
     OptionalField{"qual", 3, " qlty="},
 };
+
+// Each route's fields are looked up in turn from the route's start, and
+// each key's lookups go on in the report from where its last one stopped
+// (the quote index keeps a place for each kind of key). Two keys of one
+// kind would take each other's place, and every route would be searched
+// again from the report's start.
+constexpr std::array<SearchKey, routeFields.size()> routeKeys = [] {
+  std::array<SearchKey, routeFields.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = routeFields[i].key;
+  return keys;
+}();
+static_assert(ofDifferentKinds(routeKeys),
+              "two keys of a route share a kind (see KeySet): keep one of them out of routeFields and look it up "
+              "apart");
 
 // Just past the next '}' from `position`, or the end of the text.
 const char *pastNextClose(const char *position) {

@@ -16,6 +16,10 @@ inline constexpr std::size_t ReportCapacity = 4096;
 
 // Keys are SearchKeys: a string literal converts at compile time, any other
 // text through searchKey().
+//
+// Lookups in the report being decoded (see FramedReport in framing.h), and
+// in the array elements copied out of it, go through the report's quote
+// index instead of scanning; they find exactly what a scan finds.
 
 // Position of the key's value (its first character after ':' and white
 // space), or nullptr.

@@ -107,7 +107,14 @@ constexpr SearchKey searchKey(const char *key) { return SearchKey(key, SearchKey
 // object are: worked out at compile time into what lets one walk over the
 // object's quotes pass over most texts between them at a glance (their
 // length or first character is no key's), and find the key a text may be
-// from its kind.
+// from its kind. Make one with keySetOf, below.
+//
+// The rule: the keys of a set are of different kinds, since a text's kind
+// is how the walk tells which key it may be. Kinds are few (Kinds), so now
+// and then two names share one: today info/host, isNode/time,
+// l3Type/arpPtcl, icrc/name and l4type/@type. When two keys of a set do,
+// take one of them out of the set and look it up alone with json_getValue,
+// which finds the same value.
 inline constexpr std::size_t KeySetCapacity = 32;
 inline constexpr std::uint8_t NoKey = 0xFF;
 
@@ -125,7 +132,8 @@ struct KeySet {
     for (std::size_t k = 0; k < N; ++k) {
       const SearchKey &key = given[k];
       if (!key.indexable || key.length == 0) throw "a key of a set is one the quote index files";
-      if (keyOfKind[key.kind] != NoKey) throw "the keys of a set are of different kinds";
+      if (keyOfKind[key.kind] != NoKey)
+        throw "two keys of this set share a kind: look one of them up alone with json_getValue";
       keys[k] = key;
       keyOfKind[key.kind] = static_cast<std::uint8_t>(k);
       lengths |= std::uint32_t{1} << key.length;
@@ -139,6 +147,24 @@ struct KeySet {
     return length < 32 && (lengths >> length & 1U) != 0 && (firsts[characters[0] / 64] >> (characters[0] % 64) & 1U) != 0;
   }
 };
+
+// Whether no two of the keys share a kind, as the keys of a set must not.
+template <std::size_t N>
+constexpr bool ofDifferentKinds(const std::array<SearchKey, N> &keys) {
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = i + 1; j < N; ++j)
+      if (keys[i].kind == keys[j].kind) return false;
+  return true;
+}
+
+// The set of the keys of `Keys`, a constexpr std::array of SearchKeys.
+template <const auto &Keys>
+consteval KeySet keySetOf() {
+  static_assert(ofDifferentKinds(Keys),
+                "two keys of this set share a kind (see KeySet): take one of them out of the set and look it up "
+                "alone with json_getValue, which finds the same value");
+  return KeySet(Keys);
+}
 
 // A key's value as the lookups find it: its first character (nullptr when
 // the key is absent) and the character that ends it (a string's closing

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "fast_paths.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -55,17 +57,25 @@ template <bool Lowered>
 // ---------------------------------------------------------------------------
 // The text in use and what lookups have learnt of it.
 
-const char *indexedText = nullptr;
-std::size_t indexedLength = 0;  // up to the first NUL byte
-QuoteIndex *quoteIndex = nullptr;
-
 // The last array element copied out of the indexed text: its quotes are the
-// text's own, from `elementFrom` on, as long as the copy is left unchanged.
+// text's own, from `from` on, as long as the copy is left unchanged.
 enum class CopyCheck { Unchecked, Same, Changed };
-const char *elementCopy = nullptr;
-std::size_t elementLength = 0;
-std::size_t elementFrom = 0;
-CopyCheck elementCheck = CopyCheck::Unchecked;
+struct ElementCopy {
+  const char *copy = nullptr;
+  std::size_t length = 0;
+  std::size_t from = 0;
+  CopyCheck check = CopyCheck::Unchecked;
+};
+
+// What a QuoteIndexInUse puts in use: the text, up to its first NUL byte,
+// and its index (nullptr: none), and the element copied out of it.
+struct TextInUse {
+  const char *text = nullptr;
+  std::size_t length = 0;
+  QuoteIndex *index = nullptr;
+  ElementCopy element;
+};
+TextInUse inUse;
 
 // A lookup session: one text in use. Records of older sessions mean nothing.
 std::uint32_t session = 1;
@@ -104,13 +114,11 @@ struct GapValue {
 };
 std::array<GapValue, QuoteIndexCapacity> gapValues;
 
-std::size_t gapEnd(std::size_t gap) {
-  return gap + 1 < quoteIndex->quotes ? quoteIndex->at[gap + 1] : indexedLength;
-}
+std::size_t gapEnd(std::size_t gap) { return gap + 1 < inUse.index->quotes ? inUse.index->at[gap + 1] : inUse.length; }
 
 // The first character at or after `p` that is not white space.
 [[gnu::always_inline]] inline std::size_t pastSpace(std::size_t p) {
-  while (isAsciiSpace(static_cast<unsigned char>(indexedText[p]))) ++p;
+  while (isAsciiSpace(static_cast<unsigned char>(inUse.text[p]))) ++p;
   return p;
 }
 
@@ -118,14 +126,14 @@ std::size_t gapEnd(std::size_t gap) {
 // quote, quote `closing` (the one after the value's own), anything else
 // after its run of number and word characters.
 [[gnu::always_inline]] inline std::size_t valueEnd(std::size_t value, std::size_t closing) {
-  if (indexedText[value] == '"') return closing < quoteIndex->quotes ? quoteIndex->at[closing] : indexedLength;
-  while (isScalarChar(static_cast<unsigned char>(indexedText[value]))) ++value;
+  if (inUse.text[value] == '"') return closing < inUse.index->quotes ? inUse.index->at[closing] : inUse.length;
+  while (isScalarChar(static_cast<unsigned char>(inUse.text[value]))) ++value;
   return value;
 }
 
 // The gap of the first colon after quote `quote`, or NoColon.
 [[gnu::always_inline]] inline std::uint16_t colonAfter(std::size_t quote) {
-  const QuoteIndex &index = *quoteIndex;
+  const QuoteIndex &index = *inUse.index;
   std::size_t gap = quote;
   std::uint16_t found = NoColon;
   for (; gap < index.quotes; ++gap) {
@@ -135,7 +143,7 @@ std::size_t gapEnd(std::size_t gap) {
     }
     const std::size_t end = gapEnd(gap);
     std::size_t p = index.at[gap] + std::size_t{1};
-    while (p < end && indexedText[p] != ':') ++p;
+    while (p < end && inUse.text[p] != ':') ++p;
     if (p < end) {
       gapValues[gap] = {static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(pastSpace(p + 1)), NotKnown};
       found = static_cast<std::uint16_t>(gap);
@@ -159,7 +167,7 @@ std::size_t gapEnd(std::size_t gap) {
 // next one of kind `kind`, or all of them. Each pair of the text is filed
 // once, whatever lookups come.
 void fileUntil(std::uint32_t kind) {
-  QuoteIndex &index = *quoteIndex;
+  QuoteIndex &index = *inUse.index;
   const std::size_t pairs = index.quotes > 1 ? index.quotes - 1 : 0;
   const std::uint32_t generation = index.generation;
   std::size_t pair = index.filed;
@@ -170,8 +178,8 @@ void fileUntil(std::uint32_t kind) {
     const std::size_t offset = opening + 1;
     const std::size_t length = closing - offset;
     opening = closing;
-    if (!isFiledText(reinterpret_cast<const unsigned char *>(indexedText) + offset, length)) continue;  // never visited
-    const std::uint32_t pairKind = keyKind(wordsAt<false>(indexedText, offset, length), length);
+    if (!isFiledText(reinterpret_cast<const unsigned char *>(inUse.text) + offset, length)) continue;  // never visited
+    const std::uint32_t pairKind = keyKind(wordsAt<false>(inUse.text, offset, length), length);
     std::uint32_t &first = index.firstOfKind[pairKind];
     if (first >> PairNumberBits == generation)
       index.nextOfKind[index.lastOfKind[pairKind]] = static_cast<std::uint16_t>(pair);
@@ -189,7 +197,7 @@ void fileUntil(std::uint32_t kind) {
 
 // The first pair of kind `kind`, or NoPair.
 std::size_t firstOf(std::uint32_t kind) {
-  const QuoteIndex &index = *quoteIndex;
+  const QuoteIndex &index = *inUse.index;
   if (index.firstOfKind[kind] >> PairNumberBits != index.generation) {
     fileUntil(kind);
     if (index.firstOfKind[kind] >> PairNumberBits != index.generation) return NoPair;
@@ -199,20 +207,20 @@ std::size_t firstOf(std::uint32_t kind) {
 
 // The pair of kind `kind` after pair `pair` (of that kind), or NoPair.
 std::size_t nextOf(std::size_t pair, std::uint32_t kind) {
-  if (quoteIndex->nextOfKind[pair] == NoPair) fileUntil(kind);
-  return quoteIndex->nextOfKind[pair];
+  if (inUse.index->nextOfKind[pair] == NoPair) fileUntil(kind);
+  return inUse.index->nextOfKind[pair];
 }
 
 [[gnu::always_inline]] inline bool pairIsKey(std::size_t pair, const SearchKey &key) {
-  const QuoteIndex &index = *quoteIndex;
+  const QuoteIndex &index = *inUse.index;
   const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
-  return length == key.length && wordsAt<true>(indexedText, index.at[pair] + std::size_t{1}, length) == key.words;
+  return length == key.length && wordsAt<true>(inUse.text, index.at[pair] + std::size_t{1}, length) == key.words;
 }
 
 // The first pair at or after offset `from` whose text is the key, if it
 // starts before offset `limit`; otherwise NoPair.
 std::size_t findPair(std::size_t from, std::size_t limit, const SearchKey &key) {
-  const QuoteIndex &index = *quoteIndex;
+  const QuoteIndex &index = *inUse.index;
   std::size_t pair = firstOf(key.kind);
   if (pair == NoPair) return NoPair;  // no pair of its kind
   // Usually the first pair of the kind is the key, and no cursor is needed.
@@ -258,18 +266,30 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
   index.filed = 0;
 }
 
-void json_useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
+namespace {
+
+// Makes `index` the one lookups use (nullptr: none), with a fresh session.
+void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
   const bool usable = index != nullptr && length < QuoteIndexCapacity;
-  indexedText = usable ? text : nullptr;
-  indexedLength = usable ? (index->sawNul ? std::strlen(text) : length) : 0;
-  quoteIndex = usable ? index : nullptr;
-  elementCopy = nullptr;
+  inUse.text = usable ? text : nullptr;
+  inUse.length = usable ? (index->sawNul ? std::strlen(text) : length) : 0;
+  inUse.index = usable ? index : nullptr;
+  inUse.element.copy = nullptr;
   if (++session == 0) {
     cursors.fill(Cursor{});
     session = 1;
   }
   if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
 }
+
+}  // namespace
+
+QuoteIndexInUse::QuoteIndexInUse(const char *text, std::size_t length, QuoteIndex &index) {
+  // The plain twin of every lookup through the index is the scan.
+  useQuoteIndex(text, length, fastPathsOn() ? &index : nullptr);
+}
+
+QuoteIndexInUse::~QuoteIndexInUse() { useQuoteIndex(nullptr, 0, nullptr); }
 
 namespace {
 
@@ -285,19 +305,20 @@ struct Span {
 
 // False when the index does not cover `text`.
 [[gnu::always_inline]] inline bool locate(const char *text, Span &span) {
-  if (text >= indexedText && text <= indexedText + indexedLength) {
-    span = {static_cast<std::size_t>(text - indexedText), indexedLength, indexedText, 0};
+  if (text >= inUse.text && text <= inUse.text + inUse.length) {
+    span = {static_cast<std::size_t>(text - inUse.text), inUse.length, inUse.text, 0};
     return true;
   }
-  if (elementCopy != nullptr && text >= elementCopy && text <= elementCopy + elementLength) {
-    if (elementCheck == CopyCheck::Unchecked)
-      elementCheck = elementCopy[elementLength] == '\0' &&
-                             std::memcmp(elementCopy, indexedText + elementFrom, elementLength) == 0
-                         ? CopyCheck::Same
-                         : CopyCheck::Changed;
-    if (elementCheck != CopyCheck::Same || elementCopy[elementLength] != '\0') return false;
-    span = {elementFrom + static_cast<std::size_t>(text - elementCopy), elementFrom + elementLength, elementCopy,
-            elementFrom};
+  ElementCopy &element = inUse.element;
+  if (element.copy != nullptr && text >= element.copy && text <= element.copy + element.length) {
+    if (element.check == CopyCheck::Unchecked)
+      element.check = element.copy[element.length] == '\0' &&
+                              std::memcmp(element.copy, inUse.text + element.from, element.length) == 0
+                          ? CopyCheck::Same
+                          : CopyCheck::Changed;
+    if (element.check != CopyCheck::Same || element.copy[element.length] != '\0') return false;
+    span = {element.from + static_cast<std::size_t>(text - element.copy), element.from + element.length, element.copy,
+            element.from};
     return true;
   }
   return false;
@@ -311,10 +332,10 @@ struct Span {
   // Nearly always the colon follows the key's closing quote at once, and
   // the value is read from there without the memos, which keep the other
   // cases linear.
-  std::size_t colon = quoteIndex->at[pair + 1] + std::size_t{1};
+  std::size_t colon = inUse.index->at[pair + 1] + std::size_t{1};
   std::size_t value = 0;
   std::uint16_t gap = NoColon;
-  if (indexedText[colon] == ':') {
+  if (inUse.text[colon] == ':') {
     value = pastSpace(colon + 1);
   } else {
     gap = colonAfter(pair + 1);
@@ -335,7 +356,7 @@ struct Span {
 }  // namespace
 
 IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
-  if (quoteIndex == nullptr || !key.indexable) return {false, nullptr, nullptr};
+  if (inUse.index == nullptr || !key.indexable) return {false, nullptr, nullptr};
   Span span;
   if (!locate(text, span)) return {false, nullptr, nullptr};
   return valueAfter(findPair(span.from, span.limit, key), span, wantEnd);
@@ -343,24 +364,24 @@ IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool 
 
 bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
   Span span;
-  if (quoteIndex == nullptr || set.size > found.size() || !locate(text, span)) return false;
+  if (inUse.index == nullptr || set.size > found.size() || !locate(text, span)) return false;
   std::array<std::uint16_t, KeySetCapacity> pairOf;
   std::fill_n(pairOf.begin(), set.size, NoPair);
 
   // One walk over the pairs that open inside the text searched: the first
   // of each key's is the one a lookup of that key alone would find.
-  const QuoteIndex &index = *quoteIndex;
+  const QuoteIndex &index = *inUse.index;
   const std::uint16_t *const at = index.at.data();
-  const auto *const characters = reinterpret_cast<const unsigned char *>(indexedText);
+  const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
   std::size_t pair = static_cast<std::size_t>(std::lower_bound(at, at + index.quotes, span.from) - at);
   std::size_t missing = set.size;
   for (; missing > 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
     const std::size_t offset = at[pair] + std::size_t{1};
     const std::size_t length = at[pair + 1] - offset;
     if (!set.mayBeKey(characters + offset, length)) continue;
-    const std::uint8_t k = set.keyOfKind[keyKind(wordsAt<false>(indexedText, offset, length), length)];
+    const std::uint8_t k = set.keyOfKind[keyKind(wordsAt<false>(inUse.text, offset, length), length)];
     if (k == NoKey || pairOf[k] != NoPair || length != set.keys[k].length ||
-        wordsAt<true>(indexedText, offset, length) != set.keys[k].words)
+        wordsAt<true>(inUse.text, offset, length) != set.keys[k].words)
       continue;
     pairOf[k] = static_cast<std::uint16_t>(pair);
     --missing;
@@ -373,10 +394,9 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
 }
 
 void json_noteElementCopy(const char *copy, std::size_t length, const char *source) {
-  const bool fromIndexedText =
-      quoteIndex != nullptr && source >= indexedText && source < indexedText + indexedLength;
-  elementCopy = fromIndexedText ? copy : nullptr;
-  elementLength = length;
-  elementFrom = fromIndexedText ? static_cast<std::size_t>(source - indexedText) : 0;
-  elementCheck = CopyCheck::Unchecked;
+  const bool fromIndexedText = inUse.index != nullptr && source >= inUse.text && source < inUse.text + inUse.length;
+  inUse.element.copy = fromIndexedText ? copy : nullptr;
+  inUse.element.length = length;
+  inUse.element.from = fromIndexedText ? static_cast<std::size_t>(source - inUse.text) : 0;
+  inUse.element.check = CopyCheck::Unchecked;
 }

@@ -23,7 +23,7 @@ inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text
 inline constexpr unsigned PairNumberBits = 12;           // QuoteIndexCapacity pairs at most
 inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);
 inline constexpr std::uint16_t NoPair = 0xFFFF;
-// A text handed to json_useQuoteIndex is followed by this many readable
+// A text whose index is in use is followed by this many readable
 // bytes after its terminator: short texts between quotes are read a word
 // at a time.
 inline constexpr std::size_t TextPadding = 8;
@@ -72,12 +72,19 @@ inline void json_indexCharacter(QuoteIndex &index, std::size_t offset, unsigned 
 // terminated; its pairs are filed as lookups come to them.
 void json_finishQuoteIndex(QuoteIndex &index, const char *text);
 
-// Lookups in any position of `text` (terminated at `length`, then
-// TextPadding readable bytes) use `index`,
-// filing its pairs as they go, until the next call; nullptr withdraws it.
-// The text must not change while its index is in use. Lookups elsewhere
-// scan as usual.
-void json_useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index);
+// While one lives, lookups in any position of `text` (terminated at
+// `length`, then TextPadding readable bytes), and in the array elements
+// copied out of it, go through `index`, filing its pairs as they go;
+// lookups elsewhere (and all lookups without fast paths, see fast_paths.h)
+// scan as usual, and find the same. Only one may live at a time, and the
+// text must not change while it does.
+class QuoteIndexInUse {
+ public:
+  QuoteIndexInUse(const char *text, std::size_t length, QuoteIndex &index);
+  ~QuoteIndexInUse();
+  QuoteIndexInUse(const QuoteIndexInUse &) = delete;
+  QuoteIndexInUse &operator=(const QuoteIndexInUse &) = delete;
+};
 
 // A key's value found through the index in use.
 struct IndexedValue {

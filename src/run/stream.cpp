@@ -21,9 +21,8 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
     data += step.used;
     size -= step.used;
     if (step.outcome == Framing::Report) {
-      json_useQuoteIndex(r.text.data(), step.length, &r.quotes);
-      tallyReport(process_json(r.text.data()));
-      json_useQuoteIndex(nullptr, 0, nullptr);
+      const FramedReport report(r, step);
+      tallyReport(process_json(report.text()));
       // A stop signal, or the last trace --count asked for, ends the run
       // after the report in hand; the rest of the input is left unread.
       if (stopSignal() != 0 || traceLimitReached()) return;

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "run/framing.h"
+#include "report/framing.h"
 
 // Frames `size` bytes of input and decodes every report they complete,
 // re-framing after a report dropped as too long (frameStream).

@@ -27,7 +27,7 @@
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/tally.h"
-#include "run/framing.h"
+#include "report/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
 

@@ -5,8 +5,9 @@
 // by a clean start within one buffer's worth of bytes (byte by byte, and with
 // re-framing within the bound on passes), no raw control byte from a report
 // reaches the screen or the capture file, the trace does not depend on how
-// the input is cut into reads, and (in a libFuzzer session) no input costs
-// far more than realistic traffic of its size.
+// the input is cut into reads nor on the fast paths (their plain twins give
+// the same bytes), and (in a libFuzzer session) no input costs far more
+// than realistic traffic of its size.
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,13 +22,12 @@
 #include <string>
 #include <string_view>
 
-#include "decode/l2.h"
-#include "fuzz_settings.h"
 #include "core/settings.h"
 #include "core/sink.h"
-#include "run/framing.h"
+#include "fast_paths.h"
+#include "fuzz_settings.h"
+#include "report/framing.h"
 #include "run/stream.h"
-#include "report/quote_index.h"
 
 namespace {
 
@@ -286,6 +286,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // still gives what the first gave.
     decodeStream(stream, streamSize, settings.chunk);
     if (takeOutput() == whole) fail("trace depends on how reads are cut");
+  }
+  // Every fast path against its plain twin: the same bytes on both outputs
+  // (the clock aside, as above).
+  useFastPaths(false);
+  decodeStream(stream, streamSize, settings.chunk);
+  const Output plain = takeOutput();
+  useFastPaths(true);
+  if (plain != whole) {
+    decodeStream(stream, streamSize, settings.chunk);
+    if (takeOutput() == whole) fail("fast paths and their plain twins differ");
   }
   tapCapture(nullptr);
   dropCapture();

@@ -12,14 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/golden.h"
-#include "fuzz_settings.h"
 #include "core/settings.h"
 #include "core/sink.h"
-#include "run/framing.h"
+#include "fuzz_settings.h"
 #include "run/startup.h"
-#include "run/stream.h"
-#include "report/quote_index.h"
+#include "support/golden.h"
 
 namespace {
 

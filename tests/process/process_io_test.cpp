@@ -2,9 +2,7 @@
 // that fail, the capture file's opening, non-blocking and closed standard
 // descriptors, and the plain colour at the end on a terminal.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,137 +13,47 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char **environ;
+#include "support/process.h"
 
 namespace {
 
-// How the child's descriptor 0, 1 or 2 is set up.
-struct Stdio {
-  enum class Kind { Pipe, Path, Fd, Closed } kind = Kind::Pipe;
-  std::string path;
-  int flags = 0;
-  int fd = -1;
-};
-Stdio pipeEnd() { return {}; }
-Stdio fromPath(const std::string &path, int flags) { return {Stdio::Kind::Path, path, flags, -1}; }
-Stdio fromFd(int fd) { return {Stdio::Kind::Fd, "", 0, fd}; }
-Stdio closed() { return {Stdio::Kind::Closed, "", 0, -1}; }
+using zelktest::Child;
+using zelktest::closedStream;
+using zelktest::fromFd;
+using zelktest::fromPath;
+using zelktest::pipeEnd;
+using zelktest::readFile;
+using zelktest::Stdio;
 
-struct Child {
-  pid_t pid = -1;
-  int input = -1;   // write end of its standard input, when a pipe
-  int output = -1;  // read end of its standard output, when a pipe
-  int error = -1;   // read end of its standard error, when a pipe
-};
-
-Child start(std::vector<std::string> args, Stdio in = pipeEnd(), Stdio out = pipeEnd(), Stdio err = pipeEnd()) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  Child child;
-  std::vector<int> childEnds;
-  const Stdio *setups[] = {&in, &out, &err};
-  int *parentEnds[] = {&child.input, &child.output, &child.error};
-  // Closing first lets a Path or Fd source sit on a low descriptor number.
-  for (int target = 0; target < 3; ++target) {
-    const Stdio &s = *setups[target];
-    switch (s.kind) {
-      case Stdio::Kind::Pipe: {
-        int ends[2];
-        EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
-        const int childEnd = target == 0 ? ends[0] : ends[1];
-        *parentEnds[target] = target == 0 ? ends[1] : ends[0];
-        posix_spawn_file_actions_adddup2(&actions, childEnd, target);
-        childEnds.push_back(childEnd);
-        break;
-      }
-      case Stdio::Kind::Path:
-        posix_spawn_file_actions_addopen(&actions, target, s.path.c_str(), s.flags, 0600);
-        break;
-      case Stdio::Kind::Fd:
-        posix_spawn_file_actions_adddup2(&actions, s.fd, target);
-        break;
-      case Stdio::Kind::Closed:
-        posix_spawn_file_actions_addclose(&actions, target);
-        break;
-    }
-  }
+// The program with its standard streams set up as given, under TZ=UTC.
+Child start(std::vector<std::string> args, const Stdio &in = pipeEnd(), const Stdio &out = pipeEnd(),
+            const Stdio &err = pipeEnd()) {
   args.insert(args.begin(), ZELKTRACE_BINARY);
-  std::vector<char *> argv;
-  for (std::string &arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   setenv("TZ", "UTC", 1);
+  Child child;
+  std::string error;
   unsetenv("NO_COLOR");  // the colour cases expect the default
-  EXPECT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  for (const int fd : childEnds) close(fd);
+  EXPECT_TRUE(zelktest::spawnChild(args, in, out, err, child, error)) << error;
   return child;
 }
 
-// Reads `fd` until end of file (or an error: a pseudo-terminal's master
-// reads EIO once the other side is closed), for at most ten seconds.
-std::string readToEnd(int fd) {
-  std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char block[65536];
-    const ssize_t got = read(fd, block, sizeof block);
-    if (got <= 0) break;
-    seen.append(block, static_cast<std::size_t>(got));
-  }
-  return seen;
-}
+// Reads `fd` to its end, for at most ten seconds.
+std::string readToEnd(int fd) { return zelktest::readToEnd(fd, 10000); }
 
 // Reads from `fd` until `text` has arrived; false after five seconds.
-bool readUntil(int fd, std::string &seen, const std::string &text) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (seen.find(text) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-    char block[65536];
-    const ssize_t got = read(fd, block, sizeof block);
-    if (got <= 0) return false;
-    seen.append(block, static_cast<std::size_t>(got));
-  }
-  return true;
-}
+bool readUntil(int fd, std::string &seen, const std::string &text) { return zelktest::readUntil(fd, seen, text, 5000); }
 
-void sendAll(int fd, const std::string &bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote <= 0) return;
-    done += static_cast<std::size_t>(wrote);
-  }
-}
+// Writes what it can: the child may have gone.
+void sendAll(int fd, const std::string &bytes) { static_cast<void>(zelktest::writeAll(fd, bytes)); }
 
-int finish(Child &child) {
-  for (int *fd : {&child.input, &child.output, &child.error}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  return status;
-}
+int finish(Child &child) { return zelktest::finishChild(child); }
 
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void writeFile(const std::string &path, const std::string &bytes) { ASSERT_TRUE(zelktest::writeFile(path, bytes)); }
 
 std::string scratch(const std::string &what) { return testing::TempDir() + "zelk-io-" + what + "-" + std::to_string(getpid()); }
 
@@ -216,12 +124,9 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
   ASSERT_TRUE(readUntil(child.output, screen, trace(300)));
   kill(child.pid, signal);
   screen += readToEnd(child.output);
-  int status = 0;
-  waitpid(child.pid, &status, 0);
+  const int status = zelktest::waitChild(child);
   writer.join();  // its writes fail once the child has gone
-  close(child.input);
-  close(child.output);
-  close(child.error);
+  finish(child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
 
   const std::string captured = readFile(capture);
@@ -231,9 +136,9 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
   EXPECT_EQ(captured.size(), whole * trace(0).size()) << "the capture does not end after a whole trace";
   EXPECT_LT(whole, static_cast<std::size_t>(Burst)) << "the signal came after the burst";
   const std::string head = Banner + "Capturing traces to file '" + capture + "'\n";
-  ASSERT_EQ(screen.compare(0, head.size(), head), 0);
+  ASSERT_EQ(screen.substr(0, head.size()), head);
   const std::string shown = screen.substr(head.size());
-  EXPECT_EQ(captured.compare(0, shown.size(), shown), 0) << "the screen showed a trace the capture lacks";
+  EXPECT_EQ(captured.substr(0, shown.size()), shown) << "the screen showed a trace the capture lacks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
@@ -401,7 +306,7 @@ TEST_F(IoEdges, ClosedStandardOutputIsNotTheCapture) {
   const std::string input = path("closed-input");
   const std::string capture = path("closed-capture");
   writeFile(input, reports(0, 3));
-  Child child = start({"-c", "-l", "-o", capture}, fromPath(input, O_RDONLY), closed());
+  Child child = start({"-c", "-l", "-o", capture}, fromPath(input, O_RDONLY), closedStream());
   EXPECT_TRUE(exitedWith(finish(child), 0));
   EXPECT_EQ(readFile(capture), traces(0, 3));
 }
@@ -443,7 +348,7 @@ TEST_F(IoEdges, ColouredTerminalEndsWithThePlainColour) {
     if (c.signal != 0)
       kill(child.pid, c.signal);
     else
-      close(child.input), child.input = -1;
+      zelktest::closeInput(child);
     int status = 0;
     screen += readToEnd(terminal->master);
     close(terminal->master);

@@ -57,37 +57,62 @@ std::vector<std::string> launcherWords() {
 }  // namespace
 
 bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect, Child &child, std::string &error) {
+  constexpr int Written = O_WRONLY | O_CREAT | O_TRUNC;
+  return spawnChild(words, redirect.input.empty() ? pipeEnd() : fromPath(redirect.input, O_RDONLY),
+                    redirect.output.empty() ? pipeEnd() : fromPath(redirect.output, Written),
+                    redirect.error.empty() ? inherited() : fromPath(redirect.error, Written), child, error);
+}
+
+bool spawnChild(const std::vector<std::string> &words, const Stdio &in, const Stdio &out, const Stdio &err,
+                Child &child, std::string &error) {
   child = Child{};
   if (words.empty()) {
     error = "no program to start";
     return false;
   }
   // Pipe ends are close-on-exec, so a child holds only the ends duplicated
-  // onto its standard streams, never a sibling's.
-  std::array<int, 2> in{-1, -1};
-  std::array<int, 2> out{-1, -1};
-  if ((redirect.input.empty() && pipe2(in.data(), O_CLOEXEC) != 0) ||
-      (redirect.output.empty() && pipe2(out.data(), O_CLOEXEC) != 0)) {
-    error = std::string("pipe: ") + std::strerror(errno);
-    for (int *fd : {&in[0], &in[1], &out[0], &out[1]}) closeFd(*fd);
-    return false;
+  // onto its standard streams, never a sibling's. For each stream: its pipe
+  // (the child's end first) and its setup.
+  constexpr std::size_t Streams = 3;
+  std::array<std::array<int, 2>, Streams> pipes{{{-1, -1}, {-1, -1}, {-1, -1}}};
+  const std::array<const Stdio *, Streams> setups{&in, &out, &err};
+  const auto closeAll = [&] {
+    for (std::array<int, 2> &ends : pipes)
+      for (int &fd : ends) closeFd(fd);
+  };
+  for (std::size_t target = 0; target < Streams; ++target) {
+    if (setups[target]->kind != Stdio::Kind::Pipe) continue;
+    std::array<int, 2> ends{-1, -1};  // read end, write end
+    if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+      error = std::string("pipe: ") + std::strerror(errno);
+      closeAll();
+      return false;
+    }
+    pipes[target] = target == STDIN_FILENO ? ends : std::array<int, 2>{ends[1], ends[0]};
   }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (redirect.input.empty())
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, redirect.input.c_str(), O_RDONLY, 0);
-  if (redirect.output.empty())
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, redirect.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-
-  if (!redirect.error.empty())
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, redirect.error.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+  for (std::size_t target = 0; target < Streams; ++target) {
+    const Stdio &s = *setups[target];
+    const int fd = static_cast<int>(target);
+    switch (s.kind) {
+      case Stdio::Kind::Pipe:
+        posix_spawn_file_actions_adddup2(&actions, pipes[target][0], fd);
+        break;
+      case Stdio::Kind::Path:
+        posix_spawn_file_actions_addopen(&actions, fd, s.path.c_str(), s.flags, 0600);
+        break;
+      case Stdio::Kind::Fd:
+        posix_spawn_file_actions_adddup2(&actions, s.fd, fd);
+        break;
+      case Stdio::Kind::Closed:
+        posix_spawn_file_actions_addclose(&actions, fd);
+        break;
+      case Stdio::Kind::Inherited:
+        break;
+    }
+  }
 
   // A cross build starts the program under the target's emulator, found on
   // the PATH: the machine cannot run the target's binaries by itself.
@@ -100,17 +125,16 @@ bool spawnChild(const std::vector<std::string> &words, const Redirect &redirect,
   posix_spawn_file_actions_destroy(&actions);
 
   // The child's ends are its own now.
-  closeFd(in[0]);
-  closeFd(out[1]);
+  for (std::array<int, 2> &ends : pipes) closeFd(ends[0]);
   if (failed != 0) {
     error = "cannot start " + words[0] + ": " + std::strerror(failed);
-    closeFd(in[1]);
-    closeFd(out[0]);
+    closeAll();
     child = Child{};
     return false;
   }
-  child.input = in[1];
-  child.output = out[0];
+  child.input = pipes[STDIN_FILENO][1];
+  child.output = pipes[STDOUT_FILENO][1];
+  child.error = pipes[STDERR_FILENO][1];
   return true;
 }
 
@@ -121,6 +145,11 @@ void closeOutput(Child &child) { closeFd(child.output); }
 int finishChild(Child &child) {
   closeInput(child);
   closeOutput(child);
+  closeFd(child.error);
+  return waitChild(child);
+}
+
+int waitChild(Child &child) {
   if (child.pid <= 0) return -1;
   int status = 0;
   pid_t waited = -1;
@@ -144,6 +173,21 @@ std::string readAll(int fd) {
   std::string all;
   std::array<char, BlockSize> block;
   for (;;) {
+    const ssize_t n = read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    all.append(block.data(), static_cast<std::size_t>(n));
+  }
+  return all;
+}
+
+std::string readToEnd(int fd, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string all;
+  std::array<char, BlockSize> block;
+  for (;;) {
+    const int left = millisecondsUntil(deadline);
+    if (left == 0 || !readable(fd, left)) break;
     const ssize_t n = read(fd, block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;

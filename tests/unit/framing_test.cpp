@@ -1,36 +1,30 @@
-// Report framing: how the byte stream is cut into reports.
+// Report framing: how the byte stream is cut into reports, by the plain
+// rules, with re-framing after a drop, and in bulk against the plain rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-#include "run/framing.h"
-#include "run/stream.h"
+#include "report/framing.h"
 #include "report/quote_index.h"
+
+#include "framing_steps.h"
 
 namespace {
 
-// Every report the stream yields, with "<too long>" where one was dropped.
+// Every report the stream yields, pushed one byte at a time, with
+// "<too long>" where one was dropped.
 std::vector<std::string> frame(const std::string &stream) {
   static ReportAssembler r;
   r = ReportAssembler{};
   std::vector<std::string> reports;
-  for (std::size_t i = 0; i < stream.size();) {
-    switch (pushByte(r, static_cast<unsigned char>(stream[i]))) {
-      case Framing::More:
-        ++i;
-        break;
-      case Framing::Report:
-        ++i;
-        reports.emplace_back(r.text.data());
-        break;
-      case Framing::TooLong:
-        reports.emplace_back("<too long>");
-        break;
-    }
-  }
+  frameAll(r, stream, frameByteAtATime, [&](const FramingStep &step) {
+    reports.emplace_back(step.outcome == Framing::Report ? r.text.data() : "<too long>");
+  });
   return reports;
 }
 
@@ -222,6 +216,193 @@ TEST(Reframing, FramedBytesStayWithinTheBound) {
     if (frameStream(r, rest, braces.size() - taken).outcome == Framing::More) break;
   }
   EXPECT_GE(r.reframed, (ReframePasses - 1) * braces.size());
+}
+
+// ---------------------------------------------------------------------------
+// Bulk framing (frameBytes, and the block step within it) against pushing
+// one byte at a time.
+
+// One thing the framing did: a report completed (its text and quote index)
+// or a report dropped as too long.
+struct FramingEvent {
+  bool tooLong = false;
+  std::string text;
+  std::vector<std::uint16_t> quotes;
+  std::size_t indexedQuotes = 0;
+  bool sawNul = false;
+  bool operator==(const FramingEvent &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const FramingEvent &e) {
+  if (e.tooLong) return out << "{dropped}";
+  out << "{text '" << e.text << "', quotes at";
+  for (const std::uint16_t at : e.quotes) out << ' ' << at;
+  return out << ", " << e.indexedQuotes << " indexed" << (e.sawNul ? ", NUL" : "") << "}";
+}
+
+FramingEvent dropped() {
+  FramingEvent e;
+  e.tooLong = true;
+  return e;
+}
+
+FramingEvent completed(const ReportAssembler &r, std::size_t length) {
+  FramingEvent e;
+  e.text.assign(r.text.data(), length);
+  e.quotes.assign(r.quotes.at.begin(), r.quotes.at.begin() + static_cast<long>(r.quotes.count));
+  e.indexedQuotes = r.quotes.quotes;
+  e.sawNul = r.quotes.sawNul;
+  return e;
+}
+
+struct AssemblerState {
+  std::int32_t depth;
+  bool escape, inString;
+  std::size_t length;
+  bool operator==(const AssemblerState &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const AssemblerState &s) {
+  return out << "{depth " << s.depth << (s.escape ? ", escape" : "") << (s.inString ? ", in a string" : "")
+             << ", length " << s.length << "}";
+}
+AssemblerState stateOf(const ReportAssembler &r) { return {r.depth, r.escape, r.inString, r.length}; }
+
+// What framing all of `input` with `frame` does.
+std::vector<FramingEvent> eventsOf(ReportAssembler &r, const std::string &input, FrameFunction frame) {
+  std::vector<FramingEvent> events;
+  frameAll(r, input, frame, [&](const FramingStep &step) {
+    events.push_back(step.outcome == Framing::Report ? completed(r, step.length) : dropped());
+  });
+  return events;
+}
+
+std::vector<FramingEvent> frameInChunks(ReportAssembler &r, const std::string &input, std::mt19937 &random) {
+  std::vector<FramingEvent> events;
+  const auto *data = reinterpret_cast<const unsigned char *>(input.data());
+  for (std::size_t at = 0; at < input.size();) {
+    std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 300)(random);
+    chunk = std::min(chunk, input.size() - at);
+    while (chunk > 0) {
+      const FramingStep step = frameBytes(r, data + at, chunk);
+      at += step.used;
+      chunk -= step.used;
+      if (step.outcome == Framing::Report) events.push_back(completed(r, step.length));
+      if (step.outcome == Framing::TooLong) events.push_back(dropped());
+    }
+  }
+  return events;
+}
+
+// A stream that exercises every rule of the framing: reports, nesting,
+// strings with braces, escapes inside and outside strings, NUL bytes, noise
+// between reports (bytes the block step must look at twice: brackets, "|",
+// bytes 1 and 2), unbalanced quotes and reports too long for the buffer.
+// Without `escapes` it has no backslash and no NUL byte, so that long runs
+// of braces, quotes and nesting are framed in whole blocks.
+std::string noisyStream(std::mt19937 &random, bool escapes = true) {
+  static const std::vector<std::string> pieces{
+      "{",
+      "}",
+      "\"",
+      "\\",
+      std::string(1, '\0'),
+      ":",
+      ",",
+      " ",
+      "\n",
+      "[",
+      "]",
+      "x",
+      "\\\"",
+      "\\\\",
+      R"("@type":"L2Trace")",
+      R"("port":"1")",
+      R"("payload":"text { with } braces")",
+      R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})",
+      R"("nodes":[{"call":"GB7RDG","qual":200},{"call":"GB7WLN"}])",
+      "\xc3\xa9",
+      "\x7f\x01",
+      "|\x02",
+      R"("a":"","b":"","c":"","d":"")",
+      R"("""""""""""""""""")"};
+  std::string stream;
+  for (int i = 0; i < 4000;) {
+    if (std::uniform_int_distribution<int>(0, 400)(random) == 0) {
+      stream += std::string(std::uniform_int_distribution<std::size_t>(3000, 5000)(random), 'a');
+      ++i;
+      continue;
+    }
+    const std::string &piece = pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    if (escapes || piece.find_first_of(std::string("\\\0", 2)) == std::string::npos) {
+      stream += piece;
+      ++i;
+    }
+  }
+  return stream;
+}
+
+TEST(BulkFraming, MatchesPushingOneByteAtATime) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 60; ++round) {
+    const std::string input = noisyStream(random, round % 3 != 2);
+    static ReportAssembler one;
+    static ReportAssembler bulk;
+    one = ReportAssembler{};
+    bulk = ReportAssembler{};
+    const std::vector<FramingEvent> expected = eventsOf(one, input, frameByteAtATime);
+    const std::vector<FramingEvent> got = frameInChunks(bulk, input, random);
+    ASSERT_EQ(got.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "round " << round << " event " << i;
+    EXPECT_EQ(stateOf(bulk), stateOf(one));
+  }
+}
+
+TEST(BulkFraming, MatchesPushingOneByteAtATimeWhereverABlockEnds) {
+  // Each piece at every place across the first blocks of a report, in a
+  // string, framed in one call: escapes, quotes and braces at a block's last
+  // byte and its first, braces in and out of strings, a report closed and
+  // the next opened. Each leaves the string open, so that the report ends.
+  const std::vector<std::string> pieces{R"(\")",
+                                        R"(\\)",
+                                        R"(\\\")",
+                                        "{",
+                                        "}",
+                                        R"(","n":{"m":[{}]},"c":")",
+                                        R"("\}")",
+                                        R"("}{")",
+                                        std::string("\\\0", 2),
+                                        std::string("\0", 1),
+                                        "[|]\x01\x02"};
+  constexpr std::size_t span = 140;  // past the second block
+  for (const std::string &piece : pieces) {
+    for (std::size_t at = 0; at <= span; ++at) {
+      const std::string input = "{\"a\":\"" + std::string(at, 'x') + piece + std::string(span - at, 'y') +
+                                "\"}\n{\"b\":1}{" + std::string(span, '"') + "}";
+      static ReportAssembler one;
+      static ReportAssembler bulk;
+      one = ReportAssembler{};
+      bulk = ReportAssembler{};
+      const std::vector<FramingEvent> expected = eventsOf(one, input, frameByteAtATime);
+      ASSERT_GE(expected.size(), 3U) << piece << " at " << at;
+      const std::vector<FramingEvent> got = eventsOf(bulk, input, frameBytes);
+      ASSERT_EQ(got, expected) << piece << " at " << at;
+      EXPECT_EQ(stateOf(bulk), stateOf(one)) << piece << " at " << at;
+    }
+  }
+}
+
+TEST(BulkFraming, DropsAReportThatOutgrowsTheBufferAndFramesTheNext) {
+  const std::string tooLong = "{\"a\":\"" + std::string(ReportCapacity, 'x') + "\"}";
+  const std::string input = tooLong + "{\"b\":1}";
+  static ReportAssembler r;
+  r = ReportAssembler{};
+  std::mt19937 random(1);
+  const std::vector<FramingEvent> events = frameInChunks(r, input, random);
+  ASSERT_EQ(events.size(), 2U);
+  EXPECT_TRUE(events[0].tooLong);
+  // The rest of the long report is read between reports: its closing quote
+  // and brace are ignored, and the next report is whole.
+  EXPECT_EQ(events[1].text, "\"b\":1");
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 // leaves NUL bytes, the report's closing brace and (in the plain loop, or
 // where a block cannot follow them) other braces and backslashes to the
 // byte-wise step.
-#include "run/framing.h"
+#include "report/framing.h"
 
 #include <cstring>
 
-#include "run/framing_block.h"
+#include "fast_paths.h"
+#include "report/framing_block.h"
 
 namespace {
 
@@ -54,7 +55,24 @@ void storeRun(StoreRun &run, const unsigned char *limit, char *out, std::uint16_
 
 }  // namespace
 
+FramingStep frameByteAtATime(ReportAssembler &r, const unsigned char *data, std::size_t size) {
+  for (std::size_t used = 0; used < size;) {
+    const std::size_t length = r.length;
+    switch (pushByte(r, data[used])) {
+      case Framing::More:
+        ++used;
+        break;
+      case Framing::Report:
+        return {used + 1, Framing::Report, length};
+      case Framing::TooLong:
+        return {used, Framing::TooLong, 0};
+    }
+  }
+  return {size, Framing::More, 0};
+}
+
 FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size) {
+  if (!fastPathsOn()) return frameByteAtATime(r, data, size);
   const unsigned char *p = data;
   const unsigned char *const end = data + size;
   const auto used = [&] { return static_cast<std::size_t>(p - data); };

@@ -1,8 +1,8 @@
 // Block framing step: classifies sixty-four bytes at a time with SSE2 into
 // a mask of quotes and a mask of the few bytes that need a closer look, and
 // stores the report from them, nested braces included.
-// Included only by the framing; a build with ZELKTRACE_PORTABLE, or for a
-// machine without SSE2, leaves every byte to the plain loop.
+// Included only by the framing; a build with ZELKTRACE_PLAIN, or for a
+// machine without SSE2, leaves every byte to the byte loop.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ struct StoreRun {
   std::int32_t depth;      // nesting depth: 1 at the report's own level
 };
 
-#if defined(__SSE2__) && !defined(ZELKTRACE_PORTABLE)
+#if defined(__SSE2__) && !defined(ZELKTRACE_PLAIN)
 #define ZELKTRACE_BLOCK_FRAMING 1
 #include <emmintrin.h>
 

@@ -1,14 +1,15 @@
 // Report framing: cuts a byte stream into JSON trace reports at the
 // outermost braces, noting the quotes of each report as it is stored.
+// The stream loop needs only frameStream, endStream and FramedReport; the
+// rest is the framing's working, for its tests.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "report/quote_index.h"
-
 #include "report/json.h"
+#include "report/quote_index.h"
 
 // Braces inside strings, and any byte after a backslash, do not count.
 static_assert(ReportCapacity <= QuoteIndexCapacity);
@@ -89,8 +90,9 @@ inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
 }
 
 // Frames bytes from `data` until one of them completes a report or is
-// refused, or all `size` are used. The same as pushing each byte in turn,
-// but between reports everything up to the next "{" is passed over at once,
+// refused, or all `size` are used. The same as pushing each byte in turn
+// (which is what it does without fast paths, see fast_paths.h), but
+// between reports everything up to the next "{" is passed over at once,
 // and inside a report a tight loop stores the bytes and notes the quotes up
 // to the next brace, backslash or NUL byte, which pushByte then takes.
 struct FramingStep {
@@ -102,6 +104,9 @@ struct FramingStep {
   std::size_t length;
 };
 FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_t size);
+
+// The plain twin of frameBytes: the same steps, every byte pushed in turn.
+FramingStep frameByteAtATime(ReportAssembler &r, const unsigned char *data, std::size_t size);
 
 // Frames the input stream, re-framing after a drop: the same steps as
 // frameBytes, except that when a report is dropped (as too long, or by
@@ -116,3 +121,18 @@ FramingStep frameStream(ReportAssembler &r, const unsigned char *data, std::size
 // bytes to be framed again by the next frameStream calls (with no new
 // input). Returns false when no report was open.
 bool endStream(ReportAssembler &r);
+
+// The report a frameStream step completed (Framing::Report), ready to be
+// decoded: while it lives, lookups in its text go through the quote index
+// the framing filled as it stored the text (see QuoteIndexInUse). Decode
+// it before framing on: the next step overwrites the text.
+class FramedReport {
+ public:
+  FramedReport(ReportAssembler &r, const FramingStep &step)
+      : index_(r.text.data(), step.length, r.quotes), text_(r.text.data()) {}
+  const char *text() const { return text_; }
+
+ private:
+  QuoteIndexInUse index_;
+  const char *text_;
+};

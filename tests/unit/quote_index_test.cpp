@@ -1,0 +1,332 @@
+// Lookups through the quote index and key sets against scanning the text
+// (the plain twin of every lookup), wherever they start and however the
+// report is made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decode/inp3.h"
+#include "report/framing.h"
+#include "report/json.h"
+#include "report/quote_index.h"
+
+#include "framing_steps.h"
+
+namespace {
+
+// Frames one report, whose quote index use() puts in use for lookups.
+class IndexedReport {
+ public:
+  explicit IndexedReport(const std::string &text) {
+    // Between reports; the index itself carries on from report to report.
+    r_.depth = 0;
+    r_.escape = r_.inString = false;
+    frameAll(r_, "{" + text + "}", frameByteAtATime, [&](const FramingStep &step) {
+      if (step.outcome == Framing::Report) length_ = step.length;
+    });
+  }
+  const char *text() const { return r_.text.data(); }
+  std::size_t length() const { return length_; }
+  QuoteIndexInUse use() const { return QuoteIndexInUse(r_.text.data(), length_, r_.quotes); }
+  static ReportAssembler &assembler() { return r_; }
+
+ private:
+  static ReportAssembler r_;
+  std::size_t length_ = 0;
+};
+ReportAssembler IndexedReport::r_;
+
+std::string repeated(const std::string &piece, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += piece;
+  return all;
+}
+
+const std::string Nul(1, '\0');
+
+// A text of the same length as `key` (letters and digits, none of them
+// the key's in any case) that the quote index files under the key's kind.
+std::string sameKind(const std::string &key, int skip = 0) {
+  const std::uint32_t kind = searchKey(key.c_str()).kind;
+  std::string text(key.size(), 'a');
+  for (std::uint64_t n = 0;; ++n) {
+    std::uint64_t digits = n;
+    for (char &c : text) {
+      c = "0123456789qwxz"[digits % 14];
+      digits /= 14;
+    }
+    if (searchKey(text.c_str()).kind == kind && skip-- == 0) return text;
+  }
+}
+
+// Pairs of one kind that are not the key, before, between and after its
+// occurrences, in a walk's array and in records.
+std::string sameKindText() {
+  const std::string a = sameKind("call"), b = sameKind("call", 1), q = sameKind("qual");
+  return R"("nodes":[{")" + a + R"(":1,"call":"A","qual":1},{")" + b + R"(":2,")" + q + R"(":2},{")" + a +
+         R"(":3},{"call":"B",")" + q + R"(":4,"qual":5},{")" + b + R"(":6,"CALL":"C"},{")" + a + R"(":7}],")" +
+         q + R"(":8)";
+}
+
+const std::vector<std::string> lookupTexts{
+    R"("@type":"L2Trace","serial":9,"time":1765800003,"reportFrom":"GB7WLN","port":"1","dirn":"rcvd","isRF":true,"srce":"M0XPK-7","dest":"BEACON","l2Type":"UI","cr":"C","ilen":38,"pid":240,"ptcl":"DATA","info":"M0XPK-7 node"})",
+    R"("@type":"L2Trace","ptcl":"NET/ROM","l3Type":"Routing info","type":"NODES","fromAlias":"WLN","nodes":[{"call":"GB7RDG","alias":"RDG","via":"GB7WLN","qual":200},{"call":"G4ZLK-1","alias":"PZT","qual":150}])",
+    // A key inside an escaped string, a value that equals a key, capitals.
+    R"("info":"x\"srce","port":"9","srce":"A","PORT":"2","Dest":"B","dest":"C","type":"port")",
+    // Empty strings and keys, quotes side by side, a key without a colon.
+    R"("":"","x":"""","srce" "dest")",
+    // Bytes from 0x80 up beside the letters of a key, before the key itself.
+    "\"\xe9sRF\":1,\"isRF\":true,\"\xc9SRF\":2,\"is\xd2\xc6\":3",
+    // Quotes far apart, and keys longer than any the reader looks for.
+    "\"a\":\"" + std::string(600, 'y') + "\",\"port\":\"3\",\"abcdefghijklmnopqrst\":1",
+    // NUL bytes end the text for the reader: inside a value, in a key,
+    // right after a quote, and as the first character.
+    "\"a\":1,\"b\":\"x" + Nul + "\",\"port\":\"7\"",
+    "\"po" + Nul + "rt\":\"7\",\"port\":\"8\"",
+    "\"port\":\"" + Nul + "\",\"srce\":\"A\"",
+    "\"port\":" + Nul + "\"9\"",
+    Nul + "\"port\":\"1\"",
+    // Look-alike keys: the same length and letters in other places, and
+    // keys of eight to fifteen characters whose first and last eight
+    // characters overlap.
+    R"("cald":1,"calL":2,"lcal":3,"CALLS":4,"cal":5,"call":6,"timestamP":7,"timeXtamp":8,"aaaaaaaaa":9,"AAAAAAAAAA":10,"aaaaaaaaaaaaaaa":11,"aaaaaaaaaaaaaaaa":12)",
+    // Strings made of braces and of quotes, with and without colons.
+    R"("nodes":[)" + repeated(R"("}",)", 40) + R"({"call":"G1A","qual":9}])",
+    repeated(R"(""")", 30) + R"("call":"X")" + repeated(R"("")", 20),
+    // Runs without a colon after many keys, and long runs of white space
+    // and of value characters after one colon.
+    repeated(R"("call" "via" )", 30) + ":" + std::string(300, ' ') + R"("G1B", "qual")" + ":" +
+        std::string(300, '7') + "}",
+    repeated(R"({"call"}"alias"})", 20) + ": \t\n" + std::string(200, 'Z') + R"(,"via":"V")",
+    sameKindText(),
+    // A key at the very end, with and without its colon or value.
+    R"("port":"1","call")",
+    R"("port":"1","call":)",
+    R"("port":"1","call": )",
+};
+
+const std::vector<const char *> lookupKeys{
+    "@type", "port", "PORT", "srce", "dest", "isRF", "nodes", "call", "type", "qual", "ttl", "x", "", "a",
+    "l2Type", "info", "y", "b", "alias", "via", "cald", "cal", "calls", "timestamp", "aaaaaaaaa", "aaaaaaaaaa",
+    "aaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "abcdefghijklmnopqrst", "abcdefghijklmnopq", "a\"b", "}",
+};
+
+// The keys looked up in turn: those above, then with them texts of the
+// kinds of "call" and "qual", which take those keys' place in the index.
+const std::vector<std::vector<std::string>> &keySets() {
+  static const std::vector<std::vector<std::string>> sets = [] {
+    std::vector<std::string> plain(lookupKeys.begin(), lookupKeys.end());
+    std::vector<std::string> all = plain;
+    for (const char *key : {"call", "qual"}) all.push_back(sameKind(key));
+    all.push_back(sameKind("call", 1));
+    return std::vector<std::vector<std::string>>{plain, all};
+  }();
+  return sets;
+}
+
+// What a lookup gives: the value's offset in the text searched (or -1), and
+// the value as json_getValue copies it with the offset it returns.
+struct LookupResult {
+  std::ptrdiff_t object = -1;
+  std::ptrdiff_t after = -1;
+  std::string value;
+  bool operator==(const LookupResult &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const LookupResult &r) {
+  return out << "{object " << r.object << ", after " << r.after << ", value '" << r.value << "'}";
+}
+
+LookupResult lookUp(const char *text, const char *key, std::size_t capacity = 20) {
+  LookupResult r;
+  const SearchKey k = searchKey(key);
+  if (const char *object = json_findObject(text, k)) r.object = object - text;
+  std::array<char, 64> value{};
+  if (const char *after = json_getValue(text, k, value.data(), capacity)) {
+    r.after = after - text;
+    r.value = value.data();
+  }
+  return r;
+}
+
+// The positions a report is searched from in one round: every position in
+// order, as walks go, then every position again in a shuffled order, so
+// that lookups also go back to earlier positions.
+std::vector<std::size_t> searchOrder(std::size_t length, std::mt19937 &random) {
+  std::vector<std::size_t> order;
+  for (std::size_t from = 0; from <= length; ++from) order.push_back(from);
+  std::vector<std::size_t> shuffled = order;
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  order.insert(order.end(), shuffled.begin(), shuffled.end());
+  return order;
+}
+
+TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
+  std::mt19937 random(3);
+  for (const std::vector<std::string> &keys : keySets())
+  for (const std::string &text : lookupTexts) {
+    const IndexedReport report(text);
+    const std::vector<std::size_t> order = searchOrder(report.length(), random);
+    // What a plain scan finds from each position, then the same through
+    // the index: several keys from each position, as the decoders look up
+    // a route's or a record's fields.
+    std::vector<LookupResult> scanned;
+    for (const std::size_t from : order)
+      for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
+    const QuoteIndexInUse inUse = report.use();
+    std::size_t n = 0;
+    for (const std::size_t from : order)
+      for (const std::string &key : keys)
+        ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[n++])
+            << "key '" << key << "' from " << from << " in " << text;
+  }
+}
+
+// The index files a report's pairs only as far as lookups need them, so
+// the first lookups in a report may start anywhere: each key is looked up
+// first from one position, then from the start and from that position again.
+TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
+  std::mt19937 random(5);
+  for (const std::string &text : lookupTexts)
+    for (const std::string &first : keySets().back())
+      for (int round = 0; round < 4; ++round) {
+        const IndexedReport report(text);
+        const std::size_t from = std::uniform_int_distribution<std::size_t>(0, report.length())(random);
+        const std::string &second = keySets().back()[std::uniform_int_distribution<std::size_t>(0, keySets().back().size() - 1)(random)];
+        const std::vector<std::pair<std::size_t, const std::string *>> lookups{
+            {from, &first}, {0, &second}, {0, &first}, {from, &second}};
+        std::vector<LookupResult> scanned;
+        for (const auto &[at, key] : lookups) scanned.push_back(lookUp(report.text() + at, key->c_str()));
+        const QuoteIndexInUse inUse = report.use();
+        for (std::size_t i = 0; i < lookups.size(); ++i)
+          ASSERT_EQ(lookUp(report.text() + lookups[i].first, lookups[i].second->c_str()), scanned[i])
+              << "key '" << *lookups[i].second << "' from " << lookups[i].first << " in " << text;
+      }
+}
+
+// Array elements copied out of the report, as the INP3 records are.
+TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
+  const std::vector<std::string> texts{
+      R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"RDG","isNode":true},)"
+      R"({"call":"G4ZLK-1","hops":3,"tt":200},{"ALIAS":"X","call":"Y"},{"call":"Z","tail":")" +
+          std::string(40, 'q') + R"("}],"after":"k","isNode":false)",
+      // Records whose keys, colons or values lie in later records, empty
+      // records, and a NUL byte inside the last record.
+      R"("nodes":[{"call"},{:"A"},{},{"via" "qual"},{  :  7},{"alias":},{"call":"B)" + Nul + R"("}],"x":1)",
+      sameKindText(),
+  };
+  std::mt19937 random(5);
+  for (const std::vector<std::string> &keys : keySets())
+  for (const std::string &text : texts) {
+    const IndexedReport report(text);
+    // Every cut of the first records, and none.
+    std::vector<std::size_t> capacities{1023};
+    for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
+    for (const std::size_t capacity : capacities) {
+      const QuoteIndexInUse inUse = report.use();
+      const char *array = json_findArray(report.text(), "nodes");
+      ASSERT_NE(array, nullptr);
+      std::array<char, 1024> record{};
+      for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
+           element = json_getNextArrayElement(element, record.data(), capacity)) {
+        const std::string copy(record.data());  // a text the index knows nothing of
+        for (const std::size_t from : searchOrder(copy.size(), random))
+          for (const std::string &key : keys)
+            ASSERT_EQ(lookUp(record.data() + from, key.c_str()), lookUp(copy.c_str() + from, key.c_str()))
+                << "key '" << key << "' from " << from << " in " << copy;
+      }
+    }
+  }
+}
+
+// The fields of a record looked up together, in one walk: each as a
+// lookup of its key alone finds it, in every record of every text above and
+// of the look-alike texts, from every position, cut or whole, and in a
+// text the index does not cover.
+TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
+  static constexpr std::array<SearchKey, 6> lookAlikes{"cald", "call", "aaaaaaaaa", "via", "x", "timestamp"};
+  static constexpr KeySet lookAlikeSet = keySetOf<lookAlikes>();
+  const KeySet &recordSet = inp3RecordKeys();
+  std::vector<std::string> texts = lookupTexts;
+  texts.push_back(R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"call","isNode":true},)"
+                  R"({"CALL":"G4ZLK-1","Hops" : 3,"tt":"200"},{"alias":"X","call":"Y","isnode":"true"},)"
+                  R"({"timestamp":1765771375,"tzMins":-60,"latitude":"5126.12N"},{"tt"},{"hops":}])");
+  std::mt19937 random(9);
+  for (const KeySet *set : {&recordSet, &lookAlikeSet})
+    for (const std::string &text : texts) {
+      const IndexedReport report(text);
+      for (const std::size_t capacity : {std::size_t{1023}, std::size_t{7}, std::size_t{30}}) {
+        const auto check = [&](const char *at, const std::string &where) {
+          std::array<FoundValue, KeySetCapacity> found;
+          json_findValues(at, *set, found);
+          for (std::size_t k = 0; k < set->size; ++k) {
+            const LookupResult alone = lookUp(at, set->keys[k].text, 40);
+            LookupResult together;
+            if (found[k].value != nullptr) together.object = found[k].value - at;
+            std::array<char, 64> value{};
+            if (const char *after = json_copyValue(found[k], value.data(), 40)) {
+              together.after = after - at;
+              together.value = value.data();
+            }
+            ASSERT_EQ(together, alone) << "key '" << set->keys[k].text << "' in " << where;
+          }
+        };
+        std::vector<std::string> elements;
+        {
+          const QuoteIndexInUse inUse = report.use();
+          for (const std::size_t from : searchOrder(report.length(), random)) check(report.text() + from, text);
+          std::array<char, 1024> record{};
+          const char *array = json_findArray(report.text(), "nodes");
+          for (const char *element = array != nullptr ? json_getNextArrayElement(array, record.data(), capacity)
+                                                      : nullptr;
+               element != nullptr; element = json_getNextArrayElement(element, record.data(), capacity)) {
+            check(record.data(), record.data());
+            elements.emplace_back(record.data());
+          }
+        }
+        for (const std::string &element : elements) check(element.c_str(), element);
+      }
+    }
+}
+
+TEST(QuoteIndex, AnArrayElementCopyChangedByItsOwnerIsScanned) {
+  const IndexedReport report(R"("nodes":[{"call":"GB7RDG","hops":2}],"x":1)");
+  const QuoteIndexInUse inUse = report.use();
+  std::array<char, 64> record{};
+  ASSERT_NE(json_getNextArrayElement(json_findArray(report.text(), "nodes"), record), nullptr);
+  record[3] = 'X';  // "call" becomes "cXll"
+  EXPECT_EQ(json_findObject(record.data(), "call"), nullptr);
+  Field<9> value{};
+  ASSERT_NE(json_getValue(record.data(), "cxll", value), nullptr);
+  EXPECT_STREQ(value.data(), "GB7RDG");
+}
+
+TEST(QuoteIndex, StaysRightWhenItsGenerationsWrapAround) {
+  IndexedReport::assembler().quotes.generation = GenerationLimit - 3;
+  for (int i = 0; i < 6; ++i) {
+    const std::string &text = lookupTexts[static_cast<std::size_t>(i) % 3];
+    const IndexedReport report(text);
+    for (const char *key : lookupKeys) {
+      const LookupResult scanned = lookUp(report.text(), key);
+      const QuoteIndexInUse inUse = report.use();
+      ASSERT_EQ(lookUp(report.text(), key), scanned) << "key '" << key << "' report " << i;
+    }
+  }
+}
+
+TEST(QuoteIndex, TextOutsideTheIndexedReportIsScanned) {
+  const IndexedReport report(R"("port":"1")");
+  const QuoteIndexInUse inUse = report.use();
+  const std::string other = R"("srce":"A","port":"5")";
+  Field<15> port{};
+  ASSERT_NE(json_getValue(other.c_str(), "port", port), nullptr);
+  EXPECT_STREQ(port.data(), "5");
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The sink's own formatting against the C library's: pieces expanded by
+// uprintf against snprintf, text put together with TraceText, and both
+// outputs across many blocks.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/piece.h"
+#include "core/settings.h"
+#include "core/sink.h"
+#include "core/trace_text.h"
+
+namespace {
+
+// Pieces are seen as the sink hands them to the capture.
+std::string tapped;
+void tapPiece(const char *text, std::size_t length) { tapped.append(text, length); }
+
+class SinkFormatting : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedFlags_ = TraceFlags;
+    TraceFlags |= TRACE_QUIET;
+    tapped.clear();
+    tapCapture(tapPiece);
+  }
+  void TearDown() override {
+    tapCapture(nullptr);
+    TraceFlags = savedFlags_;
+  }
+  // Everything written to the capture since the last call.
+  std::string captured() {
+    std::string all;
+    all.swap(tapped);
+    return all;
+  }
+
+ private:
+  std::int32_t savedFlags_ = 0;
+};
+
+// Writes one piece through uprintf and the same through snprintf; both the
+// text and the returned length must agree.
+#define EXPECT_PIECE_AS_SNPRINTF(...)                                                        \
+  do {                                                                                       \
+    std::string expected(16384, '\0');                                                       \
+    const int expectedLength = std::snprintf(expected.data(), expected.size(), __VA_ARGS__); \
+    expected.resize(static_cast<std::size_t>(expectedLength));                               \
+    (void)captured();                                                                        \
+    EXPECT_EQ(uprintf(__VA_ARGS__), expectedLength) << #__VA_ARGS__;                         \
+    EXPECT_EQ(captured(), expected) << #__VA_ARGS__;                                         \
+  } while (false)
+
+TEST_F(SinkFormatting, PiecesAreTheSameAsTheCLibrarys) {
+  EXPECT_PIECE_AS_SNPRINTF("plain text, no conversions\n");
+  EXPECT_PIECE_AS_SNPRINTF("%s", "");
+  EXPECT_PIECE_AS_SNPRINTF("%s>%s <%s", "G4ZLK-1", "GB7RDG", "UI");
+  EXPECT_PIECE_AS_SNPRINTF("%s(%s)%c ", "G4ZLK", "2", 'R');
+  EXPECT_PIECE_AS_SNPRINTF("%02d:%02d:%02d ", 0, 5, 59);
+  EXPECT_PIECE_AS_SNPRINTF("%02d|%02d|%2d|%d", -5, 123, 7, -7);
+  EXPECT_PIECE_AS_SNPRINTF("%d %d %d", INT_MIN, INT_MAX, 0);
+  EXPECT_PIECE_AS_SNPRINTF("[%5d][%-5d][%05d][%03d]", -42, -42, -42, 42);
+  EXPECT_PIECE_AS_SNPRINTF("%s%-9s  hp=%-2s  tt=%-5s", "\n    ", "GB7RDG", "3", "120");
+  EXPECT_PIECE_AS_SNPRINTF("%-9s|%9s|%3c|%-3c|", "LONGERTHANNINE", "ab", 'x', 'y');
+  EXPECT_PIECE_AS_SNPRINTF("%s%-*s|%*s|%*s|%-*s|", "\n    ", 9, "GB7RDG", 5, "ab", -5, "cd", -3, "ef");
+  EXPECT_PIECE_AS_SNPRINTF("%-*s|%*d|", 2, "toolong", 4, 7);
+  EXPECT_PIECE_AS_SNPRINTF("100%% of %s%%", "reports");
+  EXPECT_PIECE_AS_SNPRINTF("%s%d%s", "Showing frames to/from port (", 7, ") only\n");
+  // Conversions the sink leaves to the C library.
+  EXPECT_PIECE_AS_SNPRINTF("%x %.3s %ld %+d % d", 255U, "abcdef", 12L, 5, 6);
+  EXPECT_PIECE_AS_SNPRINTF("%99s|", "wide");
+  // Pieces too long for the sink's buffer, whole or through a field.
+  const std::string longText(PieceCapacity + 100, 'z');
+  EXPECT_PIECE_AS_SNPRINTF("%s", longText.c_str());
+  const std::string nearlyFull(PieceCapacity - 3, 'w');
+  EXPECT_PIECE_AS_SNPRINTF("%s%-9s", nearlyFull.c_str(), "GB7RDG");
+  EXPECT_PIECE_AS_SNPRINTF("%s%05d", nearlyFull.c_str(), 12);
+  const std::string exactlyFull(PieceCapacity - 1, 'v');
+  EXPECT_PIECE_AS_SNPRINTF("%s", exactlyFull.c_str());
+  // Every conversion written with the room running out on it, character by
+  // character: copies, padding and numbers end exactly at the buffer's end.
+  for (std::size_t lead = PieceCapacity - 100; lead < PieceCapacity + 2; ++lead) {
+    const std::string text(lead, 'u');
+    EXPECT_PIECE_AS_SNPRINTF("%sGB7RDG-15 and more", text.c_str());
+    EXPECT_PIECE_AS_SNPRINTF("%s%s", text.c_str(), "G4ZLK-12, a longer value");
+    EXPECT_PIECE_AS_SNPRINTF("%s%-*s|", text.c_str(), 40, "GB7RDG");
+    EXPECT_PIECE_AS_SNPRINTF("%s%-9s|%3c|%-3c", text.c_str(), "AB", 'x', 'y');
+    EXPECT_PIECE_AS_SNPRINTF("%s%02d:%02d %05d %-6d|%d", text.c_str(), 7, 59, -42, -7, INT_MIN);
+  }
+}
+
+// The same pieces written to the real outputs, with no tap: each is expanded
+// in place in an output's block, or through the piece buffer near a block's
+// end, and both outputs must hold every byte vsnprintf gives, in order,
+// across many blocks.
+std::string fileText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string temporaryFile() {
+  std::string path = testing::TempDir() + "zelksinkXXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd >= 0) close(fd);
+  return path;
+}
+
+// Text put together in parts reaches the capture as the same characters,
+// whatever their lengths against the room left: parts longer than the
+// whole buffer, and parts that end exactly at its end.
+TEST_F(SinkFormatting, TextPutTogetherInPartsIsWrittenWhole) {
+  // Field buffers as the decoders copy values into: the value, its
+  // terminator, then bytes left over from longer values before it.
+  const auto buffer = [](const std::string &value) {
+    std::array<char, 41> field;
+    field.fill('#');
+    std::copy(value.begin(), value.end(), field.begin());
+    field[value.size()] = '\0';
+    return field;
+  };
+  const std::string fifteen(15, 'f'), sixteen(16, 's'), forty(40, 'x');
+  for (const std::size_t lead :
+       {std::size_t{0}, std::size_t{1}, std::size_t{4080}, std::size_t{4090}, std::size_t{4095}, std::size_t{4096}}) {
+    std::string expected;
+    {
+      TraceText text;
+      const std::string first(lead, 'a');
+      EXPECT_EQ(text.add(first.c_str()), lead);
+      expected += first;
+      const auto call = buffer("GB7RDG");
+      EXPECT_EQ(text.addPadded(call.data(), call.size(), 9), 9U);
+      expected += "GB7RDG   ";
+      const auto longer = buffer("TOOLONGFORIT");
+      EXPECT_EQ(text.addPadded(longer.data(), longer.size(), 3), 12U);
+      expected += "TOOLONGFORIT";
+      for (const std::string *value : {&fifteen, &sixteen, &forty}) {
+        const auto field = buffer(*value);
+        EXPECT_EQ(text.add(field.data(), field.size()), value->size());
+        expected += *value;
+      }
+      const ShortText prefix{" via "};
+      EXPECT_EQ(text.add(prefix), 5U);
+      expected += " via ";
+      EXPECT_EQ(text.addTwoDigits(7) + text.addTwoDigits(42), 4U);
+      expected += "0742";
+      const std::string huge(9000, 'z');
+      EXPECT_EQ(text.add(huge.c_str()), huge.size());
+      expected += huge;
+      text.addCharacter('!');
+      expected += "!";
+      EXPECT_EQ(text.add(""), 0U);
+      text.write();
+    }
+    EXPECT_EQ(captured(), expected) << "after " << lead << " characters";
+  }
+}
+
+TEST(SinkBlocks, BothOutputsHoldEveryPieceAcrossBlocks) {
+  const std::string longText(PieceCapacity + 100, 'z');
+  const std::string nearlyFull(PieceCapacity - 3, 'w');
+  for (const bool screenToo : {false, true}) {
+    for (const bool captured : {false, true}) {
+      if (!screenToo && !captured) continue;
+      SCOPED_TRACE(std::string(screenToo ? "screen" : "quiet") + (captured ? " + capture" : ""));
+      const std::int32_t savedFlags = TraceFlags;
+      if (!screenToo) TraceFlags |= TRACE_QUIET;
+      const std::string screenPath = temporaryFile();
+      const std::string capturePath = temporaryFile();
+      std::fflush(stdout);
+      const int savedStdout = dup(STDOUT_FILENO);
+      ASSERT_GE(savedStdout, 0);
+      const int screenFd = ::open(screenPath.c_str(), O_WRONLY | O_TRUNC);
+      ASSERT_GE(screenFd, 0);
+      ASSERT_EQ(dup2(screenFd, STDOUT_FILENO), STDOUT_FILENO);
+      close(screenFd);
+      if (captured) {
+        const int fd = ::open(capturePath.c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        useCapture(fd, capturePath.c_str());
+      }
+
+      std::string expected;
+      std::array<char, 8192> one;
+      // Writes one piece, and the same through snprintf into `expected`.
+#define PIECE(...)                                                                           \
+  do {                                                                                       \
+    const int length = std::snprintf(one.data(), one.size(), __VA_ARGS__);                   \
+    expected.append(one.data(), std::min(static_cast<std::size_t>(length), one.size() - 1)); \
+    EXPECT_EQ(uprintf(__VA_ARGS__), length) << #__VA_ARGS__;                                 \
+  } while (false)
+      for (int i = 0; expected.size() < 5 * (std::size_t{1} << 16); ++i) {
+        PIECE("%s>%s <%s", "G4ZLK-1", "GB7RDG", "UI");
+        PIECE("%02d:%02d:%02d %-9s|%5d", i % 24, i % 60, 59, "AB", -i);
+        PIECE(" %x %.3s", static_cast<unsigned>(i), "abcdef");  // left to vsnprintf
+        if (i % 7 == 0) PIECE("%s%-9s", nearlyFull.c_str(), "GB7RDG");
+        if (i % 13 == 0) PIECE("%s", longText.c_str());
+        if (i % 5 == 0) PIECE("%s", "\n");
+      }
+#undef PIECE
+      flushOutputs();
+      std::fflush(stdout);
+      ASSERT_EQ(dup2(savedStdout, STDOUT_FILENO), STDOUT_FILENO);
+      close(savedStdout);
+      if (captured) dropCapture();
+      TraceFlags = savedFlags;
+
+      EXPECT_EQ(fileText(capturePath), captured ? expected : std::string());
+      EXPECT_EQ(fileText(screenPath), screenToo ? expected : std::string());
+      std::remove(screenPath.c_str());
+      std::remove(capturePath.c_str());
+    }
+  }
+}
+
+}  // namespace
