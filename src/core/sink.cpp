@@ -60,20 +60,28 @@ void drop(Output &out) {
 // Writes the whole buffer. A full pipe or terminal (EAGAIN on a non-blocking
 // descriptor) is waited for. The reader of standard output going away
 // (EPIPE, seen only when SIGPIPE is ignored) drops the screen silently, as a
-// filter's output ends; any other error drops the output with a message. A
-// stop signal that interrupts a blocked write drops what is left of it, so
-// that a stalled reader cannot hold the end of the run.
+// filter's output ends; any other error drops the output with a message.
+// After a stop signal the output has the grace to be written, so that a
+// stalled reader cannot hold the end of the run: a write that the grace's
+// end cuts short or interrupts drops the output. A write that an earlier
+// signal cut short is taken up again, never blindly past the grace.
 void writeOut(Output &out) {
   std::size_t done = 0;
   while (out.fd >= 0 && done < out.used) {
+    // Started before the write that may block, so that its end interrupts it.
+    if (stopSignal() != 0) startGrace();
     const ssize_t wrote = write(out.fd, out.buffer.data() + done, out.used - done);
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
-      continue;
+      if (done == out.used || !graceOver()) continue;
+      drop(out);
+      break;
     }
     const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
-    if (error == EINTR && stopSignal() == 0) continue;
-    if ((error == EAGAIN || error == EWOULDBLOCK) && waitUntilReady(out.fd, POLLOUT)) continue;
+    if (error == EINTR && !graceOver()) continue;
+    if ((error == EAGAIN || error == EWOULDBLOCK) &&
+        (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
+      continue;
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
     drop(out);
