@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/piece.h"
+#include "core/screen.h"
 #include "core/settings.h"
 #include "core/stop.h"
 
@@ -42,6 +43,11 @@ bool failed = false;
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
 PieceTap screenTap = nullptr;
+// While a capture file is open the screen's text goes through the screen
+// queue and its writer thread, so that a stalled screen costs screen lines
+// and never holds up input or capture; without one the screen is written
+// here, and waiting for it is the filter's back-pressure.
+bool screenQueued = false;
 
 // Colour is reset at the end only on a terminal that has been given one:
 // pipes and files get exactly the bytes of the traces.
@@ -51,6 +57,8 @@ bool colourShown = false;
 bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
 
 void drop(Output &out) {
+  // With the capture gone the screen is all that is left: it is waited for.
+  if (&out == &capture && screenQueued) keepEveryScreenUnit();
   if (&out == &capture && out.fd >= 0) close(out.fd);
   out.fd = -1;
   out.used = 0;
@@ -89,14 +97,36 @@ void writeOut(Output &out) {
   out.used = 0;
 }
 
+// Writes the capture's block out, then hands the screen its text: the
+// capture then always holds at least every trace that reached the screen.
+// A failure of the screen's writer thread is said here.
+void writeBoth() {
+  writeOut(capture);
+  if (!screenQueued) {
+    writeOut(screen);
+    return;
+  }
+  if (screen.fd < 0) return;
+  if (const int error = screenQueueError(); error != 0) {
+    if (error != EPIPE) reportFailure(screen.what, screen.name, std::strerror(error));
+    drop(screen);
+    return;
+  }
+  releaseScreenQueue();
+}
+
 void add(Output &out, const char *text, std::size_t length) {
   if (&out == &screen && screenTap != nullptr) {
     screenTap(text, length);
     return;
   }
   if (out.fd < 0) return;
+  if (&out == &screen && screenQueued) {
+    queueScreen(text, length, true);
+    return;
+  }
   if (length > out.buffer.size() - out.used) {
-    flushOutputs();
+    writeBoth();
     if (out.fd < 0) return;
     if (length > out.buffer.size()) length = out.buffer.size();  // longer than any piece can be
   }
@@ -124,12 +154,13 @@ void writeError(const char *text) {
 
 // The output a piece of trace text is expanded straight into, in its block:
 // the capture when there is one (the screen then copies it from there, after
-// it, as addTrace adds them), else the screen. None while a tap is set, so
-// that the tap sees each piece whole, or when no output takes trace text.
+// it, as addTrace adds them), else the screen unless it is queued. None while
+// a tap is set, so that the tap sees each piece whole, or when no output
+// takes trace text.
 Output *directOutput() {
   if (captureTap != nullptr || screenTap != nullptr) return nullptr;
   if (capture.fd >= 0) return &capture;
-  if (screenTakesTrace()) return &screen;
+  if (screenTakesTrace() && !screenQueued) return &screen;
   return nullptr;
 }
 
@@ -195,7 +226,13 @@ void writeTrace(const char *text, std::size_t length) {
   if (length > 0) addTrace(text, length);
 }
 
-void writeScreenDirect(const char *text) { add(screen, text, std::strlen(text)); }
+void writeScreenDirect(const char *text) {
+  if (screenQueued && screenTap == nullptr) {
+    if (screen.fd >= 0) queueScreen(text, std::strlen(text), false);
+    return;
+  }
+  add(screen, text, std::strlen(text));
+}
 
 void writeColour(const char *sequence) {
   if (traceOn(TRACE_CAPCOLOUR)) {
@@ -211,25 +248,45 @@ void useCapture(int fd, const char *name) {
   capture.fd = fd;
   capture.name = name;
   capture.used = 0;
+  if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
+  screenQueued = true;
+  // What start-up has written to the screen so far (the banner) goes first.
+  queueScreen(screen.buffer.data(), screen.used, false);
+  screen.used = 0;
 }
 
 bool capturing() { return capture.fd >= 0; }
 
+void endTrace() {
+  if (screenQueued) endScreenUnit();
+}
+
 void flushOutputs() {
-  writeOut(capture);
-  writeOut(screen);
+  if (screenQueued) endScreenUnit();
+  writeBoth();
 }
 
 bool outputsRemain() { return !nothingLeft; }
 
 void endOutputs() {
-  if (colourShown && screen.fd >= 0 && isatty(screen.fd) == 1) add(screen, PlainColour, std::strlen(PlainColour));
+  const bool plain = colourShown && screen.fd >= 0 && isatty(screen.fd) == 1;
+  if (plain && !screenQueued) add(screen, PlainColour, std::strlen(PlainColour));
   flushOutputs();
   if (capture.fd >= 0 && close(capture.fd) != 0) reportFailure(capture.what, capture.name, std::strerror(errno));
   capture.fd = -1;
+  if (!screenQueued) return;
+  // The capture is complete and closed; now the screen is waited for.
+  closeScreenQueue(plain && screen.fd >= 0 ? PlainColour : "");
+  screenQueued = false;
+  if (const int error = screenQueueError(); error != 0 && screen.fd >= 0) {
+    if (error != EPIPE) reportFailure(screen.what, screen.name, std::strerror(error));
+    drop(screen);
+  }
 }
 
 void dropCapture() {
+  if (screenQueued) discardScreenQueue();
+  screenQueued = false;
   if (capture.fd >= 0) close(capture.fd);
   capture.fd = -1;
   capture.used = 0;

@@ -22,6 +22,7 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
     if (step.outcome == Framing::Report) {
       json_useQuoteIndex(r.text.data(), step.length, &r.quotes);
       process_json(r.text.data());
+      endTrace();
       json_useQuoteIndex(nullptr, 0, nullptr);
       // A stop signal ends the run after the report in hand; the rest of
       // the input is left unread.
