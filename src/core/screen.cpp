@@ -64,6 +64,7 @@ constexpr const char MarkerFormat[] = "[%llu traces not shown: the screen fell b
 std::atomic<std::size_t> released{0};  // end of the text handed to the writer
 std::atomic<std::size_t> written{0};   // end of the text the writer is done with
 std::atomic<bool> writerIdle{false};   // the writer is (about to be) asleep on wakeFd
+std::atomic<bool> loopWaiting{false};  // the loop is (about to be) waiting on progressFd
 std::atomic<int> writerError{0};       // errno of the write that failed
 
 // The loop's side.
@@ -85,6 +86,14 @@ void signalFd(int fd) {
   }
 }
 
+// Tells a waiting loop that the writer has moved on. The writer stores its
+// progress before it looks at loopWaiting, and the loop announces its wait
+// before it looks at the progress, so one of them always sees the other:
+// while nobody waits, this costs no system call.
+void signalProgress() {
+  if (loopWaiting.load()) signalFd(progressFd);
+}
+
 // ---------------------------------------------------------------------------
 // The writer thread. Every signal is blocked in it, so that stop signals
 // reach the report loop and its writes are never cut short.
@@ -99,7 +108,7 @@ extern "C" void *writeScreenText(void *) {
       writerIdle.store(true);
       end = released.load();
       if (at == end) {
-        signalFd(progressFd);
+        signalProgress();
         std::uint64_t count = 0;
         while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
         }
@@ -127,8 +136,8 @@ extern "C" void *writeScreenText(void *) {
         writerError.store(error, std::memory_order_release);
       }
     }
-    written.store(at, std::memory_order_release);
-    signalFd(progressFd);
+    written.store(at);
+    signalProgress();
   }
 }
 
@@ -159,28 +168,33 @@ enum class Patience {
   Grace,      // until the grace after a stop signal is over
 };
 
-// Waits until the writer has written more or failed; false when patience
-// runs out first.
-bool awaitWriter(Patience patience) {
-  const bool ready = patience == Patience::UntilStop ? waitUntilReady(progressFd, POLLIN)
-                                                     : waitInGrace(progressFd, POLLIN);
-  if (!ready) return false;
-  std::uint64_t count = 0;
-  while (read(progressFd, &count, sizeof count) < 0 && errno == EINTR) {
-  }
-  return true;
-}
-
 bool writerFailed() { return writerError.load(std::memory_order_acquire) != 0; }
 
-// Waits until the writer is done with everything released.
-bool awaitDrained(Patience patience) {
-  while (written.load(std::memory_order_acquire) != released.load(std::memory_order_relaxed) && !writerFailed())
-    if (!awaitWriter(patience)) return false;
-  return true;
+// Waits until `done` holds; false when patience runs out first. The writer
+// signals its progress only while the loop says it waits, and the condition
+// is looked at again after saying so.
+template <typename Done>
+bool awaitWriter(Patience patience, Done done) {
+  loopWaiting.store(true);
+  bool ready = true;
+  while (ready && !done()) {
+    ready = patience == Patience::UntilStop ? waitUntilReady(progressFd, POLLIN) : waitInGrace(progressFd, POLLIN);
+    std::uint64_t count = 0;
+    if (ready)
+      while (read(progressFd, &count, sizeof count) < 0 && errno == EINTR) {
+      }
+  }
+  loopWaiting.store(false);
+  return ready;
 }
 
-std::size_t room() { return QueueSize - (pending - written.load(std::memory_order_acquire)); }
+// Waits until the writer is done with everything released, or has failed.
+bool awaitDrained(Patience patience) {
+  return awaitWriter(patience,
+                     [] { return written.load() == released.load(std::memory_order_relaxed) || writerFailed(); });
+}
+
+std::size_t room() { return QueueSize - (pending - written.load()); }
 
 // Room for `length` more bytes of the unit in hand: there, or, when a full
 // queue is waited for, made by the writer.
@@ -188,9 +202,8 @@ bool makeRoom(std::size_t length) {
   if (room() >= length) return true;
   if (dropWhenFull || pending - committed + length > QueueSize) return false;
   releaseScreenQueue();
-  while (room() < length)
-    if (writerFailed() || !awaitWriter(stopSignal() == 0 ? Patience::UntilStop : Patience::Grace)) return false;
-  return true;
+  const Patience patience = stopSignal() == 0 ? Patience::UntilStop : Patience::Grace;
+  return awaitWriter(patience, [length] { return room() >= length || writerFailed(); }) && room() >= length;
 }
 
 void copyIn(const char *text, std::size_t length) {
@@ -239,8 +252,8 @@ bool openScreenQueue() {
   }
   // A failure of the last session is forgotten once the writer has thrown
   // away all that session gave it.
-  while (written.load(std::memory_order_acquire) != released.load(std::memory_order_relaxed))
-    if (!awaitWriter(Patience::UntilStop)) return false;
+  if (!awaitWriter(Patience::UntilStop, [] { return written.load() == released.load(std::memory_order_relaxed); }))
+    return false;
   writerError.store(0, std::memory_order_release);
   startSession();
   return true;
