@@ -38,6 +38,11 @@ using zelktest::Child;
 // sanitizer build on a busy machine); no test asserts a speed.
 constexpr int HangMs = 30000;
 constexpr int PollMs = 5;
+// How long a run held back by its screen is left so before the test looks
+// whether it has read all its input. A run that read on would have done so
+// in a fraction of this; one held back never does, so however slow the
+// machine, the wait can only let a fault pass, never fail a sound run.
+constexpr auto HeldBack = std::chrono::seconds(1);
 
 // A stall overflows the screen queue (a few MiB) and whatever the pipe or
 // terminal holds: 80000 traces of -c -l are about 3 MB.
@@ -407,6 +412,7 @@ TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {
   ASSERT_TRUE(waitUntilScreenFull());
   // The screen and the pipes between hold far less than the input's traces:
   // a run that dropped traces instead of waiting would have read it all.
+  std::this_thread::sleep_for(HeldBack);
   EXPECT_FALSE(allSent) << "the run read all its input while its screen was stalled";
   std::string seen;
   const bool arrived = zelktest::readUntil(screen(), seen, liveTrace(StallReports - 1), HangMs);
@@ -418,6 +424,33 @@ TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {
   EXPECT_TRUE(exitedWith(*status, 0)) << "status " << *status;
   seen += restOfScreen();
   EXPECT_TRUE(seen == Banner + tracesFrom(0, StallReports)) << "the screen missed traces without a capture";
+}
+
+// Once the capture fails, nothing else holds the traces the screen would
+// miss: the screen holds the run back as if there had been no capture.
+TEST_F(StalledScreen, CaptureThatFailsLeavesTheScreenToHoldTheRunBack) {
+  const std::string errors = scratch("errors");
+  ASSERT_TRUE(start({"-c", "-l", "-o", "/dev/full"}, false, errors));
+  const std::string input = reportsFrom(0, StallReports);
+  std::atomic<bool> allSent{false};
+  std::thread feeder([fd = child_.input, &input, &allSent] { allSent = zelktest::writeAll(fd, input); });
+  ASSERT_TRUE(waitUntilScreenFull());
+  // The queue, the screen and the pipes between hold less than the input's
+  // traces: only a run that waits for its screen is still reading.
+  ASSERT_TRUE(waitForFile(errors, 1).size() > 0) << "the capture's failure was not said";
+  std::this_thread::sleep_for(HeldBack);
+  EXPECT_FALSE(allSent) << "the run read all its input while its screen was stalled";
+  std::string seen;
+  const bool arrived = zelktest::readUntil(screen(), seen, liveTrace(StallReports - 1), HangMs);
+  feeder.join();
+  ASSERT_TRUE(arrived);
+  zelktest::closeInput(child_);
+  const std::optional<int> status = waitForExit(child_);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(exitedWith(*status, 1)) << "status " << *status;
+  seen += restOfScreen();
+  EXPECT_TRUE(seen == captureHead("/dev/full") + tracesFrom(0, StallReports)) << "the screen missed traces";
+  EXPECT_EQ(zelktest::readFile(errors), "zelktrace: writing capture file '/dev/full': No space left on device\n");
 }
 
 // ---------------------------------------------------------------------------
