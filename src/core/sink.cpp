@@ -257,6 +257,11 @@ void useCapture(int fd, const char *name) {
 
 bool capturing() { return capture.fd >= 0; }
 
+void dropScreen() {
+  screen.fd = -1;
+  screen.used = 0;
+}
+
 void endTrace() {
   if (screenQueued) endScreenUnit();
 }

@@ -22,6 +22,11 @@ void writeScreenDirect(const char *text);
 // back to its plain colour when the run ends.
 void writeColour(const char *sequence);
 
+// Standard output is the capture file itself (allowed under -q): the screen
+// takes nothing more, not even the banner, so that nothing lands on the
+// traces. Before useCapture.
+void dropScreen();
+
 // Hands the open capture file to the sink (`name` for messages). From now on
 // the screen never holds up the run: its text goes through a bounded queue
 // to a thread of its own, and a trace that does not fit is not shown (the

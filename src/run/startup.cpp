@@ -311,6 +311,9 @@ std::optional<int> startup(int argc, char **argv) {
       reportFailure("can't open capture file", CaptureFile, reason);
       return 255;
     }
+    // Under -q the capture may be standard output's own file, where the
+    // screen's lines (the banner, the next one) would land on the traces.
+    if (struct stat file {}; fstat(fd, &file) == 0 && isOpenAs(file, STDOUT_FILENO)) dropScreen();
     useCapture(fd, CaptureFile);
     writeScreenDirect("Capturing traces to file '");
     writeScreenDirect(CaptureFile);

@@ -499,9 +499,9 @@ TEST_P(SameFile, RefusedUnlessQuiet) {
   } else {
     EXPECT_TRUE(exitedWith(status, 0)) << "status " << status;
     EXPECT_EQ(zelktest::readFile(errors), "");
-    // The capture is emptied and holds the traces; the screen's start-up
-    // lines land after them, whole.
-    EXPECT_EQ(text, tracesFrom(0, 3) + captureHead(name));
+    // The capture is emptied and holds the traces, and nothing else: the
+    // screen's start-up lines would land on them.
+    EXPECT_EQ(text, tracesFrom(0, 3));
   }
 }
 
@@ -510,7 +510,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameFile,
                                          SameFileCase{"Appended", "$1", ">>", false},
                                          SameFileCase{"SecondName", "$2", ">>", false},
                                          SameFileCase{"DevStdout", "/dev/stdout", ">", false},
-                                         SameFileCase{"QuietAppended", "$1", ">>", true}),
+                                         SameFileCase{"QuietAppended", "$1", ">>", true},
+                                         SameFileCase{"QuietTruncated", "$1", ">", true}),
                          [](const testing::TestParamInfo<SameFileCase> &param) {
                            return std::string(param.param.name);
                          });
