@@ -40,6 +40,11 @@
 #   capture     zelktrace -q -c -o FILE (capture only) and -c -o FILE
 #               against -c, timed in turn, output to /dev/null; and the
 #               write() calls of each run, counted by strace.
+#   screen      zelktrace -c -o FILE with its screen stalled (a pipe not
+#               read until the capture is complete) against the screen at
+#               /dev/null: the time to the capture's last write, the same
+#               rounds; and peak resident memory through a stall of
+#               BENCH_STALL_SECONDS with reports arriving all along.
 #   targets     met or MISSED for each target.
 #
 # Settings (environment):
@@ -56,6 +61,8 @@
 #                        e.g. one built from an older commit (default none)
 #   BENCH_COUNT          0 skips counting under callgrind: the work section
 #                        and the instructions per byte (default 1)
+#   BENCH_STALL_SECONDS  length of the stalled screen in the screen section
+#                        (default 30)
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
@@ -76,6 +83,10 @@ BASELINE=${BENCH_BASELINE:-}
 COUNT=${BENCH_COUNT:-1}
 LATENCY_REPORTS=300
 RSS_SLACK=256
+STALL_SECONDS=${BENCH_STALL_SECONDS:-30}
+# A stalled screen may cost the screen queue (2 MiB) and the writer thread's
+# few pages on top of -c's peak.
+STALL_RSS_SLACK=3072
 OUT=bench/out
 
 MIXES=(today routing)
@@ -488,6 +499,65 @@ capture_section() {
   echo
 }
 
+# screen_section: the capture with the screen stalled against the screen at
+# /dev/null, on today's mix, timed from the start to the capture's last
+# write (its modification time: a stalled run cannot end before its screen
+# takes the queue, and is ended here by its reader going away once the
+# capture is complete); then peak resident memory while the screen is not
+# read for STALL_SECONDS and 1 MB of reports arrives every second.
+screen_section() {
+  local round key no_aslr=()
+  local -A times=()
+  if setarch -R true 2>/dev/null; then no_aslr=(setarch -R); fi
+  "$ZELKTRACE" -c -o "$CAPTURE" <"$STREAM" >/dev/null
+  local size
+  size=$(stat -c %s "$CAPTURE")
+  # until_captured: reads nothing, and ends once the capture is complete.
+  until_captured() {
+    while [ "$(stat -c %s "$CAPTURE" 2>/dev/null || echo 0)" != "$size" ]; do sleep 0.01; done
+  }
+  capture_time() {  # capture_time stalled|devnull: seconds to the capture's last write
+    local start
+    rm -f "$CAPTURE"
+    start=$EPOCHREALTIME
+    if [ "$1" = stalled ]; then
+      "$ZELKTRACE" -c -o "$CAPTURE" <"$STREAM" | until_captured
+    else
+      "$ZELKTRACE" -c -o "$CAPTURE" <"$STREAM" >/dev/null
+    fi
+    awk -v s="$start" -v e="$(stat -c %.9Y "$CAPTURE")" 'BEGIN { printf "%.6f\n", e - s }'
+  }
+  for ((round = 0; round < RUNS; round++)); do
+    for key in devnull stalled; do times[$key]+="$(capture_time $key)"$'\n'; done
+  done
+  for key in devnull stalled; do SECS[screen,$key]=$(printf '%s' "${times[$key]}" | median '$1'); done
+  feed() {
+    local second
+    for ((second = 0; second < STALL_SECONDS; second++)); do
+      cat "$OUT/today-small.json"
+      sleep 1
+    done
+  }
+  RSS[stall]=$( { feed | "${no_aslr[@]}" /usr/bin/time -f %M "$ZELKTRACE" -c -o "$CAPTURE" |
+    { sleep $((STALL_SECONDS + 1)); cat >/dev/null; }; } 2>&1 | tail -n 1)
+  # On a long run the queue's pages all become resident, stalled or not.
+  RSS[capture]=$("${no_aslr[@]}" /usr/bin/time -f %M "$ZELKTRACE" -c -o "$CAPTURE" <"$STREAM" 2>&1 >/dev/null | tail -n 1)
+  echo "== screen stalled, today mix: zelktrace -c -o FILE (median of $RUNS runs taken in turn)"
+  printf "%-52s %8s %9s\n" "" "wall s" "MB/s"
+  for key in devnull stalled; do
+    local label="screen at /dev/null"
+    [ "$key" = stalled ] && label="screen stalled (a pipe not read)"
+    awk -v label="$label" -v s="${SECS[screen,$key]}" -v bytes="${SIZE[today]}" 'BEGIN {
+      printf "%-52s %8.3f %9.1f\n", label, s, bytes / s / 1e6 }'
+  done
+  echo "   wall s: from the start to the capture's last write ($size bytes)"
+  printf "%-52s %8s KiB\n" "peak memory, zelktrace -c, 1 MB" "${RSS[today-small]}" \
+    "peak memory, -c -o FILE, whole mix, screen /dev/null" "${RSS[capture]}" \
+    "peak memory, -c -o FILE, ${STALL_SECONDS} s stall, 1 MB/s" "${RSS[stall]}"
+  rm -f "$CAPTURE"
+  echo
+}
+
 verdict() {  # verdict TEXT CONDITION
   if awk "BEGIN { exit !($2) }"; then echo "   met     $1"; else echo "   MISSED  $1"; fi
 }
@@ -540,6 +610,10 @@ targets_section() {
   verdict "capture only within 1.15x the time of -c ($(awk -v a="${SECS[capture-today,capture-only]}" -v c="${SECS[capture-today,c]}" 'BEGIN { printf "%.2f", a / c }')x)" \
     "${SECS[capture-today,capture-only]} <= 1.15 * ${SECS[capture-today,c]}"
   verdict "fewer than one write() per 16 KiB of output, each run" "$CAPTURE_WRITES_OK == 1"
+  verdict "capture with the screen stalled within 1.10x the time with the screen at /dev/null ($(awk -v a="${SECS[screen,stalled]}" -v d="${SECS[screen,devnull]}" 'BEGIN { printf "%.2f", a / d }')x)" \
+    "${SECS[screen,stalled]} <= 1.10 * ${SECS[screen,devnull]}"
+  verdict "peak memory through a ${STALL_SECONDS} s stall within $STALL_RSS_SLACK KiB of -c's ($((${RSS[stall]} - ${RSS[today-small]})) KiB more)" \
+    "${RSS[stall]} - ${RSS[today-small]} <= $STALL_RSS_SLACK"
   verdict "hostile input: the worst shape within 10x realistic traffic per MB ($WORST_SHAPE, ${WORST_RATIO}x)" \
     "$WORST_RATIO <= 10"
 }
@@ -693,5 +767,6 @@ hostile_table
 memory_section
 latency_section
 capture_section
+screen_section
 targets_section
 yardstick_targets

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/piece.h"
+#include "core/screen.h"
 #include "core/settings.h"
 #include "core/stop.h"
 #include "core/tally.h"
@@ -43,6 +44,11 @@ bool failed = false;
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
 PieceTap screenTap = nullptr;
+// While a capture file is open the screen's text goes through the screen
+// queue and its writer thread, so that a stalled screen costs screen lines
+// and never holds up input or capture; without one the screen is written
+// here, and waiting for it is the filter's back-pressure.
+bool screenQueued = false;
 
 // Colour is reset at the end only on a terminal that has been given one:
 // pipes and files get exactly the bytes of the traces.
@@ -51,6 +57,8 @@ bool colourShown = false;
 bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
 
 void drop(Output &out) {
+  // With the capture gone the screen is all that is left: it is waited for.
+  if (&out == &capture && screenQueued) keepEveryScreenUnit();
   if (&out == &capture && out.fd >= 0) close(out.fd);
   out.fd = -1;
   out.used = 0;
@@ -60,26 +68,52 @@ void drop(Output &out) {
 // Writes the whole buffer. A full pipe or terminal (EAGAIN on a non-blocking
 // descriptor) is waited for. The reader of standard output going away
 // (EPIPE, seen only when SIGPIPE is ignored) drops the screen silently, as a
-// filter's output ends; any other error drops the output with a message. A
-// stop signal that interrupts a blocked write drops what is left of it, so
-// that a stalled reader cannot hold the end of the run.
+// filter's output ends; any other error drops the output with a message.
+// After a stop signal the output has the grace to be written, so that a
+// stalled reader cannot hold the end of the run: a write that the grace's
+// end cuts short or interrupts drops the output. A write that an earlier
+// signal cut short is taken up again, never blindly past the grace.
 void writeOut(Output &out) {
   std::size_t done = 0;
   while (out.fd >= 0 && done < out.used) {
+    // Started before the write that may block, so that its end interrupts it.
+    if (stopSignal() != 0) startGrace();
     const ssize_t wrote = write(out.fd, out.buffer.data() + done, out.used - done);
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
       if (&out == &capture) tallyCaptured(static_cast<std::size_t>(wrote));
-      continue;
+      if (done == out.used || !graceOver()) continue;
+      drop(out);
+      break;
     }
     const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
-    if (error == EINTR && stopSignal() == 0) continue;
-    if ((error == EAGAIN || error == EWOULDBLOCK) && waitUntilReady(out.fd, POLLOUT)) continue;
+    if (error == EINTR && !graceOver()) continue;
+    if ((error == EAGAIN || error == EWOULDBLOCK) &&
+        (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
+      continue;
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
     drop(out);
   }
   out.used = 0;
+}
+
+// Writes the capture's block out, then hands the screen its text: the
+// capture then always holds at least every trace that reached the screen.
+// A failure of the screen's writer thread is said here.
+void writeBoth() {
+  writeOut(capture);
+  if (!screenQueued) {
+    writeOut(screen);
+    return;
+  }
+  if (screen.fd < 0) return;
+  if (const int error = screenQueueError(); error != 0) {
+    if (error != EPIPE) reportFailure(screen.what, screen.name, std::strerror(error));
+    drop(screen);
+    return;
+  }
+  releaseScreenQueue();
 }
 
 void add(Output &out, const char *text, std::size_t length) {
@@ -88,8 +122,12 @@ void add(Output &out, const char *text, std::size_t length) {
     return;
   }
   if (out.fd < 0) return;
+  if (&out == &screen && screenQueued) {
+    queueScreen(text, length, true);
+    return;
+  }
   if (length > out.buffer.size() - out.used) {
-    flushOutputs();
+    writeBoth();
     if (out.fd < 0) return;
     if (length > out.buffer.size()) length = out.buffer.size();  // longer than any piece can be
   }
@@ -117,12 +155,13 @@ void writeError(const char *text) {
 
 // The output a piece of trace text is expanded straight into, in its block:
 // the capture when there is one (the screen then copies it from there, after
-// it, as addTrace adds them), else the screen. None while a tap is set, so
-// that the tap sees each piece whole, or when no output takes trace text.
+// it, as addTrace adds them), else the screen unless it is queued. None while
+// a tap is set, so that the tap sees each piece whole, or when no output
+// takes trace text.
 Output *directOutput() {
   if (captureTap != nullptr || screenTap != nullptr) return nullptr;
   if (capture.fd >= 0) return &capture;
-  if (screenTakesTrace()) return &screen;
+  if (screenTakesTrace() && !screenQueued) return &screen;
   return nullptr;
 }
 
@@ -188,7 +227,13 @@ void writeTrace(const char *text, std::size_t length) {
   if (length > 0) addTrace(text, length);
 }
 
-void writeScreenDirect(const char *text) { add(screen, text, std::strlen(text)); }
+void writeScreenDirect(const char *text) {
+  if (screenQueued && screenTap == nullptr) {
+    if (screen.fd >= 0) queueScreen(text, std::strlen(text), false);
+    return;
+  }
+  add(screen, text, std::strlen(text));
+}
 
 void writeColour(const char *sequence) {
   if (traceOn(TRACE_CAPCOLOUR)) {
@@ -204,25 +249,50 @@ void useCapture(int fd, const char *name) {
   capture.fd = fd;
   capture.name = name;
   capture.used = 0;
+  if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
+  screenQueued = true;
+  // What start-up has written to the screen so far (the banner) goes first.
+  queueScreen(screen.buffer.data(), screen.used, false);
+  screen.used = 0;
 }
 
 bool capturing() { return capture.fd >= 0; }
 
+void dropScreen() {
+  screen.fd = -1;
+  screen.used = 0;
+}
+
+void endTrace() {
+  if (screenQueued) endScreenUnit();
+}
+
 void flushOutputs() {
-  writeOut(capture);
-  writeOut(screen);
+  if (screenQueued) endScreenUnit();
+  writeBoth();
 }
 
 bool outputsRemain() { return !nothingLeft; }
 
 void endOutputs() {
-  if (colourShown && screen.fd >= 0 && isatty(screen.fd) == 1) add(screen, PlainColour, std::strlen(PlainColour));
+  const bool plain = colourShown && screen.fd >= 0 && isatty(screen.fd) == 1;
+  if (plain && !screenQueued) add(screen, PlainColour, std::strlen(PlainColour));
   flushOutputs();
   if (capture.fd >= 0 && close(capture.fd) != 0) reportFailure(capture.what, capture.name, std::strerror(errno));
   capture.fd = -1;
+  if (!screenQueued) return;
+  // The capture is complete and closed; now the screen is waited for.
+  closeScreenQueue(plain && screen.fd >= 0 ? PlainColour : "");
+  screenQueued = false;
+  if (const int error = screenQueueError(); error != 0 && screen.fd >= 0) {
+    if (error != EPIPE) reportFailure(screen.what, screen.name, std::strerror(error));
+    drop(screen);
+  }
 }
 
 void dropCapture() {
+  if (screenQueued) discardScreenQueue();
+  screenQueued = false;
   if (capture.fd >= 0) close(capture.fd);
   capture.fd = -1;
   capture.used = 0;

@@ -23,12 +23,24 @@ void writeScreenDirect(const char *text);
 void writeColour(const char *sequence);
 inline constexpr char PlainColour[] = "\033[0m";
 
-// Hands the open capture file to the sink (`name` for messages).
+// Standard output is the capture file itself (allowed under -q): the screen
+// takes nothing more, not even the banner, so that nothing lands on the
+// traces. Before useCapture.
+void dropScreen();
+
+// Hands the open capture file to the sink (`name` for messages). From now on
+// the screen never holds up the run: its text goes through a bounded queue
+// to a thread of its own, and a trace that does not fit is not shown (the
+// screen is told how many) while the capture gets every one.
 void useCapture(int fd, const char *name);
 bool capturing();
 
-// Writes both buffers out, the capture first: it then always holds at least
-// every trace that reached the screen.
+// The trace of the report just decoded is whole (or there was none): the
+// screen gets whole traces or none.
+void endTrace();
+
+// Between traces: writes both buffers out, the capture first, so that it
+// always holds at least every trace that reached the screen.
 void flushOutputs();
 
 // False once a failed output has left no output for the trace text: the
@@ -36,7 +48,9 @@ void flushOutputs();
 bool outputsRemain();
 
 // End of the run: the plain colour for a coloured terminal, both buffers
-// written out, the capture file closed.
+// written out, the capture file closed. At the end of input the screen is
+// then waited for until a stop signal; after a stop signal, for the grace
+// at most.
 void endOutputs();
 
 // Closes the capture file without writing its buffer out (start-up that is

@@ -4,6 +4,8 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
+#include <time.h>
 
 #include <array>
 #include <cerrno>
@@ -18,14 +20,56 @@ constexpr int SummarySignal = SIGUSR1;
 volatile std::sig_atomic_t arrived = 0;
 volatile std::sig_atomic_t summaryAsked = 0;
 
-extern "C" void recordStopSignal(int signal) { arrived = signal; }
+// How many stop signals have arrived, so that the grace can tell a second.
+volatile std::sig_atomic_t arrivals = 0;
+
+extern "C" void recordStopSignal(int signal) {
+  arrived = signal;
+  arrivals = arrivals + 1;
+}
 extern "C" void recordSummaryRequest(int) { summaryAsked = 1; }
 
-// The signals a wait looks at: blocked between the look and the wait.
-sigset_t watchedSet() {
+// The grace is long enough for a screen that is only slow to take what is
+// queued for it, and short enough to feel like the end at once. Once it is
+// over, SIGALRM comes every tick: a blocked write that starts just after a
+// tick is still interrupted by the next one.
+constexpr long StopGraceMs = 150;
+constexpr long GraceTickMs = 10;
+constexpr long NanosecondsPerMs = 1000000;
+constexpr long MicrosecondsPerMs = 1000;
+constexpr long NanosecondsPerSecond = 1000000000;
+
+bool graceStarted = false;
+std::sig_atomic_t arrivalsAtGrace = 0;
+timespec graceEnd{};
+
+// SIGALRM's handler: the signal is there only to interrupt a blocked write.
+extern "C" void interruptOnly(int) {}
+
+// The time left until the grace's end; zero once it has passed.
+timespec graceLeft() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  timespec left{graceEnd.tv_sec - now.tv_sec, graceEnd.tv_nsec - now.tv_nsec};
+  if (left.tv_nsec < 0) {
+    left.tv_nsec += NanosecondsPerSecond;
+    left.tv_sec -= 1;
+  }
+  if (left.tv_sec < 0) left = timespec{0, 0};
+  return left;
+}
+
+sigset_t stopSet() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : StopSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// The signals a wait for input looks at: blocked between the look and the
+// wait.
+sigset_t watchedSet() {
+  sigset_t set = stopSet();
   sigaddset(&set, SummarySignal);
   return set;
 }
@@ -82,6 +126,56 @@ bool waitUntilReady(int fd, short events) {
   }
   sigprocmask(SIG_SETMASK, &open, nullptr);
   return arrived == 0;
+}
+
+void startGrace() {
+  if (graceStarted) return;
+  graceStarted = true;
+  arrivalsAtGrace = arrivals;
+  clock_gettime(CLOCK_MONOTONIC, &graceEnd);
+  graceEnd.tv_nsec += StopGraceMs * NanosecondsPerMs;
+  if (graceEnd.tv_nsec >= NanosecondsPerSecond) {
+    graceEnd.tv_nsec -= NanosecondsPerSecond;
+    graceEnd.tv_sec += 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = interruptOnly;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: the blocked write returns
+  sigaction(SIGALRM, &action, nullptr);
+  itimerval timer{};
+  timer.it_value.tv_usec = StopGraceMs * MicrosecondsPerMs;
+  timer.it_interval.tv_usec = GraceTickMs * MicrosecondsPerMs;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+bool graceOver() {
+  if (!graceStarted) return false;
+  if (arrivals != arrivalsAtGrace) return true;
+  const timespec left = graceLeft();
+  return left.tv_sec == 0 && left.tv_nsec == 0;
+}
+
+// As in waitUntilReady, the stop signals are let through only inside ppoll,
+// so that a second one cannot slip in unseen; SIGALRM needs no such care,
+// since ppoll's own timeout ends the wait with the grace.
+bool waitInGrace(int fd, short events) {
+  startGrace();
+  const sigset_t stops = stopSet();
+  sigset_t open;
+  sigprocmask(SIG_BLOCK, &stops, &open);
+  bool ready = false;
+  while (!graceOver()) {
+    pollfd wanted{.fd = fd, .events = events, .revents = 0};
+    const timespec left = graceLeft();
+    const int got = ppoll(&wanted, 1, &left, &open);
+    if (got > 0 || (got < 0 && errno != EINTR)) {
+      ready = true;
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  return ready;
 }
 
 void endByStopSignal() {

@@ -24,6 +24,21 @@ bool summaryRequested();
 // idles (summaryRequested() then says so).
 bool waitUntilReady(int fd, short events);
 
+// The grace: once a stop signal has arrived, the output gets a moment
+// (StopGraceMs, 150 ms) to be written before the run ends, however stalled
+// the screen is. startGrace starts it (again: no effect) and from its end
+// on interrupts every blocked write of this thread, often, so that the
+// writer can look at graceOver and give up.
+void startGrace();
+
+// True once the grace has run out, or once another stop signal has arrived
+// after it started: the user who asks twice gets the end at once.
+bool graceOver();
+
+// Waits as waitUntilReady does, but within the grace (started here if it
+// has not been): returns false when the grace is over before `fd` is ready.
+bool waitInGrace(int fd, short events);
+
 // Ends the process with the stop signal that arrived, by its default action,
 // so that the exit status tells which signal it was. Returns only when no
 // stop signal has arrived.

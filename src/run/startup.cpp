@@ -526,13 +526,23 @@ void writeStatusLine(const Option &option) {
   }
 }
 
+// True when `file` is what descriptor `fd` has open, and not a terminal or
+// other character device: those keep no bytes that two users could spoil.
+bool isOpenAs(const struct stat &file, int fd) {
+  struct stat open {};
+  return fstat(fd, &open) == 0 && file.st_dev == open.st_dev && file.st_ino == open.st_ino && !S_ISCHR(file.st_mode);
+}
+
 // Opens the capture file: emptied as by "w", but in append mode, so that
 // when someone else truncates it (log rotation by copy and truncate) the next
-// write lands at the new end instead of leaving a hole of zero bytes. A
-// capture that is the file standard input reads is refused before anything
-// is emptied: the run would destroy its own input. Terminals and other
-// character devices may be read and written at once. Returns -1 with the
-// reason in `reason` on failure.
+// write lands at the new end instead of leaving a hole of zero bytes. Refused
+// before anything is emptied: a capture that is the file standard input
+// reads (the run would destroy its own input), and, unless the screen is
+// quiet, one that is the file standard output writes (two writers of the
+// same traces, each at its own pace, would mangle it). Terminals and other
+// character devices may be read and written at once, and named as the
+// capture while they are the screen (the traces then show twice, as asked).
+// Returns -1 with the reason in `reason` on failure.
 int openCapture(const char *path, const char *&reason) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -540,11 +550,14 @@ int openCapture(const char *path, const char *&reason) {
     return -1;
   }
   struct stat file {};
-  struct stat input {};
-  if (fstat(fd, &file) == 0 && fstat(STDIN_FILENO, &input) == 0 && file.st_dev == input.st_dev &&
-      file.st_ino == input.st_ino && !S_ISCHR(file.st_mode)) {
+  if (fstat(fd, &file) == 0 && isOpenAs(file, STDIN_FILENO)) {
     close(fd);
     reason = "it is the standard input";
+    return -1;
+  }
+  if (!traceOn(TRACE_QUIET) && isOpenAs(file, STDOUT_FILENO)) {
+    close(fd);
+    reason = "it is the standard output";
     return -1;
   }
   if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
@@ -597,6 +610,9 @@ std::optional<int> startup(int argc, char **argv) {
       reportFailure("can't open capture file", CaptureFile, reason);
       return 255;
     }
+    // Under -q the capture may be standard output's own file, where the
+    // screen's lines (the banner, the next one) would land on the traces.
+    if (struct stat file {}; fstat(fd, &file) == 0 && isOpenAs(file, STDOUT_FILENO)) dropScreen();
     useCapture(fd, CaptureFile);
     writeScreenDirect("Capturing traces to file '");
     writeScreenDirect(CaptureFile);

@@ -23,6 +23,7 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
     if (step.outcome == Framing::Report) {
       const FramedReport report(r, step);
       tallyReport(process_json(report.text()));
+      endTrace();
       // A stop signal, or the last trace --count asked for, ends the run
       // after the report in hand; the rest of the input is left unread.
       if (stopSignal() != 0 || traceLimitReached()) return;

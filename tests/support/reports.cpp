@@ -95,7 +95,7 @@ std::string liveReport(int second) {
 
 std::string liveTrace(int second) {
   char stamp[16];
-  std::snprintf(stamp, sizeof stamp, "00:00:%02d", second);
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
   return std::string(stamp) + " G4ZLK(1)  G4KVM>GB7RDG <UI>\n";
 }
 

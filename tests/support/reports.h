@@ -74,7 +74,8 @@ std::string longRecord(std::size_t noteLength);
 // Live runs.
 
 // A UI frame G4KVM>GB7RDG from G4ZLK on port 1 at `second` seconds past
-// midnight, without a newline, and its trace under -c -l.
+// midnight (0 to 86399), without a newline, and its trace under -c -l: every
+// such trace has the same length.
 std::string liveReport(int second);
 std::string liveTrace(int second);
 

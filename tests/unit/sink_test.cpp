@@ -208,7 +208,9 @@ TEST(SinkBlocks, BothOutputsHoldEveryPieceAcrossBlocks) {
         if (i % 5 == 0) PIECE("%s", "\n");
       }
 #undef PIECE
-      flushOutputs();
+      // The end of a run: with a capture the screen's text is written by a
+      // thread of its own, and this waits for it.
+      endOutputs();
       std::fflush(stdout);
       ASSERT_EQ(dup2(savedStdout, STDOUT_FILENO), STDOUT_FILENO);
       close(savedStdout);

@@ -1,0 +1,333 @@
+// Screen queue: a fixed ring between the report loop and a writer thread that
+// alone writes standard output while a capture file is open.
+//
+// Why a thread: standard output is shared with the shell, a pager, an ssh
+// session or a service manager, and we may not set O_NONBLOCK on it (that
+// would change it for them too). A descriptor of our own would do only for
+// some kinds of output: reopening /proc/self/fd/1 gives a pipe or terminal
+// a new open file description, but fails for a socket (a service's journal),
+// without /proc, or on a terminal that another user owns (after su). A
+// thread that makes ordinary blocking writes works on every kind of output
+// and leaves its flags alone; the report loop only ever copies into the
+// ring, which cannot block, so input and capture go on at full speed
+// whatever the screen does.
+//
+// The ring: the loop writes a unit (one report's trace with the messages
+// among it) after the text already queued and counts it whole at its end;
+// whole units are handed to the writer after the capture has been written
+// out, so the capture always holds every trace the screen shows. A unit
+// that does not fit is dropped whole and counted. Indices only grow; a
+// position in the ring is an index modulo its size. The loop alone moves
+// `released`, the writer alone `written`; each reads the other's with
+// acquire ordering, so the bytes between them are never touched by both.
+#include "core/screen.h"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/stop.h"
+
+namespace {
+
+// A few MiB of traces: minutes of a busy network's traffic, so that a
+// screen held for a while (Ctrl-S, a slow ssh link) loses nothing. Its
+// pages become resident only as the queue first reaches them. A power of
+// two, so that the growing indices wrap with it.
+constexpr std::size_t QueueSize = std::size_t{1} << 21;
+static_assert((QueueSize & (QueueSize - 1)) == 0, "the ring's size is a power of two");
+std::array<char, QueueSize> ring;
+
+// The writer writes at most this much at once, so that room comes back to
+// the ring block by block while the screen is slow.
+constexpr std::size_t WriteChunk = std::size_t{1} << 16;
+
+// The writer needs little stack. A small one also keeps its few resident
+// pages off a transparent huge page.
+constexpr std::size_t WriterStackSize = std::size_t{1} << 18;
+
+// "[N traces not shown: ...]" with N up to 20 digits.
+constexpr std::size_t MarkerCapacity = 128;
+constexpr const char MarkerFormat[] = "[%llu traces not shown: the screen fell behind; the capture file has them all]\n";
+
+std::atomic<std::size_t> released{0};  // end of the text handed to the writer
+std::atomic<std::size_t> written{0};   // end of the text the writer is done with
+std::atomic<bool> writerIdle{false};   // the writer is (about to be) asleep on wakeFd
+std::atomic<bool> loopWaiting{false};  // the loop is (about to be) waiting on progressFd
+std::atomic<int> writerError{0};       // errno of the write that failed
+
+// The loop's side.
+bool writerStarted = false;
+int wakeFd = -1;      // loop to writer: more text released
+int progressFd = -1;  // writer to loop: text written, or the writer failed
+std::size_t committed = 0;  // end of the last whole unit
+std::size_t pending = 0;    // end of the unit in hand
+bool unitDropped = false;   // the unit in hand does not go to the screen
+bool unitHasTrace = false;  // the unit in hand holds trace text
+bool unitHasMarker = false;
+bool behind = false;        // units have been dropped; the screen has not caught up since
+unsigned long long notShown = 0;
+bool dropWhenFull = true;
+
+void signalFd(int fd) {
+  const std::uint64_t one = 1;
+  while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+// Tells a waiting loop that the writer has moved on. The writer stores its
+// progress before it looks at loopWaiting, and the loop announces its wait
+// before it looks at the progress, so one of them always sees the other:
+// while nobody waits, this costs no system call.
+void signalProgress() {
+  if (loopWaiting.load()) signalFd(progressFd);
+}
+
+// ---------------------------------------------------------------------------
+// The writer thread. Every signal is blocked in it, so that stop signals
+// reach the report loop and its writes are never cut short.
+
+extern "C" void *writeScreenText(void *) {
+  std::size_t at = written.load(std::memory_order_relaxed);
+  for (;;) {
+    std::size_t end = released.load(std::memory_order_acquire);
+    if (at == end) {
+      // Announced before the last look, so that the loop, which releases
+      // and then looks at writerIdle, either is seen here or wakes us.
+      writerIdle.store(true);
+      end = released.load();
+      if (at == end) {
+        signalProgress();
+        std::uint64_t count = 0;
+        while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+      }
+      writerIdle.store(false);
+      continue;
+    }
+    if (writerError.load(std::memory_order_acquire) != 0) {
+      at = end;  // after a failure, everything is thrown away
+    } else {
+      const std::size_t from = at & (QueueSize - 1);
+      const std::size_t length = std::min({end - at, QueueSize - from, WriteChunk});
+      const ssize_t wrote = write(STDOUT_FILENO, ring.data() + from, length);
+      if (wrote > 0) {
+        at += static_cast<std::size_t>(wrote);
+      } else {
+        const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+          // Standard output made non-blocking by the other side: waited for.
+          pollfd room{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
+          poll(&room, 1, -1);
+          continue;
+        }
+        if (error == EINTR) continue;
+        writerError.store(error, std::memory_order_release);
+      }
+    }
+    written.store(at);
+    signalProgress();
+  }
+}
+
+bool startWriter() {
+  wakeFd = eventfd(0, EFD_CLOEXEC);
+  progressFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd < 0 || progressFd < 0) return false;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, std::max(WriterStackSize, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  pthread_t writer;
+  const bool started = pthread_create(&writer, &attributes, writeScreenText, nullptr) == 0;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attributes);
+  return started;
+}
+
+// ---------------------------------------------------------------------------
+// The loop's side.
+
+enum class Patience {
+  UntilStop,  // until a stop signal arrives
+  Grace,      // until the grace after a stop signal is over
+};
+
+bool writerFailed() { return writerError.load(std::memory_order_acquire) != 0; }
+
+// Waits until `done` holds; false when patience runs out first. The writer
+// signals its progress only while the loop says it waits, and the condition
+// is looked at again after saying so.
+template <typename Done>
+bool awaitWriter(Patience patience, Done done) {
+  loopWaiting.store(true);
+  bool ready = true;
+  while (ready && !done()) {
+    ready = patience == Patience::UntilStop ? waitUntilReady(progressFd, POLLIN) : waitInGrace(progressFd, POLLIN);
+    std::uint64_t count = 0;
+    if (ready)
+      while (read(progressFd, &count, sizeof count) < 0 && errno == EINTR) {
+      }
+  }
+  loopWaiting.store(false);
+  return ready;
+}
+
+// Waits until the writer is done with everything released, or has failed.
+bool awaitDrained(Patience patience) {
+  return awaitWriter(patience,
+                     [] { return written.load() == released.load(std::memory_order_relaxed) || writerFailed(); });
+}
+
+std::size_t room() { return QueueSize - (pending - written.load()); }
+
+// Room for `length` more bytes of the unit in hand: there, or, when a full
+// queue is waited for, made by the writer.
+bool makeRoom(std::size_t length) {
+  if (room() >= length) return true;
+  if (dropWhenFull || pending - committed + length > QueueSize) return false;
+  releaseScreenQueue();
+  const Patience patience = stopSignal() == 0 ? Patience::UntilStop : Patience::Grace;
+  return awaitWriter(patience, [length] { return room() >= length || writerFailed(); }) && room() >= length;
+}
+
+void copyIn(const char *text, std::size_t length) {
+  const std::size_t at = pending & (QueueSize - 1);
+  const std::size_t first = std::min(length, QueueSize - at);
+  std::memcpy(ring.data() + at, text, first);
+  std::memcpy(ring.data(), text + first, length - first);
+  pending += length;
+}
+
+void dropUnit() {
+  pending = committed;
+  unitDropped = true;
+  behind = true;
+}
+
+// The line that says how many traces the screen missed, at the start of the
+// unit in hand; false when it does not fit.
+bool putMarker() {
+  std::array<char, MarkerCapacity> marker;
+  const int length = std::snprintf(marker.data(), marker.size(), MarkerFormat, notShown);
+  if (length < 0 || !makeRoom(static_cast<std::size_t>(length))) return false;
+  copyIn(marker.data(), static_cast<std::size_t>(length));
+  unitHasMarker = true;
+  return true;
+}
+
+void startSession() {
+  committed = pending = released.load(std::memory_order_relaxed);
+  unitDropped = unitHasTrace = unitHasMarker = behind = false;
+  notShown = 0;
+  dropWhenFull = true;
+}
+
+}  // namespace
+
+bool openScreenQueue() {
+  if (!writerStarted) {
+    if (!startWriter()) {
+      if (wakeFd >= 0) close(wakeFd);
+      if (progressFd >= 0) close(progressFd);
+      wakeFd = progressFd = -1;
+      return false;
+    }
+    writerStarted = true;
+  }
+  // A failure of the last session is forgotten once the writer has thrown
+  // away all that session gave it.
+  if (!awaitWriter(Patience::UntilStop, [] { return written.load() == released.load(std::memory_order_relaxed); }))
+    return false;
+  writerError.store(0, std::memory_order_release);
+  startSession();
+  return true;
+}
+
+void queueScreen(const char *text, std::size_t length, bool trace) {
+  unitHasTrace = unitHasTrace || trace;
+  if (unitDropped) return;
+  if (behind && pending == committed) {
+    // The first text of a unit while behind: it waits until the screen has
+    // taken everything queued before it, so that a slow screen shows long
+    // runs of traces between its gaps rather than a gap after every trace.
+    if (written.load(std::memory_order_acquire) != committed) {
+      dropUnit();
+      return;
+    }
+    if (notShown > 0) {
+      if (!putMarker()) {
+        dropUnit();
+        return;
+      }
+    } else {
+      behind = false;  // only messages were missed
+    }
+  }
+  if (!makeRoom(length)) {
+    dropUnit();
+    return;
+  }
+  copyIn(text, length);
+}
+
+void endScreenUnit() {
+  if (unitDropped) {
+    if (unitHasTrace) ++notShown;
+  } else {
+    committed = pending;
+    if (unitHasMarker) {
+      notShown = 0;
+      behind = false;
+    }
+  }
+  unitDropped = unitHasTrace = unitHasMarker = false;
+}
+
+void releaseScreenQueue() {
+  if (released.load(std::memory_order_relaxed) == committed) return;
+  released.store(committed);
+  if (writerIdle.load()) signalFd(wakeFd);
+}
+
+void keepEveryScreenUnit() { dropWhenFull = false; }
+
+int screenQueueError() { return writerError.load(std::memory_order_acquire); }
+
+void closeScreenQueue(const char *closing) {
+  endScreenUnit();
+  releaseScreenQueue();
+  // At the end of input the screen gets all the time it needs: the user may
+  // just have pressed Ctrl-Q. A stop signal ends that wait at once.
+  const bool stopped = stopSignal() != 0;
+  if (!stopped && !awaitDrained(Patience::UntilStop)) return;
+  // The count of traces the screen missed goes after whatever it has been
+  // given, even if it has not caught up, with the closing text last.
+  behind = false;
+  if (notShown > 0) putMarker();
+  queueScreen(closing, std::strlen(closing), false);
+  endScreenUnit();
+  releaseScreenQueue();
+  awaitDrained(stopped ? Patience::Grace : Patience::UntilStop);
+}
+
+void discardScreenQueue() {
+  committed = pending = released.load(std::memory_order_relaxed);
+  unitDropped = unitHasTrace = unitHasMarker = false;
+  awaitDrained(Patience::UntilStop);
+}
