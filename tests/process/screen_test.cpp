@@ -218,6 +218,10 @@ class StalledScreen : public testing::Test {
   }
 
   // Everything still on the screen, once the child has ended.
+  // Feeds the stalled run more reports than the screen and the pipes between
+  // can hold, checks that the run stopped reading while its screen was
+  // stalled, then drains the screen and expects every trace after `head`.
+  void expectHeldBack(const std::string &head, int status, const std::string &errors = "");
   std::string restOfScreen() {
     std::string rest = zelktest::readAll(screen());
     return rest;
@@ -404,14 +408,14 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Without a capture the screen holds the run back, and misses nothing.
 
-TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {
-  ASSERT_TRUE(start({"-c", "-l"}, false));
+void StalledScreen::expectHeldBack(const std::string &head, int status, const std::string &errors) {
   const std::string input = reportsFrom(0, StallReports);
   std::atomic<bool> allSent{false};
   std::thread feeder([fd = child_.input, &input, &allSent] { allSent = zelktest::writeAll(fd, input); });
   ASSERT_TRUE(waitUntilScreenFull());
-  // The screen and the pipes between hold far less than the input's traces:
-  // a run that dropped traces instead of waiting would have read it all.
+  if (!errors.empty()) {
+    ASSERT_TRUE(waitForFile(errors, 1).size() > 0) << "the capture's failure was not said";
+  }
   std::this_thread::sleep_for(HeldBack);
   EXPECT_FALSE(allSent) << "the run read all its input while its screen was stalled";
   std::string seen;
@@ -419,11 +423,17 @@ TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {
   feeder.join();
   ASSERT_TRUE(arrived);
   zelktest::closeInput(child_);
-  const std::optional<int> status = waitForExit(child_);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(exitedWith(*status, 0)) << "status " << *status;
+  const std::optional<int> ended = waitForExit(child_);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(exitedWith(*ended, status)) << "status " << *ended;
   seen += restOfScreen();
-  EXPECT_TRUE(seen == Banner + tracesFrom(0, StallReports)) << "the screen missed traces without a capture";
+  // Whole streams of traces: a mismatch is reported without dumping them.
+  EXPECT_TRUE(seen == head + tracesFrom(0, StallReports)) << "the screen missed traces";
+}
+
+TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {
+  ASSERT_TRUE(start({"-c", "-l"}, false));
+  expectHeldBack(Banner, 0);
 }
 
 // Once the capture fails, nothing else holds the traces the screen would
@@ -431,25 +441,7 @@ TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {
 TEST_F(StalledScreen, CaptureThatFailsLeavesTheScreenToHoldTheRunBack) {
   const std::string errors = scratch("errors");
   ASSERT_TRUE(start({"-c", "-l", "-o", "/dev/full"}, false, errors));
-  const std::string input = reportsFrom(0, StallReports);
-  std::atomic<bool> allSent{false};
-  std::thread feeder([fd = child_.input, &input, &allSent] { allSent = zelktest::writeAll(fd, input); });
-  ASSERT_TRUE(waitUntilScreenFull());
-  // The queue, the screen and the pipes between hold less than the input's
-  // traces: only a run that waits for its screen is still reading.
-  ASSERT_TRUE(waitForFile(errors, 1).size() > 0) << "the capture's failure was not said";
-  std::this_thread::sleep_for(HeldBack);
-  EXPECT_FALSE(allSent) << "the run read all its input while its screen was stalled";
-  std::string seen;
-  const bool arrived = zelktest::readUntil(screen(), seen, liveTrace(StallReports - 1), HangMs);
-  feeder.join();
-  ASSERT_TRUE(arrived);
-  zelktest::closeInput(child_);
-  const std::optional<int> status = waitForExit(child_);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(exitedWith(*status, 1)) << "status " << *status;
-  seen += restOfScreen();
-  EXPECT_TRUE(seen == captureHead("/dev/full") + tracesFrom(0, StallReports)) << "the screen missed traces";
+  expectHeldBack(captureHead("/dev/full"), 1, errors);
   EXPECT_EQ(zelktest::readFile(errors), "zelktrace: writing capture file '/dev/full': No space left on device\n");
 }
 
