@@ -31,5 +31,10 @@ bool writeOptionalFields(const char *text, std::span<const OptionalField> fields
 // The same, added to `line` (trace text being put together).
 bool writeOptionalFields(TraceText &line, const char *text, std::span<const OptionalField> fields);
 
+// Writes each field of `fields` whose value `found` holds (as
+// json_findValues finds them, in the same order) to `line`; returns whether
+// it wrote any.
+bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, std::span<const FoundValue> found);
+
 // Exact comparison of whole texts, letter case counting.
 inline bool equals(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
