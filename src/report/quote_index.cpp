@@ -103,12 +103,15 @@ struct Cursor {
 };
 std::array<Cursor, Kinds> cursors{};
 
-// The report's table of catalogued keys (see CataloguedKeys): which of them
-// the text of each pair is, and the first pair of each, for the pairs from
-// the first up to `classified`. Filled in text order as lookups need it,
-// each pair once. (Entries are wider than a byte so that storing one does
-// not make the compiler read everything else again.)
-std::array<std::uint16_t, QuoteIndexCapacity> cataloguedOfPair;
+// The report's table of catalogued keys (see CataloguedKeys), for the
+// pairs from the first up to `classified`: the pairs whose text is one of
+// them, in text order, with the key each is, and the first pair of each
+// key. Filled in text order as lookups need it, each pair once. (Entries
+// are wider than a byte so that storing one does not make the compiler
+// read everything else again.)
+std::array<std::uint16_t, QuoteIndexCapacity> keyPairs;
+std::array<std::uint16_t, QuoteIndexCapacity> keyOfEntry;
+std::size_t keyEntries = 0;
 std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the pairs classified
 std::size_t classified = 0;
 
@@ -119,9 +122,9 @@ void classifyUntil(std::uint8_t wanted) {
   const std::size_t pairs = index.quotes > 1 ? index.quotes - 1 : 0;
   const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
   const std::uint16_t *const at = index.at.data();
-  std::uint16_t *const keyOf = cataloguedOfPair.data();
   std::size_t pair = classified;
   if (pair >= pairs) return;
+  std::size_t entries = keyEntries;
   std::size_t offset = at[pair] + std::size_t{1};
   for (; pair < pairs; ++pair) {
     const std::size_t closing = at[pair + 1];
@@ -130,21 +133,22 @@ void classifyUntil(std::uint8_t wanted) {
     offset = closing + 1;
     // Only the text's slot's key can be the text; a text shorter or longer
     // than any is none.
-    std::uint16_t found = NotCatalogued;
-    if (length - CataloguedShortest <= CataloguedLongest - CataloguedShortest) {
-      const std::uint64_t first = loadWord(text) & LeadingBytes[length < 8 ? length : 8];
-      const std::uint8_t k = CataloguedOfSlot[catalogueSlot(first, length, CatalogueMultiplier)];
-      if (k != NotCatalogued && Catalogue[k].length == length && wordsOf(text, length) == Catalogue[k].words) found = k;
-    }
-    keyOf[pair] = found;
-    if (found != NotCatalogued && firstPairOf[found] == NoPair) {
-      firstPairOf[found] = static_cast<std::uint16_t>(pair);
-      if (found == wanted) {
+    if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
+    const std::uint64_t first = loadWord(text) & LeadingBytes[length < 8 ? length : 8];
+    const std::uint8_t k = CataloguedOfSlot[catalogueSlot(first, length, CatalogueMultiplier)];
+    if (k == NotCatalogued || Catalogue[k].length != length || wordsOf(text, length) != Catalogue[k].words) continue;
+    keyPairs[entries] = static_cast<std::uint16_t>(pair);
+    keyOfEntry[entries] = k;
+    ++entries;
+    if (firstPairOf[k] == NoPair) {
+      firstPairOf[k] = static_cast<std::uint16_t>(pair);
+      if (k == wanted) {
         ++pair;
         break;
       }
     }
   }
+  keyEntries = entries;
   classified = pair;
 }
 
@@ -339,6 +343,7 @@ void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
   }
   if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
   classified = 0;
+  keyEntries = 0;
   firstPairOf.fill(NoPair);
 }
 
@@ -453,10 +458,27 @@ SetMemo setMemo;
 // array come in text order, each from a little after the last one stopped.
 struct WalkHint {
   std::uint32_t session = 0;
-  std::uint16_t pair = 0;
+  std::uint16_t pair = 0;   // of a walk over the texts
+  std::uint16_t entry = 0;  // of a walk over the table of catalogued keys
 };
 WalkHint walkHint;
 constexpr std::size_t HintSteps = 8;
+
+// The first entry of the table of catalogued keys whose pair opens at or
+// after offset `from` (the entry count when none), found as pairFrom finds
+// a pair.
+std::size_t entryFrom(std::size_t from) {
+  const std::uint16_t *const at = inUse.index->at.data();
+  std::size_t entry = walkHint.session == session ? walkHint.entry : 0;
+  if (entry < keyEntries && at[keyPairs[entry]] <= from) {
+    for (std::size_t step = 0; step < HintSteps && entry < keyEntries && at[keyPairs[entry]] < from; ++step) ++entry;
+    if (entry == keyEntries || at[keyPairs[entry]] >= from) return entry;
+  }
+  return static_cast<std::size_t>(
+      std::lower_bound(keyPairs.data(), keyPairs.data() + keyEntries, from,
+                       [at](std::uint16_t pair, std::size_t offset) { return at[pair] < offset; }) -
+      keyPairs.data());
+}
 
 // The first quote at or after offset `from` (the quote count when none):
 // a few steps on from where the last walk stopped, or a binary search.
@@ -506,31 +528,34 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
   if (wanted != 0) {
     const std::uint32_t looked = wanted;
     const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
-    std::size_t pair = pairFrom(span.from);
     if (set.allCatalogued) {
-      // Through the table: which catalogued key each pair is, known once.
+      // Through the table: only the pairs that are catalogued keys.
       classifyUntil(NotCatalogued);
-      for (; wanted != 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
-        const std::uint16_t catalogued = cataloguedOfPair[pair];
-        if (catalogued == NotCatalogued) continue;
-        const std::uint8_t k = set.keyOfCatalogued[catalogued];
+      std::size_t entry = entryFrom(span.from);
+      for (; wanted != 0 && entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
+        const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
         if (k == NoKey || (wanted >> k & 1U) == 0) continue;
+        pairOf[k] = keyPairs[entry];
+        wanted &= ~(std::uint32_t{1} << k);
+      }
+      walkHint.session = session;
+      walkHint.entry = static_cast<std::uint16_t>(entry);
+    } else {
+      std::size_t pair = pairFrom(span.from);
+      for (; wanted != 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
+        const std::size_t offset = at[pair] + std::size_t{1};
+        const std::size_t length = at[pair + 1] - offset;
+        if (!set.mayBeKey(characters + offset, length)) continue;
+        const std::uint8_t k = set.keyOfKind[keyKind(wordsAt<false>(inUse.text, offset, length), length)];
+        if (k == NoKey || (wanted >> k & 1U) == 0 || length != set.keys[k].length ||
+            wordsAt<true>(inUse.text, offset, length) != set.keys[k].words)
+          continue;
         pairOf[k] = static_cast<std::uint16_t>(pair);
         wanted &= ~(std::uint32_t{1} << k);
       }
+      walkHint.session = session;
+      walkHint.pair = static_cast<std::uint16_t>(pair);
     }
-    for (; wanted != 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
-      const std::size_t offset = at[pair] + std::size_t{1};
-      const std::size_t length = at[pair + 1] - offset;
-      if (!set.mayBeKey(characters + offset, length)) continue;
-      const std::uint8_t k = set.keyOfKind[keyKind(wordsAt<false>(inUse.text, offset, length), length)];
-      if (k == NoKey || (wanted >> k & 1U) == 0 || length != set.keys[k].length ||
-          wordsAt<true>(inUse.text, offset, length) != set.keys[k].words)
-        continue;
-      pairOf[k] = static_cast<std::uint16_t>(pair);
-      wanted &= ~(std::uint32_t{1} << k);
-    }
-    walkHint = {session, static_cast<std::uint16_t>(pair)};
     if (remembered)
       for (std::size_t k = 0; k < set.size; ++k)
         if ((looked >> k & 1U) != 0) {
