@@ -32,6 +32,7 @@ constexpr std::array<SearchKey, routeFields.size()> routeKeyList = [] {
   return keys;
 }();
 constexpr KeySet routeKeys = keySetOf<routeKeyList>();
+static_assert(noneNeedsAKey(routeFields), "written by writeFoundFields");
 
 // Just past the next '}' from `position`, or the end of the text.
 const char *pastNextClose(const char *position) {

@@ -529,9 +529,18 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
     const std::uint32_t looked = wanted;
     const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
     if (set.allCatalogued) {
-      // Through the table: only the pairs that are catalogued keys.
+      // Through the table: from a position before every catalogued key (a
+      // report's start), each key's first pair is read from it; from
+      // elsewhere, a walk over only the pairs that are catalogued keys.
       classifyUntil(NotCatalogued);
-      std::size_t entry = entryFrom(span.from);
+      if (keyEntries == 0 || at[keyPairs[0]] >= span.from) {
+        for (std::size_t k = 0; k < set.size; ++k) {
+          const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
+          pairOf[k] = first != NoPair && at[first] < span.limit ? first : NoPair;
+        }
+        wanted = 0;
+      }
+      std::size_t entry = wanted != 0 ? entryFrom(span.from) : keyEntries;
       for (; wanted != 0 && entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
         const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
         if (k == NoKey || (wanted >> k & 1U) == 0) continue;
