@@ -420,7 +420,10 @@ struct Span {
 
 }  // namespace
 
-IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
+namespace {
+
+// Any lookup through the index (see json_findIndexedValue).
+[[gnu::noinline]] IndexedValue findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
   if (inUse.index == nullptr || !key.indexable) return {false, nullptr, nullptr};
   Span span;
   if (!locate(text, span)) return {false, nullptr, nullptr};
@@ -433,6 +436,30 @@ IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool 
       return valueAfter(inUse.index->at[first] < span.limit ? first : NoPair, span, wantEnd);
   }
   return valueAfter(findPair(span.from, span.limit, key), span, wantEnd);
+}
+
+}  // namespace
+
+IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
+  // Most lookups are of a catalogued key in the report itself from before
+  // its first pair, which the table already holds, with the colon right
+  // after the key: read off here, as valueAfter would, without the frame
+  // of the whole lookup.
+  if (inUse.index != nullptr && key.catalogued != NotCatalogued && text >= inUse.text &&
+      text <= inUse.text + inUse.length) {
+    const std::uint16_t first = firstPairOf[key.catalogued];
+    const std::uint16_t *const at = inUse.index->at.data();
+    if (first != NoPair && at[first] >= static_cast<std::size_t>(text - inUse.text)) {
+      const std::size_t colon = at[first + 1] + std::size_t{1};
+      if (inUse.text[colon] == ':') {  // so the colon, and the value, lie inside the text
+        const std::size_t value = pastSpace(colon + 1);
+        std::size_t end = value;
+        if (wantEnd && value < inUse.length) end = std::min(valueEnd(value, first + std::size_t{3}), inUse.length);
+        return {true, inUse.text + value, inUse.text + end};
+      }
+    }
+  }
+  return findIndexedValue(text, key, wantEnd);
 }
 
 namespace {
