@@ -85,8 +85,21 @@ inline constexpr std::uint8_t NotCatalogued = 0xFF;
 
 struct CataloguedKey {
   KeyWords words{};  // in lower case
+  // The bit that tells a capital from its small letter, in each byte of
+  // `words` that is a letter: a text is the key when its words differ from
+  // `words` in no other bit.
+  KeyWords caseBits{};
   std::size_t length = 0;
 };
+
+// The case bit of each letter among the `length` characters at `c`, packed
+// as keyWords packs them.
+constexpr KeyWords caseBitsOf(const unsigned char *c, std::size_t length) {
+  std::array<unsigned char, KeyCapacity> bits{};
+  for (std::size_t i = 0; i < length; ++i) bits[i] = lowerAscii(c[i]) != upperAscii(c[i]) ? 0x20 : 0;
+  if (length < 8) return {packLowered(bits.data(), length), 0};
+  return {packLowered(bits.data(), 8), packLowered(bits.data() + length - 8, 8)};
+}
 
 inline constexpr std::array<CataloguedKey, CatalogueSize> Catalogue = [] {
   std::array<CataloguedKey, CatalogueSize> entries{};
@@ -96,6 +109,7 @@ inline constexpr std::array<CataloguedKey, CatalogueSize> Catalogue = [] {
     for (; CataloguedKeys[k][length] != '\0'; ++length)
       characters[length] = static_cast<unsigned char>(CataloguedKeys[k][length]);
     entries[k].words = keyWords(characters.data(), length);
+    entries[k].caseBits = caseBitsOf(characters.data(), length);
     entries[k].length = length;
   }
   return entries;

@@ -54,13 +54,6 @@ template <bool Lowered>
   return {lower(loadWord(p) & LeadingBytes[length]), 0};
 }
 
-// The words of the `length` characters at `p` in lower case, as wordsAt
-// reads them.
-[[gnu::always_inline]] inline KeyWords wordsOf(const unsigned char *p, std::size_t length) {
-  if (length >= 8) return {lowerWord(loadWord(p)), lowerWord(loadWord(p + length - 8))};
-  return {lowerWord(loadWord(p) & LeadingBytes[length]), 0};
-}
-
 // ---------------------------------------------------------------------------
 // The text in use and what lookups have learnt of it.
 
@@ -136,7 +129,11 @@ void classifyUntil(std::uint8_t wanted) {
     if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
     const std::uint64_t first = loadWord(text) & LeadingBytes[length < 8 ? length : 8];
     const std::uint8_t k = CataloguedOfSlot[catalogueSlot(first, length, CatalogueMultiplier)];
-    if (k == NotCatalogued || Catalogue[k].length != length || wordsOf(text, length) != Catalogue[k].words) continue;
+    if (k == NotCatalogued) continue;
+    const CataloguedKey &key = Catalogue[k];
+    if (key.length != length || ((first ^ key.words.first) & ~key.caseBits.first) != 0 ||
+        (length > 8 && ((loadWord(text + length - 8) ^ key.words.last) & ~key.caseBits.last) != 0))
+      continue;
     keyPairs[entries] = static_cast<std::uint16_t>(pair);
     keyOfEntry[entries] = k;
     ++entries;

@@ -213,8 +213,9 @@ TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
 
 // The decoders' keys are found through the report's table of them
 // (CataloguedKeys): each in its own case, in capitals and in small letters,
-// beside look-alikes (a letter changed, one more or one less) that the table
-// must not take for it, and as values that are not keys.
+// beside look-alikes (a letter changed, one more or one less, the case bit
+// of a character that is no letter flipped) that the table must not take
+// for it, and as values that are not keys.
 TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
   std::mt19937 random(11);
   constexpr std::size_t KeysPerReport = 16;  // a report holds about this many with their look-alikes
@@ -229,7 +230,13 @@ TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
       for (char &c : upper) c = static_cast<char>(upperAscii(static_cast<unsigned char>(c)));
       for (char &c : lower) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
       changed.back() = changed.back() == 'x' ? 'y' : 'x';
-      for (const std::string &each : {changed, key + "s", key.substr(1)}) {
+      // The bit that tells a capital from its small letter, flipped in the
+      // characters that are not letters ("@type" becomes "`type").
+      std::string flipped = key;
+      for (char &c : flipped)
+        if (lowerAscii(static_cast<unsigned char>(c)) == upperAscii(static_cast<unsigned char>(c))) c ^= 0x20;
+      for (const std::string &each : {changed, key + "s", key.substr(1), flipped}) {
+        if (each == key) continue;
         add(each);
         keys.push_back(each);
       }
