@@ -1,6 +1,7 @@
 // Optional fields: the keys a decoder writes only when the report has them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -30,6 +31,19 @@ inline constexpr std::size_t OptionalFieldCapacity = 2047;
 bool writeOptionalFields(const char *text, std::span<const OptionalField> fields);
 // The same, added to `line` (trace text being put together).
 bool writeOptionalFields(TraceText &line, const char *text, std::span<const OptionalField> fields);
+
+// Writes each field of `fields` whose value `found` holds (as
+// json_findValues finds them, in the same order) to `line`; returns whether
+// it wrote any. For fields that need no other key (see noneNeedsAKey).
+bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, std::span<const FoundValue> found);
+
+// Whether no field of `fields` depends on another key.
+template <std::size_t N>
+constexpr bool noneNeedsAKey(const std::array<OptionalField, N> &fields) {
+  for (const OptionalField &field : fields)
+    if (field.needs.present()) return false;
+  return true;
+}
 
 // Exact comparison of whole texts, letter case counting.
 inline bool equals(const char *a, const char *b) { return std::strcmp(a, b) == 0; }

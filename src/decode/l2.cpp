@@ -4,6 +4,7 @@
 
 #include <array>
 #include <ctime>
+#include <span>
 
 #include "core/settings.h"
 #include "core/sink.h"
@@ -130,15 +131,30 @@ constexpr std::array controlFields{
     OptionalField{"tseq", 3, " S"}};
 constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalField{"pid", 10, " pid="}};
 
-void writeFrameSummary(TraceText &line, const char *text, const Frame &f) {
+// The report's top-level fields are looked up together: the frame's, then
+// the optional fields of its summary in the order they are written.
+enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
+constexpr std::size_t Info = Control + controlFields.size();
+constexpr std::array<SearchKey, Info + infoFields.size()> frameKeyList = [] {
+  std::array<SearchKey, Info + infoFields.size()> keys{"reportFrom", "port", "srce", "dest",
+                                                       "l2Type",     "dirn", "isRF", "ptcl"};
+  for (std::size_t i = 0; i < controlFields.size(); ++i) keys[Control + i] = controlFields[i].key;
+  for (std::size_t i = 0; i < infoFields.size(); ++i) keys[Info + i] = infoFields[i].key;
+  return keys;
+}();
+constexpr KeySet frameKeys = keySetOf<frameKeyList>();
+static_assert(noneNeedsAKey(controlFields) && noneNeedsAKey(infoFields), "written by writeFoundFields");
+using FrameValues = std::array<FoundValue, frameKeyList.size()>;
+
+void writeFrameSummary(TraceText &line, const Frame &f, const FrameValues &found) {
   line.add(f.srce.data());
   line.addCharacter('>');
   line.add(f.dest.data());
   line.add(" <");
   line.add(f.l2Type.data());
-  writeOptionalFields(line, text, controlFields);
+  writeFoundFields(line, controlFields, std::span(found).subspan<Control, controlFields.size()>());
   line.addCharacter('>');
-  writeOptionalFields(line, text, infoFields);
+  writeFoundFields(line, infoFields, std::span(found).subspan<Info, infoFields.size()>());
   if (f.ptcl[0] != '\0') {
     line.addCharacter(' ');
     line.add(f.ptcl.data());
@@ -183,17 +199,19 @@ ReportOutcome process_json(const char *text) {
   if (!traceOn(TRACE_WARN) && isSet(ReportFilter) &&
       json_getValue(text, "reportFrom", f.reportFrom) != nullptr && differs(ReportFilter, f.reportFrom.data()))
     return ReportOutcome::FilteredOut;
-  if (json_getValue(text, "reportFrom", f.reportFrom) == nullptr ||
-      json_getValue(text, "port", f.port) == nullptr ||
-      json_getValue(text, "srce", f.srce) == nullptr ||
-      json_getValue(text, "dest", f.dest) == nullptr ||
-      json_getValue(text, "l2Type", f.l2Type) == nullptr) {
+  FrameValues found;
+  json_findValues(text, frameKeys, found);
+  const auto copy = [&](FrameKey key, auto &field) {
+    return json_copyValue(found[key], field.data(), field.size() - 1) != nullptr;
+  };
+  if (!copy(ReportFrom, f.reportFrom) || !copy(Port, f.port) || !copy(Srce, f.srce) || !copy(Dest, f.dest) ||
+      !copy(L2Type, f.l2Type)) {
     if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
     return ReportOutcome::NotATrace;
   }
-  json_getValue(text, "dirn", f.dirn);
-  json_getValue(text, "isRF", f.isRF);
-  json_getValue(text, "ptcl", f.ptcl);
+  copy(Dirn, f.dirn);
+  copy(IsRF, f.isRF);
+  copy(Ptcl, f.ptcl);
 
   if (!selected(f)) return ReportOutcome::FilteredOut;
 
@@ -206,7 +224,7 @@ ReportOutcome process_json(const char *text) {
     TraceText line;
     if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
     writeHeader(line, f);
-    writeFrameSummary(line, text, f);
+    writeFrameSummary(line, f, found);
     line.write();
   }
   writeLayer3(text, f.ptcl.data());

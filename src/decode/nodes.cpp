@@ -23,19 +23,16 @@ constexpr std::array routeFields{
     OptionalField{"qual", 3, " qlty="},
 };
 
-// Each route's fields are looked up in turn from the route's start, and
-// each key's lookups go on in the report from where its last one stopped
-// (the quote index keeps a place for each kind of key). Two keys of one
-// kind would take each other's place, and every route would be searched
-// again from the report's start.
-constexpr std::array<SearchKey, routeFields.size()> routeKeys = [] {
+// Each route's fields are looked up together from the route's start, in
+// one walk over the quotes that goes on from where the last route's walk
+// found each key (see json_findValues).
+constexpr std::array<SearchKey, routeFields.size()> routeKeyList = [] {
   std::array<SearchKey, routeFields.size()> keys{};
   for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = routeFields[i].key;
   return keys;
 }();
-static_assert(ofDifferentKinds(routeKeys),
-              "two keys of a route share a kind (see KeySet): keep one of them out of routeFields and look it up "
-              "apart");
+constexpr KeySet routeKeys = keySetOf<routeKeyList>();
+static_assert(noneNeedsAKey(routeFields), "written by writeFoundFields");
 
 // Just past the next '}' from `position`, or the end of the text.
 const char *pastNextClose(const char *position) {
@@ -73,7 +70,14 @@ void trace_nodes(const char *text) {
   // later one, and the walk can stop there: an array of a thousand "}"
   // costs one step instead of a thousand.
   while (*position != '\0') {
-    if (!writeOptionalFields(position, routeFields)) break;
+    std::array<FoundValue, routeFields.size()> found;
+    json_findValues(position, routeKeys, found);
+    TraceText line;  // the route, written as one piece
+    const bool wrote = writeFoundFields(line, routeFields, found);
+    line.write();
+    if (!wrote) break;
     position = pastNextClose(position);
   }
 }
+
+const KeySet &nodesRouteKeys() { return routeKeys; }

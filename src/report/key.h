@@ -64,6 +64,117 @@ constexpr std::uint32_t keyKind(const KeyWords &words, std::size_t length) {
   return static_cast<std::uint32_t>(mixed >> (64 - KindBits));
 }
 
+// The keys the decoders ask for. The quote index gives each of them a place
+// in one table per report, of where that key first occurs and of which of
+// them each text between quotes is, filled in one walk over the report's
+// quotes; a lookup of one of them reads the table instead of walking. Any
+// other key still works, through the index's chains by kind.
+inline constexpr std::array CataloguedKeys{
+    "@type",    "alias",     "arpHwLen", "arpHwType", "arpOp",    "arpPtcl",    "arpSndAddr", "arpSndHw",  "arpTgtAddr",
+    "arpTgtHw", "bpqSpy",    "call",     "chokeFlag", "cr",       "dest",       "dirn",       "fromAlias", "fromCct",
+    "hops",     "icrc",      "ilen",     "info",      "ipFrom",   "ipID",       "ipLen",      "ipProto",   "ipPtcl",
+    "ipTTL",    "ipTo",      "isBBS",    "isDXClUS",  "isKWChat", "isNode",     "isPMS",      "isQBChat",  "isRF",
+    "isRMS",    "l2Type",    "l3Type",   "l3dst",     "l3src",    "l4Family",   "l4Proto",    "l4t1",      "l4type",
+    "latitude", "longitude", "moreFlag", "nakFlag",   "nodes",    "nrrId",      "nrrRoute",   "paylen",    "payload",
+    "pf",       "pid",       "port",     "ptcl",      "qual",     "reportFrom", "rseq",       "rxSeq",     "service",
+    "software", "srcNode",   "srcUser",  "srce",      "time",     "timestamp",  "toCct",      "tseq",      "tt",
+    "ttl",      "txSeq",     "type",     "tzMins",    "version",  "via",        "window",
+};
+inline constexpr std::size_t CatalogueSize = CataloguedKeys.size();
+inline constexpr std::uint8_t NotCatalogued = 0xFF;
+
+struct CataloguedKey {
+  KeyWords words{};  // in lower case
+  // The bit that tells a capital from its small letter, in each byte of
+  // `words` that is a letter: a text is the key when its words differ from
+  // `words` in no other bit.
+  KeyWords caseBits{};
+  std::size_t length = 0;
+};
+
+// The case bit of each letter among the `length` characters at `c`, packed
+// as keyWords packs them.
+constexpr KeyWords caseBitsOf(const unsigned char *c, std::size_t length) {
+  std::array<unsigned char, KeyCapacity> bits{};
+  for (std::size_t i = 0; i < length; ++i) bits[i] = lowerAscii(c[i]) != upperAscii(c[i]) ? 0x20 : 0;
+  if (length < 8) return {packLowered(bits.data(), length), 0};
+  return {packLowered(bits.data(), 8), packLowered(bits.data() + length - 8, 8)};
+}
+
+inline constexpr std::array<CataloguedKey, CatalogueSize> Catalogue = [] {
+  std::array<CataloguedKey, CatalogueSize> entries{};
+  for (std::size_t k = 0; k < CatalogueSize; ++k) {
+    std::array<unsigned char, KeyCapacity> characters{};
+    std::size_t length = 0;
+    for (; CataloguedKeys[k][length] != '\0'; ++length)
+      characters[length] = static_cast<unsigned char>(CataloguedKeys[k][length]);
+    entries[k].words = keyWords(characters.data(), length);
+    entries[k].caseBits = caseBitsOf(characters.data(), length);
+    entries[k].length = length;
+  }
+  return entries;
+}();
+
+// The shortest catalogued key; a shorter text (as the glue ":" and ","
+// between keys and values) is none of them.
+inline constexpr std::size_t CataloguedShortest = [] {
+  std::size_t shortest = KeyCapacity;
+  for (const CataloguedKey &key : Catalogue) shortest = key.length < shortest ? key.length : shortest;
+  return shortest;
+}();
+
+// The longest catalogued key; a longer text is none of them.
+inline constexpr std::size_t CataloguedLongest = [] {
+  std::size_t longest = 0;
+  for (const CataloguedKey &key : Catalogue) longest = key.length > longest ? key.length : longest;
+  return longest;
+}();
+
+// Where the text between two quotes is looked up in the table of
+// catalogued keys: a hash of its length and its first eight characters,
+// each with the bit set that tells an ASCII capital from its small letter
+// (so that the hash ignores case), under the first multiplier that gives
+// every catalogued key a slot of its own. Two texts of one slot are told
+// apart by comparing the text with the slot's key.
+inline constexpr unsigned CatalogueSlotBits = 11;
+inline constexpr std::size_t CatalogueSlots = std::size_t{1} << CatalogueSlotBits;
+
+constexpr std::uint32_t catalogueSlot(std::uint64_t firstWord, std::size_t length, std::uint64_t multiplier) {
+  constexpr std::uint64_t smallLetterBits = 0x2020202020202020ULL;
+  return static_cast<std::uint32_t>(((firstWord | smallLetterBits) ^ length) * multiplier >> (64 - CatalogueSlotBits));
+}
+
+inline constexpr std::uint64_t CatalogueMultiplier = [] {
+  for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x5851F42D4C957F2EULL) {
+    std::array<bool, CatalogueSlots> taken{};
+    bool clash = false;
+    for (const CataloguedKey &key : Catalogue) {
+      const std::uint32_t slot = catalogueSlot(key.words.first, key.length, multiplier);
+      clash = clash || taken[slot];
+      taken[slot] = true;
+    }
+    if (!clash) return multiplier;
+  }
+}();
+
+// The catalogued key of each slot, or NotCatalogued.
+inline constexpr std::array<std::uint8_t, CatalogueSlots> CataloguedOfSlot = [] {
+  std::array<std::uint8_t, CatalogueSlots> table{};
+  table.fill(NotCatalogued);
+  for (std::size_t k = 0; k < CatalogueSize; ++k)
+    table[catalogueSlot(Catalogue[k].words.first, Catalogue[k].length, CatalogueMultiplier)] =
+        static_cast<std::uint8_t>(k);
+  return table;
+}();
+
+// The catalogued key that is the given text (in lower case), or
+// NotCatalogued.
+constexpr std::uint8_t cataloguedKey(const KeyWords &lowered, std::size_t length) {
+  for (std::size_t k = 0; k < CatalogueSize; ++k)
+    if (Catalogue[k].length == length && Catalogue[k].words == lowered) return static_cast<std::uint8_t>(k);
+  return NotCatalogued;
+}
+
 // A key as lookups compare it. The program's keys are string literals,
 // converted at compile time; searchKey() converts any text at run time.
 struct SearchKey {
@@ -73,6 +184,7 @@ struct SearchKey {
   std::uint32_t kind = 0;
   bool indexable = false;  // no quote, and a text the index files (see isFiledText)
   bool hasQuote = false;   // a quote in the key ends the pattern's key early
+  std::uint8_t catalogued = NotCatalogued;  // its place in CataloguedKeys, if it has one
 
   constexpr SearchKey() = default;
 
@@ -88,6 +200,7 @@ struct SearchKey {
       indexable = isFiledText(characters.data(), length);
       words = keyWords(characters.data(), length);
       kind = keyKind(words, length);
+      if (indexable && length > 0) catalogued = cataloguedKey(words, length);
     }
   }
 
@@ -124,11 +237,14 @@ struct KeySet {
   std::uint32_t lengths = 0;                // bit n: a key is n characters long
   std::array<std::uint64_t, 4> firsts{};    // bit c: a key starts with c, in either case
   std::array<std::uint8_t, Kinds> keyOfKind{};  // the key of each kind, or NoKey
+  bool allCatalogued = true;                    // every key has a place in CataloguedKeys
+  std::array<std::uint8_t, CatalogueSize> keyOfCatalogued{};  // the key of each catalogued key, or NoKey
 
   template <std::size_t N>
   consteval explicit KeySet(const std::array<SearchKey, N> &given) : size(N) {
     static_assert(N <= KeySetCapacity);
     keyOfKind.fill(NoKey);
+    keyOfCatalogued.fill(NoKey);
     for (std::size_t k = 0; k < N; ++k) {
       const SearchKey &key = given[k];
       if (!key.indexable || key.length == 0) throw "a key of a set is one the quote index files";
@@ -136,6 +252,10 @@ struct KeySet {
         throw "two keys of this set share a kind: look one of them up alone with json_getValue";
       keys[k] = key;
       keyOfKind[key.kind] = static_cast<std::uint8_t>(k);
+      if (key.catalogued == NotCatalogued)
+        allCatalogued = false;
+      else
+        keyOfCatalogued[key.catalogued] = static_cast<std::uint8_t>(k);
       lengths |= std::uint32_t{1} << key.length;
       const auto first = static_cast<unsigned char>(key.text[0]);
       for (const unsigned char c : {first, lowerAscii(first), upperAscii(first)})

@@ -96,6 +96,65 @@ struct Cursor {
 };
 std::array<Cursor, Kinds> cursors{};
 
+// The report's table of catalogued keys (see CataloguedKeys), for the
+// pairs from the first up to `classified`: the pairs whose text is one of
+// them, in text order, with the key each is, and the first pair of each
+// key. Filled in text order as lookups need it, each pair once. (Entries
+// are wider than a byte so that storing one does not make the compiler
+// read everything else again.)
+std::array<std::uint16_t, QuoteIndexCapacity> keyPairs;
+std::array<std::uint16_t, QuoteIndexCapacity> keyOfEntry;
+std::size_t keyEntries = 0;
+std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the pairs classified
+std::size_t classified = 0;
+
+// Classifies the pairs not yet classified, in text order, up to and
+// including the first of catalogued key `wanted`, or all of them.
+void classifyUntil(std::uint8_t wanted) {
+  const QuoteIndex &index = *inUse.index;
+  const std::size_t pairs = index.quotes > 1 ? index.quotes - 1 : 0;
+  const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
+  const std::uint16_t *const at = index.at.data();
+  std::size_t pair = classified;
+  if (pair >= pairs) return;
+  std::size_t entries = keyEntries;
+  std::size_t offset = at[pair] + std::size_t{1};
+  for (; pair < pairs; ++pair) {
+    const std::size_t closing = at[pair + 1];
+    const std::size_t length = closing - offset;
+    const unsigned char *const text = characters + offset;
+    offset = closing + 1;
+    // Only the text's slot's key can be the text; a text shorter or longer
+    // than any is none.
+    if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
+    const std::uint64_t first = loadWord(text) & LeadingBytes[length < 8 ? length : 8];
+    const std::uint8_t k = CataloguedOfSlot[catalogueSlot(first, length, CatalogueMultiplier)];
+    if (k == NotCatalogued) continue;
+    const CataloguedKey &key = Catalogue[k];
+    if (key.length != length || ((first ^ key.words.first) & ~key.caseBits.first) != 0 ||
+        (length > 8 && ((loadWord(text + length - 8) ^ key.words.last) & ~key.caseBits.last) != 0))
+      continue;
+    keyPairs[entries] = static_cast<std::uint16_t>(pair);
+    keyOfEntry[entries] = k;
+    ++entries;
+    if (firstPairOf[k] == NoPair) {
+      firstPairOf[k] = static_cast<std::uint16_t>(pair);
+      if (k == wanted) {
+        ++pair;
+        break;
+      }
+    }
+  }
+  keyEntries = entries;
+  classified = pair;
+}
+
+// The first pair of catalogued key `key` in the text, or NoPair.
+std::size_t firstPairOfKey(std::uint8_t key) {
+  if (firstPairOf[key] == NoPair) classifyUntil(key);
+  return firstPairOf[key];
+}
+
 // Where the value after each quote begins. The colon after a key's closing
 // quote lies in the gap after that quote or a later one; the first colon of
 // each gap is looked for once, and every quote passed on the way learns the
@@ -280,6 +339,9 @@ void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
     session = 1;
   }
   if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
+  classified = 0;
+  keyEntries = 0;
+  firstPairOf.fill(NoPair);
 }
 
 }  // namespace
@@ -355,36 +417,184 @@ struct Span {
 
 }  // namespace
 
-IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
+namespace {
+
+// Any lookup through the index (see json_findIndexedValue).
+[[gnu::noinline]] IndexedValue findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
   if (inUse.index == nullptr || !key.indexable) return {false, nullptr, nullptr};
   Span span;
   if (!locate(text, span)) return {false, nullptr, nullptr};
+  if (key.catalogued != NotCatalogued) {
+    // The key's first pair in the whole text is its first from any
+    // position up to that pair.
+    const std::size_t first = firstPairOfKey(key.catalogued);
+    if (first == NoPair) return {true, nullptr, nullptr};
+    if (inUse.index->at[first] >= span.from)
+      return valueAfter(inUse.index->at[first] < span.limit ? first : NoPair, span, wantEnd);
+  }
   return valueAfter(findPair(span.from, span.limit, key), span, wantEnd);
 }
+
+}  // namespace
+
+IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
+  // Most lookups are of a catalogued key in the report itself from before
+  // its first pair, which the table already holds, with the colon right
+  // after the key: read off here, as valueAfter would, without the frame
+  // of the whole lookup.
+  if (inUse.index != nullptr && key.catalogued != NotCatalogued && text >= inUse.text &&
+      text <= inUse.text + inUse.length) {
+    const std::uint16_t first = firstPairOf[key.catalogued];
+    const std::uint16_t *const at = inUse.index->at.data();
+    if (first != NoPair && at[first] >= static_cast<std::size_t>(text - inUse.text)) {
+      const std::size_t colon = at[first + 1] + std::size_t{1};
+      if (inUse.text[colon] == ':') {  // so the colon, and the value, lie inside the text
+        const std::size_t value = pastSpace(colon + 1);
+        std::size_t end = value;
+        if (wantEnd && value < inUse.length) end = std::min(valueEnd(value, first + std::size_t{3}), inUse.length);
+        return {true, inUse.text + value, inUse.text + end};
+      }
+    }
+  }
+  return findIndexedValue(text, key, wantEnd);
+}
+
+namespace {
+
+// What the walks of one key set have learnt, so that walking from each
+// element of an array in turn stays linear however the text is made: for
+// each key, from offset `from` on (up to the span's limit) its first pair
+// is `pair` (NoPair: none). That holds for a walk from any offset between
+// `from` and that pair's opening quote, so such a walk need not look for
+// the key. A walk looks only for the keys it does not know, and stops at
+// the last of them, so each key sends the walks over a pair at most once
+// more before it is known past that pair.
+struct SetMemo {
+  const KeySet *set = nullptr;
+  std::uint32_t session = 0;
+  std::size_t limit = 0;
+  std::array<std::uint16_t, KeySetCapacity> from;
+  std::array<std::uint16_t, KeySetCapacity> pair;
+};
+SetMemo setMemo;
+
+// Where the last walk of a key set stopped: walks over the elements of an
+// array come in text order, each from a little after the last one stopped.
+struct WalkHint {
+  std::uint32_t session = 0;
+  std::uint16_t pair = 0;   // of a walk over the texts
+  std::uint16_t entry = 0;  // of a walk over the table of catalogued keys
+};
+WalkHint walkHint;
+constexpr std::size_t HintSteps = 8;
+
+// The first entry of the table of catalogued keys whose pair opens at or
+// after offset `from` (the entry count when none), found as pairFrom finds
+// a pair.
+std::size_t entryFrom(std::size_t from) {
+  const std::uint16_t *const at = inUse.index->at.data();
+  std::size_t entry = walkHint.session == session ? walkHint.entry : 0;
+  if (entry < keyEntries && at[keyPairs[entry]] <= from) {
+    for (std::size_t step = 0; step < HintSteps && entry < keyEntries && at[keyPairs[entry]] < from; ++step) ++entry;
+    if (entry == keyEntries || at[keyPairs[entry]] >= from) return entry;
+  }
+  return static_cast<std::size_t>(
+      std::lower_bound(keyPairs.data(), keyPairs.data() + keyEntries, from,
+                       [at](std::uint16_t pair, std::size_t offset) { return at[pair] < offset; }) -
+      keyPairs.data());
+}
+
+// The first quote at or after offset `from` (the quote count when none):
+// a few steps on from where the last walk stopped, or a binary search.
+std::size_t pairFrom(std::size_t from) {
+  const QuoteIndex &index = *inUse.index;
+  const std::uint16_t *const at = index.at.data();
+  std::size_t pair = walkHint.session == session ? walkHint.pair : 0;
+  if (pair < index.quotes && at[pair] <= from) {
+    for (std::size_t step = 0; step < HintSteps && pair < index.quotes && at[pair] < from; ++step) ++pair;
+    if (pair == index.quotes || at[pair] >= from) return pair;
+  }
+  return static_cast<std::size_t>(std::lower_bound(at, at + index.quotes, from) - at);
+}
+
+}  // namespace
 
 bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
   Span span;
   if (inUse.index == nullptr || set.size > found.size() || !locate(text, span)) return false;
+  const QuoteIndex &index = *inUse.index;
+  const std::uint16_t *const at = index.at.data();
+  // Walks in an array element copied out of the text are bounded by the
+  // element, and the memo is only for walks in the text itself.
+  const bool remembered = span.shown == inUse.text;
+  SetMemo &memo = setMemo;
+  if (remembered && (memo.set != &set || memo.session != session || memo.limit != span.limit)) {
+    memo.set = &set;
+    memo.session = session;
+    memo.limit = span.limit;
+    std::fill_n(memo.from.begin(), set.size, std::uint16_t{0xFFFF});  // known from nowhere
+  }
+  // The keys the memo answers for this walk, and those it must look for.
   std::array<std::uint16_t, KeySetCapacity> pairOf;
   std::fill_n(pairOf.begin(), set.size, NoPair);
+  std::uint32_t wanted = static_cast<std::uint32_t>((std::uint64_t{1} << set.size) - 1);
+  if (remembered)
+    for (std::size_t k = 0; k < set.size; ++k) {
+      const std::uint16_t known = memo.pair[k];
+      if (memo.from[k] <= span.from && (known == NoPair || at[known] >= span.from)) {
+        pairOf[k] = known;
+        wanted &= ~(std::uint32_t{1} << k);
+      }
+    }
 
   // One walk over the pairs that open inside the text searched: the first
   // of each key's is the one a lookup of that key alone would find.
-  const QuoteIndex &index = *inUse.index;
-  const std::uint16_t *const at = index.at.data();
-  const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
-  std::size_t pair = static_cast<std::size_t>(std::lower_bound(at, at + index.quotes, span.from) - at);
-  std::size_t missing = set.size;
-  for (; missing > 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
-    const std::size_t offset = at[pair] + std::size_t{1};
-    const std::size_t length = at[pair + 1] - offset;
-    if (!set.mayBeKey(characters + offset, length)) continue;
-    const std::uint8_t k = set.keyOfKind[keyKind(wordsAt<false>(inUse.text, offset, length), length)];
-    if (k == NoKey || pairOf[k] != NoPair || length != set.keys[k].length ||
-        wordsAt<true>(inUse.text, offset, length) != set.keys[k].words)
-      continue;
-    pairOf[k] = static_cast<std::uint16_t>(pair);
-    --missing;
+  if (wanted != 0) {
+    const std::uint32_t looked = wanted;
+    const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
+    if (set.allCatalogued) {
+      // Through the table: from a position before every catalogued key (a
+      // report's start), each key's first pair is read from it; from
+      // elsewhere, a walk over only the pairs that are catalogued keys.
+      classifyUntil(NotCatalogued);
+      if (keyEntries == 0 || at[keyPairs[0]] >= span.from) {
+        for (std::size_t k = 0; k < set.size; ++k) {
+          const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
+          pairOf[k] = first != NoPair && at[first] < span.limit ? first : NoPair;
+        }
+        wanted = 0;
+      }
+      std::size_t entry = wanted != 0 ? entryFrom(span.from) : keyEntries;
+      for (; wanted != 0 && entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
+        const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
+        if (k == NoKey || (wanted >> k & 1U) == 0) continue;
+        pairOf[k] = keyPairs[entry];
+        wanted &= ~(std::uint32_t{1} << k);
+      }
+      walkHint.session = session;
+      walkHint.entry = static_cast<std::uint16_t>(entry);
+    } else {
+      std::size_t pair = pairFrom(span.from);
+      for (; wanted != 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
+        const std::size_t offset = at[pair] + std::size_t{1};
+        const std::size_t length = at[pair + 1] - offset;
+        if (!set.mayBeKey(characters + offset, length)) continue;
+        const std::uint8_t k = set.keyOfKind[keyKind(wordsAt<false>(inUse.text, offset, length), length)];
+        if (k == NoKey || (wanted >> k & 1U) == 0 || length != set.keys[k].length ||
+            wordsAt<true>(inUse.text, offset, length) != set.keys[k].words)
+          continue;
+        pairOf[k] = static_cast<std::uint16_t>(pair);
+        wanted &= ~(std::uint32_t{1} << k);
+      }
+      walkHint.session = session;
+      walkHint.pair = static_cast<std::uint16_t>(pair);
+    }
+    if (remembered)
+      for (std::size_t k = 0; k < set.size; ++k)
+        if ((looked >> k & 1U) != 0) {
+          memo.from[k] = static_cast<std::uint16_t>(span.from);
+          memo.pair[k] = pairOf[k];
+        }
   }
   for (std::size_t k = 0; k < set.size; ++k) {
     const IndexedValue value = valueAfter(pairOf[k], span, true);

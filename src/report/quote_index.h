@@ -19,6 +19,13 @@
 // more, a routing report hundreds). Pairs are filed from the first on only
 // as far as lookups need them: a report that the selection turns away
 // after a few keys near its start is never filed beyond them.
+//
+// The keys the decoders ask for (CataloguedKeys, key.h) go another way: one
+// walk over the pairs, as far as lookups need it, notes which of those keys
+// each pair's text is and where each first occurs. A lookup of such a key
+// from the report's start reads where it first occurs, and key sets walk
+// that table instead of the texts; other keys, and lookups from a position
+// past a key's first occurrence, take the chains.
 inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
 inline constexpr unsigned PairNumberBits = 12;           // QuoteIndexCapacity pairs at most
 inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decode/inp3.h"
+#include "decode/nodes.h"
 #include "report/framing.h"
 #include "report/json.h"
 #include "report/quote_index.h"
@@ -210,6 +211,57 @@ TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
       }
 }
 
+// The decoders' keys are found through the report's table of them
+// (CataloguedKeys): each in its own case, in capitals and in small letters,
+// beside look-alikes (a letter changed, one more or one less, the case bit
+// of a character that is no letter flipped) that the table must not take
+// for it, and as values that are not keys.
+TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
+  std::mt19937 random(11);
+  constexpr std::size_t KeysPerReport = 16;  // a report holds about this many with their look-alikes
+  for (std::size_t start = 0; start < CataloguedKeys.size(); start += KeysPerReport) {
+    std::vector<std::string> keys;
+    std::string text;
+    int n = 0;
+    const auto add = [&](const std::string &key) { text += "\"" + key + "\":" + std::to_string(n++) + ","; };
+    for (std::size_t k = start; k < CataloguedKeys.size() && k < start + KeysPerReport; ++k) {
+      const std::string key = CataloguedKeys[k];
+      std::string upper = key, lower = key, changed = key;
+      for (char &c : upper) c = static_cast<char>(upperAscii(static_cast<unsigned char>(c)));
+      for (char &c : lower) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
+      changed.back() = changed.back() == 'x' ? 'y' : 'x';
+      // The bit that tells a capital from its small letter, flipped in the
+      // characters that are not letters ("@type" becomes "`type").
+      std::string flipped = key;
+      for (char &c : flipped)
+        if (lowerAscii(static_cast<unsigned char>(c)) == upperAscii(static_cast<unsigned char>(c))) c ^= 0x20;
+      for (const std::string &each : {changed, key + "s", key.substr(1), flipped}) {
+        if (each == key) continue;
+        add(each);
+        keys.push_back(each);
+      }
+      text += "\"v\":\"" + key + "\",";
+      add(n % 3 == 0 ? upper : n % 3 == 1 ? lower : key);
+      add(key);
+      keys.push_back(key);
+      keys.push_back(upper);
+    }
+    text.pop_back();
+    const IndexedReport report(text);
+    ASSERT_EQ(report.length(), text.size());
+    const std::vector<std::size_t> order = searchOrder(report.length(), random);
+    std::vector<LookupResult> scanned;
+    for (const std::size_t from : order)
+      for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
+    const QuoteIndexInUse inUse = report.use();
+    std::size_t i = 0;
+    for (const std::size_t from : order)
+      for (const std::string &key : keys)
+        ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[i++])
+            << "key '" << key << "' from " << from << " in " << text;
+  }
+}
+
 // Array elements copied out of the report, as the INP3 records are.
 TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
   const std::vector<std::string> texts{
@@ -253,12 +305,13 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
   static constexpr std::array<SearchKey, 6> lookAlikes{"cald", "call", "aaaaaaaaa", "via", "x", "timestamp"};
   static constexpr KeySet lookAlikeSet = keySetOf<lookAlikes>();
   const KeySet &recordSet = inp3RecordKeys();
+  const KeySet &routeSet = nodesRouteKeys();
   std::vector<std::string> texts = lookupTexts;
   texts.push_back(R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"call","isNode":true},)"
                   R"({"CALL":"G4ZLK-1","Hops" : 3,"tt":"200"},{"alias":"X","call":"Y","isnode":"true"},)"
                   R"({"timestamp":1765771375,"tzMins":-60,"latitude":"5126.12N"},{"tt"},{"hops":}])");
   std::mt19937 random(9);
-  for (const KeySet *set : {&recordSet, &lookAlikeSet})
+  for (const KeySet *set : {&recordSet, &routeSet, &lookAlikeSet})
     for (const std::string &text : texts) {
       const IndexedReport report(text);
       for (const std::size_t capacity : {std::size_t{1023}, std::size_t{7}, std::size_t{30}}) {
