@@ -49,9 +49,7 @@ struct Random {
     return z ^ (z >> 31);
   }
   // A number in [0, n).
-  std::uint32_t below(std::uint32_t n) {
-    return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32);
-  }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(((next() >> 32) * n) >> 32); }
   bool chance(std::uint32_t percent) { return below(100) < percent; }
   template <typename T, std::size_t N>
   const T &pick(const std::array<T, N> &items) {
@@ -126,54 +124,126 @@ struct Output {
 // The network: nodes that report, their neighbours, users and services.
 
 struct Node {
-  std::string_view call;   // node call with SSID as it appears on the air
+  std::string_view call;  // node call with SSID as it appears on the air
   std::string_view alias;
 };
 constexpr std::array nodes{
-    Node{"GB7WLN", "WLNNOD"}, Node{"GB7CHT", "CHTNOD"}, Node{"GB7BPQ", "BPQNOD"},
-    Node{"GB7RDG", "RDGNOD"}, Node{"GB7MNK-5", "MNK"},  Node{"PI1LAP", "LAPNOD"},
-    Node{"ON0BEL-7", "BELNOD"}, Node{"DB0FHN", "FHNNOD"}, Node{"OK0NHD", "NHD"},
-    Node{"VK2RAE-2", "RAE"},  Node{"KA9FOX-9", "FOXNET"}, Node{"N9PMO", "PMONOD"},
-    Node{"SV1CMG-1", "CMG"},  Node{"F6KPW-3", "KPWNOD"}, Node{"EI7DXN", "DXNNOD"},
-    Node{"LA1TPR-4", "TPR"},
+    Node{"GB7WLN", "WLNNOD"}, Node{"GB7CHT", "CHTNOD"},  Node{"GB7BPQ", "BPQNOD"},   Node{"GB7RDG", "RDGNOD"},
+    Node{"GB7MNK-5", "MNK"},  Node{"PI1LAP", "LAPNOD"},  Node{"ON0BEL-7", "BELNOD"}, Node{"DB0FHN", "FHNNOD"},
+    Node{"OK0NHD", "NHD"},    Node{"VK2RAE-2", "RAE"},   Node{"KA9FOX-9", "FOXNET"}, Node{"N9PMO", "PMONOD"},
+    Node{"SV1CMG-1", "CMG"},  Node{"F6KPW-3", "KPWNOD"}, Node{"EI7DXN", "DXNNOD"},   Node{"LA1TPR-4", "TPR"},
 };
 // The node whose reports a node filter keeps: about 1 report in 100.
 constexpr Node RareNode{"GB7QRP", "QRPNOD"};
 constexpr std::uint32_t RarePercentTimes10 = 10;  // 1.0%
 
 constexpr auto users = std::to_array<std::string_view>({
-    "G4KVM", "M0XPK-7", "2E0FMB-3", "G4ZLK-1", "PE1RRR", "DL3NEY-2", "ON4AVJ",
-    "W1AW-5", "VK3ZYX-1", "EA5HJ-9", "IK2OLJ", "G0HWC-15", "M7TIM", "OH2BNS-4", "KB2ICI",
-    "F4GOH-11", "SM5EUF", "HB9DRV-2", "G3ZCZ", "N1URO-14",
+    "G4KVM",  "M0XPK-7",  "2E0FMB-3", "G4ZLK-1",  "PE1RRR", "DL3NEY-2", "ON4AVJ", "W1AW-5",   "VK3ZYX-1", "EA5HJ-9",
+    "IK2OLJ", "G0HWC-15", "M7TIM",    "OH2BNS-4", "KB2ICI", "F4GOH-11", "SM5EUF", "HB9DRV-2", "G3ZCZ",    "N1URO-14",
 });
 
-constexpr auto softwares = std::to_array<std::string_view>({
-    "ZkPi", "BPQ32", "JNOS", "TheNet", "FBB", "Xrouter"});
-constexpr auto versions = std::to_array<std::string_view>({
-    "6.0.1", "504c", "2.0m", "1.1", "7.10b", "505i"});
-constexpr auto latitudes = std::to_array<std::string_view>({
-    "5126.12N", "5030.40N", "5212.88N", "4851.34N", "3352.11S"});
-constexpr auto longitudes = std::to_array<std::string_view>({
-    "00059.44W", "00412.09E", "00113.70W", "00221.05E",
-                                "15112.75E"});
+constexpr auto softwares = std::to_array<std::string_view>({"ZkPi", "BPQ32", "JNOS", "TheNet", "FBB", "Xrouter"});
+constexpr auto versions = std::to_array<std::string_view>({"6.0.1", "504c", "2.0m", "1.1", "7.10b", "505i"});
+constexpr auto latitudes =
+    std::to_array<std::string_view>({"5126.12N", "5030.40N", "5212.88N", "4851.34N", "3352.11S"});
+constexpr auto longitudes =
+    std::to_array<std::string_view>({"00059.44W", "00412.09E", "00113.70W", "00221.05E", "15112.75E"});
 
 // Words for the text of connected-mode sessions: BBS prompts, chat, listings.
 constexpr auto words = std::to_array<std::string_view>({
-    "de", "G4KVM", "BBS", "msg", "list", "read", "the", "node", "is", "up", "on",
-    "144.950", "MHz", "1200", "baud", "73", "QSL", "thanks", "for", "connect", "Welcome", "to",
-    "Westfield", "packet", "network", "Type", "H", "help", "ENTER", "COMMAND:", "B,C,D,J,L,N,R,S",
-    "Users", "Nodes", "Routes", "Ports", "Links", "mail", "for", "you", "bulletin", "ALL@WW",
-    "weather", "today", "fine", "and", "dry", "wind", "NW", "10kt", "digi", "via", "link", "down",
-    "restored", "after", "storm", "antenna", "repaired", "please", "check", "your", "settings",
-    "KISS", "TNC", "firmware", "update", "Good", "evening", "all", "net", "tonight", "at", "20:00",
-    "QTH", "locator", "IO91", "JO32", "73's", "Bob", "Anne", "sysop", "forward", "hub",
+    "de",
+    "G4KVM",
+    "BBS",
+    "msg",
+    "list",
+    "read",
+    "the",
+    "node",
+    "is",
+    "up",
+    "on",
+    "144.950",
+    "MHz",
+    "1200",
+    "baud",
+    "73",
+    "QSL",
+    "thanks",
+    "for",
+    "connect",
+    "Welcome",
+    "to",
+    "Westfield",
+    "packet",
+    "network",
+    "Type",
+    "H",
+    "help",
+    "ENTER",
+    "COMMAND:",
+    "B,C,D,J,L,N,R,S",
+    "Users",
+    "Nodes",
+    "Routes",
+    "Ports",
+    "Links",
+    "mail",
+    "for",
+    "you",
+    "bulletin",
+    "ALL@WW",
+    "weather",
+    "today",
+    "fine",
+    "and",
+    "dry",
+    "wind",
+    "NW",
+    "10kt",
+    "digi",
+    "via",
+    "link",
+    "down",
+    "restored",
+    "after",
+    "storm",
+    "antenna",
+    "repaired",
+    "please",
+    "check",
+    "your",
+    "settings",
+    "KISS",
+    "TNC",
+    "firmware",
+    "update",
+    "Good",
+    "evening",
+    "all",
+    "net",
+    "tonight",
+    "at",
+    "20:00",
+    "QTH",
+    "locator",
+    "IO91",
+    "JO32",
+    "73's",
+    "Bob",
+    "Anne",
+    "sysop",
+    "forward",
+    "hub",
 });
 
 constexpr auto beacons = std::to_array<std::string_view>({
     "Westfield node, 144.950MHz 1200 baud, BBS and chat",
-    "Network node (CHTNOD)", "APRS digi and node, 9600 baud user port",
-    "Mailbox open, 3 new bulletins, type BBS", "Keep the frequency clear for the net at 20:00",
-    "RMS gateway 144.925MHz", "BPQ32 node, convers on CONV",
+    "Network node (CHTNOD)",
+    "APRS digi and node, 9600 baud user port",
+    "Mailbox open, 3 new bulletins, type BBS",
+    "Keep the frequency clear for the net at 20:00",
+    "RMS gateway 144.925MHz",
+    "BPQ32 node, convers on CONV",
 });
 
 // ---------------------------------------------------------------------------
@@ -210,9 +280,9 @@ constexpr std::size_t MaxShares = 12;
 struct Mix {
   std::string_view name;
   std::array<Share, MaxShares> shares;  // unused entries have weight 0
-  Range routes;   // routes in a NODES broadcast
-  Range records;  // records in an INP3 unicast
-  Range text;     // characters of text in a NET/ROM information frame
+  Range routes;                         // routes in a NODES broadcast
+  Range records;                        // records in an INP3 unicast
+  Range text;                           // characters of text in a NET/ROM information frame
 };
 
 // The first benchmark's shapes, and a busy network's with more routing.
@@ -235,7 +305,9 @@ constexpr std::array mixes{
           {ReportKind::Data, 8},
           {ReportKind::Beacon, 4},
           {ReportKind::Supervisory, 22}}},
-        TodayRoutes, TodayRecords, TodayText},
+        TodayRoutes,
+        TodayRecords,
+        TodayText},
     Mix{"routing",
         {{{ReportKind::NetromInfo, 45},
           {ReportKind::Nodes, 15},
@@ -244,7 +316,9 @@ constexpr std::array mixes{
           {ReportKind::Arp, 3},
           {ReportKind::Data, 9},
           {ReportKind::Supervisory, 12}}},
-        BusyRoutes, BusyRecords, BusyText},
+        BusyRoutes,
+        BusyRecords,
+        BusyText},
     // One kind at a time, shaped as in the routing mix.
     Mix{"nodes", {{{ReportKind::Nodes, 1}}}, BusyRoutes, BusyRecords, BusyText},
     Mix{"inp3", {{{ReportKind::Inp3, 1}}}, BusyRoutes, BusyRecords, BusyText},
@@ -254,7 +328,9 @@ constexpr std::array mixes{
           {ReportKind::NetromConnect, 3},
           {ReportKind::NetromDisconnect, 2},
           {ReportKind::L3rtt, 4}}},
-        BusyRoutes, BusyRecords, BusyText},
+        BusyRoutes,
+        BusyRecords,
+        BusyText},
     Mix{"ip", {{{ReportKind::Ip, 1}}}, BusyRoutes, BusyRecords, BusyText},
     Mix{"arp", {{{ReportKind::Arp, 1}}}, BusyRoutes, BusyRecords, BusyText},
     Mix{"data", {{{ReportKind::Data, 2}, {ReportKind::Beacon, 1}}}, BusyRoutes, BusyRecords, BusyText},
@@ -304,9 +380,9 @@ constexpr std::size_t LongestRecord = 320;
 // how much such a report costs.
 constexpr std::size_t HostileNodesSize = 4093;
 // The top-level keys the decoders read, for look-alikes of them.
-constexpr auto topLevelKeys = std::to_array<std::string_view>({
-    "@type", "serial", "time", "reportFrom", "port", "dirn", "isRF", "srce", "dest", "l2Type",
-    "cr", "ilen", "pid", "ptcl", "l3Type", "type", "fromAlias", "nodes", "rseq", "tseq"});
+constexpr auto topLevelKeys = std::to_array<std::string_view>(
+    {"@type", "serial", "time", "reportFrom", "port",   "dirn", "isRF",      "srce",  "dest", "l2Type",
+     "cr",    "ilen",   "pid",  "ptcl",       "l3Type", "type", "fromAlias", "nodes", "rseq", "tseq"});
 
 // ---------------------------------------------------------------------------
 // One report.
@@ -647,9 +723,9 @@ struct Generator {
       bool rseq;
     };
     constexpr std::array kinds{
-        Kind{"RR", false, false, true},   Kind{"RR", false, false, true}, Kind{"RR", true, true, true},
-        Kind{"RNR", false, true, true},   Kind{"REJ", false, false, true}, Kind{"SABM", true, true, false},
-        Kind{"UA", false, true, false},   Kind{"DISC", true, true, false}, Kind{"DM", false, true, false},
+        Kind{"RR", false, false, true}, Kind{"RR", false, false, true},  Kind{"RR", true, true, true},
+        Kind{"RNR", false, true, true}, Kind{"REJ", false, false, true}, Kind{"SABM", true, true, false},
+        Kind{"UA", false, true, false}, Kind{"DISC", true, true, false}, Kind{"DM", false, true, false},
     };
     const Kind &kind = random.pick(kinds);
     link(reportFrom, random.chance(50) ? anyUser() : otherNode(reportFrom), kind.type);
@@ -683,18 +759,42 @@ struct Generator {
       }
     }
     switch (kind) {
-      case ReportKind::NetromInfo: netromInfo(reportFrom); break;
-      case ReportKind::NetromInfoAck: netromInfoAck(reportFrom); break;
-      case ReportKind::NetromConnect: netromConnect(reportFrom); break;
-      case ReportKind::NetromDisconnect: netromDisconnect(reportFrom); break;
-      case ReportKind::L3rtt: l3rtt(reportFrom); break;
-      case ReportKind::Nodes: nodesBroadcast(reportFrom, alias); break;
-      case ReportKind::Inp3: inp3Unicast(reportFrom); break;
-      case ReportKind::Ip: ip(reportFrom); break;
-      case ReportKind::Arp: arp(reportFrom); break;
-      case ReportKind::Data: data(reportFrom); break;
-      case ReportKind::Beacon: beacon(reportFrom); break;
-      case ReportKind::Supervisory: supervisory(reportFrom); break;
+      case ReportKind::NetromInfo:
+        netromInfo(reportFrom);
+        break;
+      case ReportKind::NetromInfoAck:
+        netromInfoAck(reportFrom);
+        break;
+      case ReportKind::NetromConnect:
+        netromConnect(reportFrom);
+        break;
+      case ReportKind::NetromDisconnect:
+        netromDisconnect(reportFrom);
+        break;
+      case ReportKind::L3rtt:
+        l3rtt(reportFrom);
+        break;
+      case ReportKind::Nodes:
+        nodesBroadcast(reportFrom, alias);
+        break;
+      case ReportKind::Inp3:
+        inp3Unicast(reportFrom);
+        break;
+      case ReportKind::Ip:
+        ip(reportFrom);
+        break;
+      case ReportKind::Arp:
+        arp(reportFrom);
+        break;
+      case ReportKind::Data:
+        data(reportFrom);
+        break;
+      case ReportKind::Beacon:
+        beacon(reportFrom);
+        break;
+      case ReportKind::Supervisory:
+        supervisory(reportFrom);
+        break;
     }
   }
 
@@ -771,9 +871,9 @@ struct Generator {
   // the real ones: at the top level and inside every record.
   void lookalike(std::string_view reportFrom) {
     constexpr auto routeKeys = std::to_array<std::string_view>({"call", "alias", "via", "qual"});
-    constexpr auto recordKeys = std::to_array<std::string_view>({
-        "call", "hops", "tt", "alias", "latitude", "longitude", "software", "version", "isNode",
-        "isBBS", "isRMS", "isKWChat", "timestamp", "tzMins"});
+    constexpr auto recordKeys =
+        std::to_array<std::string_view>({"call", "hops", "tt", "alias", "latitude", "longitude", "software", "version",
+                                         "isNode", "isBBS", "isRMS", "isKWChat", "timestamp", "tzMins"});
     constexpr std::uint32_t RecordVariants = 2;
     constexpr std::uint32_t RouteVariants = 8;
     const bool inp3 = ++hostileCount % 2 == 0;
@@ -883,20 +983,31 @@ struct Generator {
   void inp3Tiny(std::string_view reportFrom) {
     const bool commas = ++hostileCount % 2 == 0;
     inp3Head(reportFrom);
-    for (std::size_t record = 0; used() < ReportCap; ++record)
-      out.text(commas && record != 0 ? ",{}" : "{}");
+    for (std::size_t record = 0; used() < ReportCap; ++record) out.text(commas && record != 0 ? ",{}" : "{}");
     out.text("]}\n");
   }
 
   void hostile(Shape shape) {
     const std::string_view reportFrom = anyNode();
     switch (shape) {
-      case Shape::NodesNul: nodesBraces(reportFrom, true); break;
-      case Shape::NodesBraces: nodesBraces(reportFrom, false); break;
-      case Shape::Lookalike: lookalike(reportFrom); break;
-      case Shape::BracesQuotes: bracesQuotes(reportFrom); break;
-      case Shape::Deep: deep(reportFrom); break;
-      case Shape::Inp3Tiny: inp3Tiny(reportFrom); break;
+      case Shape::NodesNul:
+        nodesBraces(reportFrom, true);
+        break;
+      case Shape::NodesBraces:
+        nodesBraces(reportFrom, false);
+        break;
+      case Shape::Lookalike:
+        lookalike(reportFrom);
+        break;
+      case Shape::BracesQuotes:
+        bracesQuotes(reportFrom);
+        break;
+      case Shape::Deep:
+        deep(reportFrom);
+        break;
+      case Shape::Inp3Tiny:
+        inp3Tiny(reportFrom);
+        break;
       case Shape::FragmentFlood:
         // A line of fragments; the reader never sees a report close.
         for (int i = 0; i < 256; ++i) out.text("{\"{}");
@@ -937,9 +1048,7 @@ void fail(const char *option, const char *name, const char *list) {
   std::exit(2);
 }
 
-void print(std::string_view name) {
-  std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
-}
+void print(std::string_view name) { std::printf("%.*s\n", static_cast<int>(name.size()), name.data()); }
 
 }  // namespace
 

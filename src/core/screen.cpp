@@ -59,7 +59,8 @@ constexpr std::size_t WriterStackSize = std::size_t{1} << 18;
 
 // "[N traces not shown: ...]" with N up to 20 digits.
 constexpr std::size_t MarkerCapacity = 128;
-constexpr const char MarkerFormat[] = "[%llu traces not shown: the screen fell behind; the capture file has them all]\n";
+constexpr const char MarkerFormat[] =
+    "[%llu traces not shown: the screen fell behind; the capture file has them all]\n";
 
 std::atomic<std::size_t> released{0};  // end of the text handed to the writer
 std::atomic<std::size_t> written{0};   // end of the text the writer is done with
@@ -69,14 +70,14 @@ std::atomic<int> writerError{0};       // errno of the write that failed
 
 // The loop's side.
 bool writerStarted = false;
-int wakeFd = -1;      // loop to writer: more text released
-int progressFd = -1;  // writer to loop: text written, or the writer failed
+int wakeFd = -1;            // loop to writer: more text released
+int progressFd = -1;        // writer to loop: text written, or the writer failed
 std::size_t committed = 0;  // end of the last whole unit
 std::size_t pending = 0;    // end of the unit in hand
 bool unitDropped = false;   // the unit in hand does not go to the screen
 bool unitHasTrace = false;  // the unit in hand holds trace text
 bool unitHasMarker = false;
-bool behind = false;        // units have been dropped; the screen has not caught up since
+bool behind = false;  // units have been dropped; the screen has not caught up since
 unsigned long long notShown = 0;
 bool dropWhenFull = true;
 

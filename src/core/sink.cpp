@@ -25,9 +25,9 @@ namespace {
 constexpr std::size_t OutputBlockSize = 1 << 16;
 
 struct Output {
-  int fd;                // -1: none, or dropped after a failure
-  const char *what;      // for the failure message
-  const char *name;      // likewise; nullptr for none
+  int fd;            // -1: none, or dropped after a failure
+  const char *what;  // for the failure message
+  const char *name;  // likewise; nullptr for none
   std::array<char, OutputBlockSize> buffer;
   std::size_t used;
 };
@@ -88,8 +88,7 @@ void writeOut(Output &out) {
     }
     const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
     if (error == EINTR && !graceOver()) continue;
-    if ((error == EAGAIN || error == EWOULDBLOCK) &&
-        (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
+    if ((error == EAGAIN || error == EWOULDBLOCK) && (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
       continue;
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
@@ -169,8 +168,7 @@ Output *directOutput() {
 // piece buffer, or into the long piece when it is longer, then to both
 // outputs. Kept out of uprintf, so that the common case carries no va_list
 // that the library sees and keeps its own in registers.
-[[gnu::noinline, gnu::format(printf, 2, 0)]] int addByLibrary(PieceBuffer &piece, const char *format,
-                                                                   va_list args) {
+[[gnu::noinline, gnu::format(printf, 2, 0)]] int addByLibrary(PieceBuffer &piece, const char *format, va_list args) {
   va_list walk;
   va_copy(walk, args);
   const int length = std::vsnprintf(piece.data(), piece.size(), format, walk);
@@ -180,8 +178,8 @@ Output *directOutput() {
     addTrace(piece.data(), static_cast<std::size_t>(length));
   } else {
     std::vsnprintf(longPiece.data(), longPiece.size(), format, args);
-    const std::size_t kept = static_cast<std::size_t>(length) < longPiece.size() ? static_cast<std::size_t>(length)
-                                                                                 : longPiece.size() - 1;
+    const std::size_t kept =
+        static_cast<std::size_t>(length) < longPiece.size() ? static_cast<std::size_t>(length) : longPiece.size() - 1;
     addTrace(longPiece.data(), kept);
   }
   return length;

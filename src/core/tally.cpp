@@ -53,18 +53,18 @@ bool nothingTraced() { return bytesRead > 0 && traced == 0; }
 // too long = reports.
 void writeTally() {
   std::array<char, SummaryCapacity> line{};
-  const int length = std::snprintf(
-      line.data(), line.size(),
-      "zelktrace: read %llu bytes, %llu reports: %llu traced, %llu filtered out, "
-      "%llu not L2 trace reports or incomplete, %llu too long; captured %llu bytes\n",
-      static_cast<unsigned long long>(bytesRead),
-      static_cast<unsigned long long>(traced + filteredOut + notATrace + tooLong),
-      static_cast<unsigned long long>(traced), static_cast<unsigned long long>(filteredOut),
-      static_cast<unsigned long long>(notATrace), static_cast<unsigned long long>(tooLong),
-      static_cast<unsigned long long>(bytesCaptured));
+  const int length =
+      std::snprintf(line.data(), line.size(),
+                    "zelktrace: read %llu bytes, %llu reports: %llu traced, %llu filtered out, "
+                    "%llu not L2 trace reports or incomplete, %llu too long; captured %llu bytes\n",
+                    static_cast<unsigned long long>(bytesRead),
+                    static_cast<unsigned long long>(traced + filteredOut + notATrace + tooLong),
+                    static_cast<unsigned long long>(traced), static_cast<unsigned long long>(filteredOut),
+                    static_cast<unsigned long long>(notATrace), static_cast<unsigned long long>(tooLong),
+                    static_cast<unsigned long long>(bytesCaptured));
   if (length <= 0) return;
-  const std::size_t size = static_cast<std::size_t>(length) < line.size() ? static_cast<std::size_t>(length)
-                                                                           : line.size() - 1;
+  const std::size_t size =
+      static_cast<std::size_t>(length) < line.size() ? static_cast<std::size_t>(length) : line.size() - 1;
   // One write, so that the line is not split by other output; standard
   // error's own failure has nowhere to go.
   for (std::size_t done = 0; done < size;) {
@@ -76,6 +76,4 @@ void writeTally() {
   }
 }
 
-void resetTally() {
-  bytesRead = traced = filteredOut = notATrace = tooLong = bytesCaptured = 0;
-}
+void resetTally() { bytesRead = traced = filteredOut = notATrace = tooLong = bytesCaptured = 0; }

@@ -9,7 +9,6 @@
 #include "core/trace_text.h"
 #include "report/key.h"
 
-
 // An optional field, written when its key is present as: the prefix, then
 // (for a field that stands on a line of its own) the margin, then the label
 // and the value.

@@ -14,9 +14,8 @@ namespace {
 
 constexpr std::size_t AddressCapacity = 15;  // dotted quad
 constexpr std::array ipFields{
-    OptionalField{"ipLen", 6, " iplen="}, OptionalField{"ipTTL", 3, " ttl="},
-    OptionalField{"ipID", 6, " id="},     OptionalField{"ipPtcl", 6, " ptcl="},
-    OptionalField{"ipProto", 8, " "},
+    OptionalField{"ipLen", 6, " iplen="}, OptionalField{"ipTTL", 3, " ttl="}, OptionalField{"ipID", 6, " id="},
+    OptionalField{"ipPtcl", 6, " ptcl="}, OptionalField{"ipProto", 8, " "},
 };
 
 constexpr std::size_t ArpCapacity = 79;
@@ -38,8 +37,7 @@ constexpr std::array arpAddressFields{
 void trace_ip(const char *text) {
   if (!traceOn(TRACE_IP)) return;
   Field<AddressCapacity> from{}, to{};
-  if (json_getValue(text, "ipFrom", from) == nullptr || json_getValue(text, "ipTo", to) == nullptr)
-    return;
+  if (json_getValue(text, "ipFrom", from) == nullptr || json_getValue(text, "ipTo", to) == nullptr) return;
   uprintf("%sIP: %s > %s", Margin, from.data(), to.data());
   writeOptionalFields(text, ipFields);
 }

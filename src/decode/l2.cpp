@@ -21,8 +21,8 @@ namespace {
 // Terminal colour by port kind ("isRF") and direction ("dirn"): radio ports
 // in bright green/red/yellow, other ports in softer 24-bit tones and blue.
 struct ColourRule {
-  char isRF;           // first letter of "isRF"
-  char dirn;           // first letter of "dirn"; 0 matches any other
+  char isRF;  // first letter of "isRF"
+  char dirn;  // first letter of "dirn"; 0 matches any other
   const char *sequence;
 };
 constexpr std::array colourRules{
@@ -42,9 +42,7 @@ const char *colourFor(char isRF, char dirn) {
 
 bool isSet(const FilterText &filter) { return filter[0] != '\0'; }
 
-bool differs(const FilterText &filter, const char *value) {
-  return !sameIgnoringCase(filter.data(), value);
-}
+bool differs(const FilterText &filter, const char *value) { return !sameIgnoringCase(filter.data(), value); }
 
 // The top-level fields of a report.
 struct Frame {
@@ -62,10 +60,8 @@ bool selected(const Frame &f) {
   if (isSet(TypeFilter) && differs(TypeFilter, f.l2Type.data())) return false;
   if (isSet(SrcFilter) && differs(SrcFilter, f.srce.data())) return false;
   if (isSet(DstFilter) && differs(DstFilter, f.dest.data())) return false;
-  if (isSet(AllFilter) && differs(AllFilter, f.dest.data()) && differs(AllFilter, f.srce.data()))
-    return false;
-  if (isSet(ProtoFilter) && (f.ptcl[0] == '\0' || differs(ProtoFilter, f.ptcl.data())))
-    return false;
+  if (isSet(AllFilter) && differs(AllFilter, f.dest.data()) && differs(AllFilter, f.srce.data())) return false;
+  if (isSet(ProtoFilter) && (f.ptcl[0] == '\0' || differs(ProtoFilter, f.ptcl.data()))) return false;
   return true;
 }
 
@@ -126,9 +122,8 @@ void writeHeader(TraceText &line, const Frame &f) {
 
 // Optional fields of the frame summary, each written as prefix and value
 // when the report has it.
-constexpr std::array controlFields{
-    OptionalField{"cr", 2, " "}, OptionalField{"pf", 2, " "}, OptionalField{"rseq", 3, " R"},
-    OptionalField{"tseq", 3, " S"}};
+constexpr std::array controlFields{OptionalField{"cr", 2, " "}, OptionalField{"pf", 2, " "},
+                                   OptionalField{"rseq", 3, " R"}, OptionalField{"tseq", 3, " S"}};
 constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalField{"pid", 10, " pid="}};
 
 // The report's top-level fields are looked up together: the frame's, then
@@ -196,8 +191,8 @@ ReportOutcome process_json(const char *text) {
   // Without warnings a report that lacks a mandatory field and one that the
   // node filter drops both end silently, so a report from another node is
   // dropped before the rest of its fields are looked up.
-  if (!traceOn(TRACE_WARN) && isSet(ReportFilter) &&
-      json_getValue(text, "reportFrom", f.reportFrom) != nullptr && differs(ReportFilter, f.reportFrom.data()))
+  if (!traceOn(TRACE_WARN) && isSet(ReportFilter) && json_getValue(text, "reportFrom", f.reportFrom) != nullptr &&
+      differs(ReportFilter, f.reportFrom.data()))
     return ReportOutcome::FilteredOut;
   FrameValues found;
   json_findValues(text, frameKeys, found);

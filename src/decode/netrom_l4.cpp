@@ -15,9 +15,9 @@ namespace {
 bool present(const char *text, const SearchKey &key) { return json_findObject(text, key) != nullptr; }
 
 constexpr std::size_t LongCapacity = OptionalFieldCapacity;  // routes and payloads
-constexpr std::size_t TextCapacity = 80;     // protocol names and identifiers
-constexpr std::size_t ShortCapacity = 8;     // numbers and small words
-constexpr std::size_t CallCapacity = 9;      // call sign with SSID
+constexpr std::size_t TextCapacity = 80;                     // protocol names and identifiers
+constexpr std::size_t ShortCapacity = 8;                     // numbers and small words
+constexpr std::size_t CallCapacity = 9;                      // call sign with SSID
 
 // Circuit datagrams open with the circuit at the receiving end.
 constexpr std::array circuitFields{OptionalField{"toCct", ShortCapacity, " cct="}};

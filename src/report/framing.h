@@ -41,9 +41,9 @@ struct ReportAssembler {
 };
 
 enum class Framing {
-  More,      // the byte was consumed, no report is complete yet
-  Report,    // the byte closed a report: its text is terminated in `text`
-  TooLong,   // the report outgrew the buffer and was dropped; the byte was not consumed
+  More,     // the byte was consumed, no report is complete yet
+  Report,   // the byte closed a report: its text is terminated in `text`
+  TooLong,  // the report outgrew the buffer and was dropped; the byte was not consumed
 };
 
 // Takes one byte of the stream. On Framing::TooLong the assembler is back

@@ -79,8 +79,8 @@ constexpr bool sharesTheSpecialTest(unsigned byte) {
 }
 static_assert([] {
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const bool special = byte <= 2 || byte == '[' || byte == '\\' || byte == ']' || byte == '{' || byte == '|' ||
-                         byte == '}';
+    const bool special =
+        byte <= 2 || byte == '[' || byte == '\\' || byte == ']' || byte == '{' || byte == '|' || byte == '}';
     if (sharesTheSpecialTest(byte) != special) return false;
   }
   return true;

@@ -34,7 +34,6 @@ const char *json_findArray(const char *text, const SearchKey &key);
 // bytes in the copy are shown as '.', so a report cannot drive the terminal.
 const char *json_getValue(const char *text, const SearchKey &key, char *out, std::size_t capacity);
 
-
 // Looks up each key of `set` in `text` as json_getValue does, into the
 // same place of `found`; one walk over the text where it can. For the
 // fields of a flat object, which are all looked up from its start.

@@ -48,7 +48,8 @@ inline constexpr std::size_t Kinds = std::size_t{1} << KindBits;
 // is scanned for instead.
 inline constexpr std::array<bool, 256> GlueStart = [] {
   std::array<bool, 256> table{};
-  for (const char c : {':', ',', '{', '}', '[', ']', ' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = true;
+  for (const char c : {':', ',', '{', '}', '[', ']', ' ', '\t', '\n', '\v', '\f', '\r'})
+    table[static_cast<unsigned char>(c)] = true;
   return table;
 }();
 
@@ -180,10 +181,10 @@ constexpr std::uint8_t cataloguedKey(const KeyWords &lowered, std::size_t length
 struct SearchKey {
   const char *text = nullptr;  // the key as given; nullptr: no key at all
   std::size_t length = 0;
-  KeyWords words{};      // the key in lower case, when indexable
+  KeyWords words{};  // the key in lower case, when indexable
   std::uint32_t kind = 0;
-  bool indexable = false;  // no quote, and a text the index files (see isFiledText)
-  bool hasQuote = false;   // a quote in the key ends the pattern's key early
+  bool indexable = false;                   // no quote, and a text the index files (see isFiledText)
+  bool hasQuote = false;                    // a quote in the key ends the pattern's key early
   std::uint8_t catalogued = NotCatalogued;  // its place in CataloguedKeys, if it has one
 
   constexpr SearchKey() = default;
@@ -234,10 +235,10 @@ inline constexpr std::uint8_t NoKey = 0xFF;
 struct KeySet {
   std::array<SearchKey, KeySetCapacity> keys{};
   std::size_t size = 0;
-  std::uint32_t lengths = 0;                // bit n: a key is n characters long
-  std::array<std::uint64_t, 4> firsts{};    // bit c: a key starts with c, in either case
-  std::array<std::uint8_t, Kinds> keyOfKind{};  // the key of each kind, or NoKey
-  bool allCatalogued = true;                    // every key has a place in CataloguedKeys
+  std::uint32_t lengths = 0;                                  // bit n: a key is n characters long
+  std::array<std::uint64_t, 4> firsts{};                      // bit c: a key starts with c, in either case
+  std::array<std::uint8_t, Kinds> keyOfKind{};                // the key of each kind, or NoKey
+  bool allCatalogued = true;                                  // every key has a place in CataloguedKeys
   std::array<std::uint8_t, CatalogueSize> keyOfCatalogued{};  // the key of each catalogued key, or NoKey
 
   template <std::size_t N>
@@ -264,7 +265,8 @@ struct KeySet {
   }
 
   constexpr bool mayBeKey(const unsigned char *characters, std::size_t length) const {
-    return length < 32 && (lengths >> length & 1U) != 0 && (firsts[characters[0] / 64] >> (characters[0] % 64) & 1U) != 0;
+    return length < 32 && (lengths >> length & 1U) != 0 &&
+           (firsts[characters[0] / 64] >> (characters[0] % 64) & 1U) != 0;
   }
 };
 

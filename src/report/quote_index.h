@@ -38,7 +38,7 @@ inline constexpr std::size_t TextPadding = 8;
 struct QuoteIndex {
   std::array<std::uint16_t, QuoteIndexCapacity> at;  // offsets of the quotes, ascending
   std::size_t count = 0;                             // quotes noted
-  bool sawNul = false;  // the text holds a NUL byte: for lookups it ends there
+  bool sawNul = false;                               // the text holds a NUL byte: for lookups it ends there
 
   // Set once the text is whole. The quotes before the first NUL byte,
   // which are all that lookups see.

@@ -42,11 +42,11 @@ enum class Action {
 };
 
 struct Option {
-  char letter = '\0';               // '\0' for an option that has only its long name
-  const char *name = nullptr;       // the long name, without its "--"
-  const char *alias = nullptr;      // another spelling of the long name, or nullptr
-  const char *argument = nullptr;   // the argument's word in the help text; nullptr for none
-  bool argumentOptional = false;    // the argument is given only as --name=value
+  char letter = '\0';                 // '\0' for an option that has only its long name
+  const char *name = nullptr;         // the long name, without its "--"
+  const char *alias = nullptr;        // another spelling of the long name, or nullptr
+  const char *argument = nullptr;     // the argument's word in the help text; nullptr for none
+  bool argumentOptional = false;      // the argument is given only as --name=value
   const char *description = nullptr;  // the help text's description
   Action action = Action::Set;
   std::int32_t flag = 0;
@@ -61,62 +61,158 @@ struct Option {
 // In the order of the help text: the letters, then the options that have
 // only a long name.
 constexpr std::array options{
-    Option{.letter = '3', .name = "no-layer3", .description = "Don't trace NetRom layer 3 or above",
-           .action = Action::Clear, .flag = TRACE_NETROM, .statusBefore = "Not decoding NetRom Layer 3 or above\n"},
-    Option{.letter = '4', .name = "no-layer4", .description = "Don't trace NetRom layer 4 or above",
-           .action = Action::Clear, .flag = TRACE_L4, .statusBefore = "Not decoding NetRom Layer 4 or above\n"},
-    Option{.letter = 'a', .name = "call", .argument = "callsign", .description = "Show ALL frames to or from <callsign>",
-           .action = Action::Filter, .filter = &AllFilter, .statusBefore = "Showing frames to/from L2 call '",
+    Option{.letter = '3',
+           .name = "no-layer3",
+           .description = "Don't trace NetRom layer 3 or above",
+           .action = Action::Clear,
+           .flag = TRACE_NETROM,
+           .statusBefore = "Not decoding NetRom Layer 3 or above\n"},
+    Option{.letter = '4',
+           .name = "no-layer4",
+           .description = "Don't trace NetRom layer 4 or above",
+           .action = Action::Clear,
+           .flag = TRACE_L4,
+           .statusBefore = "Not decoding NetRom Layer 4 or above\n"},
+    Option{.letter = 'a',
+           .name = "call",
+           .argument = "callsign",
+           .description = "Show ALL frames to or from <callsign>",
+           .action = Action::Filter,
+           .filter = &AllFilter,
+           .statusBefore = "Showing frames to/from L2 call '",
            .statusAfter = "' only\n"},
-    Option{.letter = 'c', .name = "no-colour", .alias = "no-color", .description = "Don't colourise the traces",
-           .action = Action::Clear, .flag = TRACE_COLOUR},
-    Option{.letter = 'C', .name = "capture-colour", .alias = "capture-color",
-           .description = "Include colour information in capture file", .action = Action::Set,
+    Option{.letter = 'c',
+           .name = "no-colour",
+           .alias = "no-color",
+           .description = "Don't colourise the traces",
+           .action = Action::Clear,
+           .flag = TRACE_COLOUR},
+    Option{.letter = 'C',
+           .name = "capture-colour",
+           .alias = "capture-color",
+           .description = "Include colour information in capture file",
+           .action = Action::Set,
            .flag = TRACE_CAPCOLOUR},
-    Option{.letter = 'f', .name = "from", .argument = "callsign",
-           .description = "Show only frames addressed FROM <callsign>", .action = Action::Filter, .filter = &SrcFilter,
-           .statusBefore = "Showing frames with L2 source call '", .statusAfter = "' only\n"},
+    Option{.letter = 'f',
+           .name = "from",
+           .argument = "callsign",
+           .description = "Show only frames addressed FROM <callsign>",
+           .action = Action::Filter,
+           .filter = &SrcFilter,
+           .statusBefore = "Showing frames with L2 source call '",
+           .statusAfter = "' only\n"},
     Option{.letter = 'h', .name = "help", .description = "Show this message and exit", .action = Action::Help},
-    Option{.letter = 'H', .name = "header-line", .description = "Show header on separate line to trace",
-           .action = Action::Set, .flag = TRACE_HEADER},
-    Option{.letter = 'i', .name = "no-inp3", .description = "Don't trace contents of INP3 routing unicasts",
-           .action = Action::Clear, .flag = TRACE_INP3, .statusBefore = "Not decoding INP3 unicasts\n"},
-    Option{.letter = 'j', .name = "raw-json", .description = "Show the raw JSON before each trace",
-           .action = Action::Set, .flag = TRACE_JSON, .statusBefore = "Including JSON data\n"},
-    Option{.letter = 'k', .name = "no-l3rtt", .description = "Don't show L3RTT info field", .action = Action::Clear,
-           .flag = TRACE_L3RTT, .statusBefore = "Not showing L3RTT frame contents\n"},
-    Option{.letter = 'l', .name = "no-blank-line", .description = "Suppress blank line between traces",
-           .action = Action::Clear, .flag = TRACE_BLANK},
-    Option{.letter = 'n', .name = "no-nodes", .description = "Don't trace contents of NetRom nodes broadcasts",
-           .action = Action::Clear, .flag = TRACE_NODES, .statusBefore = "Not decoding NODES broadcasts\n"},
-    Option{.letter = 'o', .name = "output", .argument = "file", .description = "Output trace to <file>",
+    Option{.letter = 'H',
+           .name = "header-line",
+           .description = "Show header on separate line to trace",
+           .action = Action::Set,
+           .flag = TRACE_HEADER},
+    Option{.letter = 'i',
+           .name = "no-inp3",
+           .description = "Don't trace contents of INP3 routing unicasts",
+           .action = Action::Clear,
+           .flag = TRACE_INP3,
+           .statusBefore = "Not decoding INP3 unicasts\n"},
+    Option{.letter = 'j',
+           .name = "raw-json",
+           .description = "Show the raw JSON before each trace",
+           .action = Action::Set,
+           .flag = TRACE_JSON,
+           .statusBefore = "Including JSON data\n"},
+    Option{.letter = 'k',
+           .name = "no-l3rtt",
+           .description = "Don't show L3RTT info field",
+           .action = Action::Clear,
+           .flag = TRACE_L3RTT,
+           .statusBefore = "Not showing L3RTT frame contents\n"},
+    Option{.letter = 'l',
+           .name = "no-blank-line",
+           .description = "Suppress blank line between traces",
+           .action = Action::Clear,
+           .flag = TRACE_BLANK},
+    Option{.letter = 'n',
+           .name = "no-nodes",
+           .description = "Don't trace contents of NetRom nodes broadcasts",
+           .action = Action::Clear,
+           .flag = TRACE_NODES,
+           .statusBefore = "Not decoding NODES broadcasts\n"},
+    Option{.letter = 'o',
+           .name = "output",
+           .argument = "file",
+           .description = "Output trace to <file>",
            .action = Action::Capture},
-    Option{.letter = 'p', .name = "port", .argument = "portnum", .description = "Show reports only from <portnum>",
-           .action = Action::Port, .statusBefore = "Showing frames to/from port (", .statusAfter = ") only\n"},
-    Option{.letter = 'P', .name = "protocol", .argument = "protocol",
-           .description = "Show only frames with this L3 protocol", .action = Action::Filter, .filter = &ProtoFilter,
-           .statusBefore = "Showing frames with L3 protocol '", .statusAfter = "' only\n"},
-    Option{.letter = 'q', .name = "quiet", .description = "No display when capturing to file (quiet)",
-           .action = Action::Set, .flag = TRACE_QUIET},
-    Option{.letter = 'r', .name = "node", .argument = "callsign", .description = "Show reports only from <callsign>",
-           .action = Action::Filter, .filter = &ReportFilter, .statusBefore = "Showing reports from node '",
+    Option{.letter = 'p',
+           .name = "port",
+           .argument = "portnum",
+           .description = "Show reports only from <portnum>",
+           .action = Action::Port,
+           .statusBefore = "Showing frames to/from port (",
+           .statusAfter = ") only\n"},
+    Option{.letter = 'P',
+           .name = "protocol",
+           .argument = "protocol",
+           .description = "Show only frames with this L3 protocol",
+           .action = Action::Filter,
+           .filter = &ProtoFilter,
+           .statusBefore = "Showing frames with L3 protocol '",
            .statusAfter = "' only\n"},
-    Option{.letter = 's', .name = "no-time", .description = "Suppress time stamp", .action = Action::Clear,
-           .flag = TRACE_TIME, .statusBefore = "Time stamp disabled\n"},
-    Option{.letter = 't', .name = "to", .argument = "callsign", .description = "Show only frames addressed TO <callsign>",
-           .action = Action::Filter, .filter = &DstFilter, .statusBefore = "Showing frames with L2 destination call '",
+    Option{.letter = 'q',
+           .name = "quiet",
+           .description = "No display when capturing to file (quiet)",
+           .action = Action::Set,
+           .flag = TRACE_QUIET},
+    Option{.letter = 'r',
+           .name = "node",
+           .argument = "callsign",
+           .description = "Show reports only from <callsign>",
+           .action = Action::Filter,
+           .filter = &ReportFilter,
+           .statusBefore = "Showing reports from node '",
            .statusAfter = "' only\n"},
-    Option{.letter = 'T', .name = "frame-type", .argument = "frametype",
-           .description = "Show only this AX25 frametype, e.g. \"-T UI\"", .action = Action::Filter,
-           .filter = &TypeFilter, .statusBefore = "Showing '", .statusAfter = "' frames only\n"},
-    Option{.letter = 'u', .name = "no-ui", .description = "Don't display UI frames", .action = Action::Clear,
-           .flag = TRACE_UI, .statusBefore = "Not showing UI frames\n"},
-    Option{.letter = 'w', .name = "width", .argument = "width", .description = "Display width (default 80 cols)",
+    Option{.letter = 's',
+           .name = "no-time",
+           .description = "Suppress time stamp",
+           .action = Action::Clear,
+           .flag = TRACE_TIME,
+           .statusBefore = "Time stamp disabled\n"},
+    Option{.letter = 't',
+           .name = "to",
+           .argument = "callsign",
+           .description = "Show only frames addressed TO <callsign>",
+           .action = Action::Filter,
+           .filter = &DstFilter,
+           .statusBefore = "Showing frames with L2 destination call '",
+           .statusAfter = "' only\n"},
+    Option{.letter = 'T',
+           .name = "frame-type",
+           .argument = "frametype",
+           .description = "Show only this AX25 frametype, e.g. \"-T UI\"",
+           .action = Action::Filter,
+           .filter = &TypeFilter,
+           .statusBefore = "Showing '",
+           .statusAfter = "' frames only\n"},
+    Option{.letter = 'u',
+           .name = "no-ui",
+           .description = "Don't display UI frames",
+           .action = Action::Clear,
+           .flag = TRACE_UI,
+           .statusBefore = "Not showing UI frames\n"},
+    Option{.letter = 'w',
+           .name = "width",
+           .argument = "width",
+           .description = "Display width (default 80 cols)",
            .action = Action::Width},
-    Option{.letter = 'W', .name = "warnings", .description = "Enable warnings of missing/bad JSON fields",
-           .action = Action::Set, .flag = TRACE_WARN},
-    Option{.name = "colour", .alias = "color", .argument = "when", .argumentOptional = true,
-           .description = "When to colour: always, auto or never", .action = Action::Colour},
+    Option{.letter = 'W',
+           .name = "warnings",
+           .description = "Enable warnings of missing/bad JSON fields",
+           .action = Action::Set,
+           .flag = TRACE_WARN},
+    Option{.name = "colour",
+           .alias = "color",
+           .argument = "when",
+           .argumentOptional = true,
+           .description = "When to colour: always, auto or never",
+           .action = Action::Colour},
     Option{.name = "count", .argument = "n", .description = "Stop after <n> traces", .action = Action::Count},
     Option{.name = "stats", .description = "Write a summary on standard error at the end", .action = Action::Stats},
     Option{.name = "version", .description = "Show the version and exit", .action = Action::Version},
@@ -144,11 +240,13 @@ constexpr const Option *findOption(int code) {
   return nullptr;
 }
 
-static_assert([] {
-  for (const char letter : statusOrder)
-    if (findOption(letter) == nullptr || findOption(letter)->statusBefore == nullptr) return false;
-  return true;
-}(), "every status line belongs to an option that has one");
+static_assert(
+    [] {
+      for (const char letter : statusOrder)
+        if (findOption(letter) == nullptr || findOption(letter)->statusBefore == nullptr) return false;
+      return true;
+    }(),
+    "every status line belongs to an option that has one");
 
 // The getopt letters: a ':' after each letter that takes an argument. The
 // leading '-' makes getopt hand back every word that is not an option (as
@@ -209,14 +307,16 @@ constexpr std::size_t helpFieldLength(const Option &o) {
   return textLength("-x, --") + textLength(o.name) + argument;
 }
 
-static_assert([] {
-  for (const Option &o : options) {
-    const std::size_t length = helpFieldLength(o);
-    if (length + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth) || length >= HelpFieldCapacity)
-      return false;
-  }
-  return true;
-}(), "every help field fits its column");
+static_assert(
+    [] {
+      for (const Option &o : options) {
+        const std::size_t length = helpFieldLength(o);
+        if (length + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth) || length >= HelpFieldCapacity)
+          return false;
+      }
+      return true;
+    }(),
+    "every help field fits its column");
 
 void showHelp() {
   std::fputs("Usage: zelktrace [options]\n\n", stdout);
@@ -239,10 +339,11 @@ void showHelp() {
       std::printf("%s--%s", separator, o.alias);
       separator = ", ";
     }
-  std::fputs(".\n"
-             "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
-             "SIGUSR1 writes the summary of --stats at any time.\n\n",
-             stdout);
+  std::fputs(
+      ".\n"
+      "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
+      "SIGUSR1 writes the summary of --stats at any time.\n\n",
+      stdout);
 }
 
 void copyFilter(FilterText &filter, const char *argument) {
@@ -283,8 +384,8 @@ constexpr std::array colourWords{ColourWord{"always", ColourWhen::Always}, Colou
 
 // The names that -T and -P can usefully be given: the AX.25 frame types and
 // the layer-3 protocols the reports name. Another value is kept, with a note.
-constexpr std::array FrameTypes{"I",  "RR", "RNR", "REJ", "SREJ", "UI",  "SABM",
-                                "SABME", "DISC", "DM", "UA", "FRMR", "XID", "TEST"};
+constexpr std::array FrameTypes{"I",     "RR",   "RNR", "REJ", "SREJ", "UI",  "SABM",
+                                "SABME", "DISC", "DM",  "UA",  "FRMR", "XID", "TEST"};
 constexpr std::array Protocols{"NET/ROM", "IP", "ARP", "DATA"};
 
 // The two dashes that begin a long name.
@@ -510,7 +611,8 @@ void writeStatusLine(const Option &option) {
       if (traceOn(option.flag)) uprintf("%s", option.statusBefore);
       break;
     case Action::Filter:
-      if ((*option.filter)[0] != '\0') uprintf("%s%s%s", option.statusBefore, option.filter->data(), option.statusAfter);
+      if ((*option.filter)[0] != '\0')
+        uprintf("%s%s%s", option.statusBefore, option.filter->data(), option.statusAfter);
       break;
     case Action::Port:
       if (PortFilter != 0) uprintf("%s%d%s", option.statusBefore, PortFilter, option.statusAfter);
@@ -612,7 +714,7 @@ std::optional<int> startup(int argc, char **argv) {
     }
     // Under -q the capture may be standard output's own file, where the
     // screen's lines (the banner, the next one) would land on the traces.
-    if (struct stat file {}; fstat(fd, &file) == 0 && isOpenAs(file, STDOUT_FILENO)) dropScreen();
+    if (struct stat file{}; fstat(fd, &file) == 0 && isOpenAs(file, STDOUT_FILENO)) dropScreen();
     useCapture(fd, CaptureFile);
     writeScreenDirect("Capturing traces to file '");
     writeScreenDirect(CaptureFile);

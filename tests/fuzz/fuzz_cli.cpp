@@ -36,12 +36,44 @@ namespace {
 constexpr std::size_t MaxWords = 24;
 
 // Every long name and spelling the command line knows, and a few prefixes.
-constexpr std::array LongNames{
-    "no-layer3", "no-layer4", "call",     "no-colour", "no-color", "capture-colour", "capture-color", "from",
-    "help",      "node",      "header-line", "no-inp3", "raw-json", "no-l3rtt",      "no-blank-line", "no-nodes",
-    "output",    "port",      "protocol", "quiet",     "to",       "no-time",        "frame-type",    "no-ui",
-    "width",     "warnings",  "colour",   "color",     "count",    "stats",          "version",       "co",
-    "no-l",      "fr",        "h",        "ver",       "colo",     "out"};
+constexpr std::array LongNames{"no-layer3",
+                               "no-layer4",
+                               "call",
+                               "no-colour",
+                               "no-color",
+                               "capture-colour",
+                               "capture-color",
+                               "from",
+                               "help",
+                               "node",
+                               "header-line",
+                               "no-inp3",
+                               "raw-json",
+                               "no-l3rtt",
+                               "no-blank-line",
+                               "no-nodes",
+                               "output",
+                               "port",
+                               "protocol",
+                               "quiet",
+                               "to",
+                               "no-time",
+                               "frame-type",
+                               "no-ui",
+                               "width",
+                               "warnings",
+                               "colour",
+                               "color",
+                               "count",
+                               "stats",
+                               "version",
+                               "co",
+                               "no-l",
+                               "fr",
+                               "h",
+                               "ver",
+                               "colo",
+                               "out"};
 constexpr char LongNameMark = '\x01';
 
 [[noreturn]] void fail(const char *what) {

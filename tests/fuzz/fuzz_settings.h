@@ -14,9 +14,22 @@ inline constexpr std::size_t PrefixSize = 4;
 
 // Widths that matter to line wrapping: the default, zero, negative, the
 // smallest, around the indent and the column counts, and the extremes.
-inline constexpr std::array<std::int32_t, 16> Widths{
-    80, 0, -1, 1, 8, 9, 13, 20, 30, 40, 60, 79, 132,
-    std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), -80};
+inline constexpr std::array<std::int32_t, 16> Widths{80,
+                                                     0,
+                                                     -1,
+                                                     1,
+                                                     8,
+                                                     9,
+                                                     13,
+                                                     20,
+                                                     30,
+                                                     40,
+                                                     60,
+                                                     79,
+                                                     132,
+                                                     std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max(),
+                                                     -80};
 
 enum class FilterKind { None, Report, Port, Src, Dst, All, Proto, Type };
 struct FilterChoice {
@@ -24,14 +37,14 @@ struct FilterChoice {
   const char *text;  // for Port, its decimal value
 };
 inline constexpr std::array<FilterChoice, 16> Filters{
-    FilterChoice{FilterKind::None, ""},        FilterChoice{FilterKind::Report, "G4ZLK"},
-    FilterChoice{FilterKind::Port, "2"},       FilterChoice{FilterKind::Src, "G4ZLK-1"},
-    FilterChoice{FilterKind::Dst, "GB7RDG"},   FilterChoice{FilterKind::All, "G4ZLK-1"},
+    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::Report, "G4ZLK"},
+    FilterChoice{FilterKind::Port, "2"},        FilterChoice{FilterKind::Src, "G4ZLK-1"},
+    FilterChoice{FilterKind::Dst, "GB7RDG"},    FilterChoice{FilterKind::All, "G4ZLK-1"},
     FilterChoice{FilterKind::Proto, "NET/ROM"}, FilterChoice{FilterKind::Type, "UI"},
-    FilterChoice{FilterKind::Type, "I"},       FilterChoice{FilterKind::Port, "-1"},
-    FilterChoice{FilterKind::Proto, "IP"},     FilterChoice{FilterKind::Proto, "DATA"},
-    FilterChoice{FilterKind::None, ""},        FilterChoice{FilterKind::None, ""},
-    FilterChoice{FilterKind::None, ""},        FilterChoice{FilterKind::None, ""},
+    FilterChoice{FilterKind::Type, "I"},        FilterChoice{FilterKind::Port, "-1"},
+    FilterChoice{FilterKind::Proto, "IP"},      FilterChoice{FilterKind::Proto, "DATA"},
+    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::None, ""},
+    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::None, ""},
 };
 
 enum class Capture { None, Checked, DevNull, CheckedToo };

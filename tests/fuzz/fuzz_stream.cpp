@@ -60,8 +60,10 @@ class TerminalCheck {
         state_ = State::Colour;
         return;
       case State::Colour:
-        if (c == 'm') state_ = State::Text;
-        else if (!((c >= '0' && c <= '9') || c == ';')) fail("control byte inside a colour sequence");
+        if (c == 'm')
+          state_ = State::Text;
+        else if (!((c >= '0' && c <= '9') || c == ';'))
+          fail("control byte inside a colour sequence");
         return;
       case State::CarriageReturn:
         if (c != '\n') fail("CR not followed by LF");
@@ -70,9 +72,12 @@ class TerminalCheck {
       case State::Text:
         break;
     }
-    if (c == '\033') state_ = State::Escape;
-    else if (c == '\r' && CheckBareCarriageReturn) state_ = State::CarriageReturn;
-    else if (!((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r')) fail("control byte in trace text");
+    if (c == '\033')
+      state_ = State::Escape;
+    else if (c == '\r' && CheckBareCarriageReturn)
+      state_ = State::CarriageReturn;
+    else if (!((c >= 0x20 && c != 0x7F) || c == '\t' || c == '\n' || c == '\r'))
+      fail("control byte in trace text");
   }
 
   // The raw report line of -j shows a CR that no LF follows as '.'.
@@ -105,23 +110,42 @@ void applySettings(const fuzz::Settings &s) {
   TraceFlags = s.flags;
   DisplayWidth = s.width;
   PortFilter = 0;
-  for (FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
-    (*f)[0] = '\0';
+  for (FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter}) (*f)[0] = '\0';
   switch (s.filter.kind) {
-    case fuzz::FilterKind::None: break;
-    case fuzz::FilterKind::Report: setFilter(ReportFilter, s.filter.text); break;
-    case fuzz::FilterKind::Port: PortFilter = std::atoi(s.filter.text); break;
-    case fuzz::FilterKind::Src: setFilter(SrcFilter, s.filter.text); break;
-    case fuzz::FilterKind::Dst: setFilter(DstFilter, s.filter.text); break;
-    case fuzz::FilterKind::All: setFilter(AllFilter, s.filter.text); break;
-    case fuzz::FilterKind::Proto: setFilter(ProtoFilter, s.filter.text); break;
-    case fuzz::FilterKind::Type: setFilter(TypeFilter, s.filter.text); break;
+    case fuzz::FilterKind::None:
+      break;
+    case fuzz::FilterKind::Report:
+      setFilter(ReportFilter, s.filter.text);
+      break;
+    case fuzz::FilterKind::Port:
+      PortFilter = std::atoi(s.filter.text);
+      break;
+    case fuzz::FilterKind::Src:
+      setFilter(SrcFilter, s.filter.text);
+      break;
+    case fuzz::FilterKind::Dst:
+      setFilter(DstFilter, s.filter.text);
+      break;
+    case fuzz::FilterKind::All:
+      setFilter(AllFilter, s.filter.text);
+      break;
+    case fuzz::FilterKind::Proto:
+      setFilter(ProtoFilter, s.filter.text);
+      break;
+    case fuzz::FilterKind::Type:
+      setFilter(TypeFilter, s.filter.text);
+      break;
   }
   switch (s.capture) {
-    case fuzz::Capture::None: break;
+    case fuzz::Capture::None:
+      break;
     case fuzz::Capture::Checked:
-    case fuzz::Capture::CheckedToo: tapCapture(recordCapture); break;
-    case fuzz::Capture::DevNull: useCapture(open("/dev/null", O_WRONLY | O_CLOEXEC), "/dev/null"); break;
+    case fuzz::Capture::CheckedToo:
+      tapCapture(recordCapture);
+      break;
+    case fuzz::Capture::DevNull:
+      useCapture(open("/dev/null", O_WRONLY | O_CLOEXEC), "/dev/null");
+      break;
   }
 }
 
@@ -240,7 +264,8 @@ void checkFraming(const unsigned char *data, std::size_t size) {
   std::string tail(ReportCapacity + 1, 'x');
   tail += probe;
   bool probed = false;
-  for (const std::string_view part : {std::string_view(reinterpret_cast<const char *>(data), size), std::string_view(tail)}) {
+  for (const std::string_view part :
+       {std::string_view(reinterpret_cast<const char *>(data), size), std::string_view(tail)}) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(part.data());
     for (std::size_t at = 0;;) {
       const FramingStep step = frameStream(s, bytes + at, part.size() - at);

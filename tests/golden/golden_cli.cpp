@@ -77,13 +77,11 @@ const std::vector<GoldenCase> cliCases{
      .input = Report,
      .output = Banner + Help,
      .wholeOutput = true},
-    {.name = "no arguments: hint line, then defaults",
-     .args = {},
-     .input = Report,
-     .output = Esc + "[92m\n" + Trace},
+    {.name = "no arguments: hint line, then defaults", .args = {}, .input = Report, .output = Esc + "[92m\n" + Trace},
     {.name = "a long call sign is cut to 15 characters, also for matching",
      .args = {"-c", "-l", "-rABCDEFGHIJKLMNOPQRST"},
-     .input = R"({"@type":"L2Trace","reportFrom":"ABCDEFGHIJKLMNOXYZ","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0})",
+     .input =
+         R"({"@type":"L2Trace","reportFrom":"ABCDEFGHIJKLMNOXYZ","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0})",
      .output = "Showing reports from node 'ABCDEFGHIJKLMNO' only\n00:00:00 ABCDEFGHIJKLMNO(1)  A>B <UI>\n"},
     {.name = "port 0 or not a number leaves the port filter off",
      .args = {"-cl", "-p", "x7", "-p0"},
@@ -180,8 +178,8 @@ std::vector<GoldenCase> bothSpellings(const std::vector<Spellings> &table) {
 const std::vector<GoldenCase> longNameCases = [] {
   std::vector<GoldenCase> cases = bothSpellings({
       {.name = "every status line, in order",
-       .letters = {"-3", "-4", "-i", "-j", "-k", "-n", "-s", "-u", "-P", "NET/ROM", "-T", "I", "-a", "G1AAA", "-t",
-                   "G2BBB", "-f", "G3CCC", "-p", "-7", "-r", "GB7RDG"},
+       .letters = {"-3", "-4", "-i",    "-j", "-k",    "-n", "-s",    "-u", "-P", "NET/ROM", "-T",
+                   "I",  "-a", "G1AAA", "-t", "G2BBB", "-f", "G3CCC", "-p", "-7", "-r",      "GB7RDG"},
        .longNames = {"--no-layer3", "--no-layer4", "--no-inp3", "--raw-json", "--no-l3rtt", "--no-nodes", "--no-time",
                      "--no-ui", "--protocol", "NET/ROM", "--frame-type=I", "--call", "G1AAA", "--to=G2BBB", "--from",
                      "G3CCC", "--port=-7", "--node", "GB7RDG"},
@@ -218,7 +216,11 @@ const std::vector<GoldenCase> longNameCases = [] {
        .input = Report,
        .output = "Capturing traces to file '@CAPTURE'\n\n" + Trace,
        .capture = "\n" + Trace},
-      {.name = "help", .letters = {"-h"}, .longNames = {"--help"}, .input = Report, .output = Banner + Help,
+      {.name = "help",
+       .letters = {"-h"},
+       .longNames = {"--help"},
+       .input = Report,
+       .output = Banner + Help,
        .wholeOutput = true},
   });
   const std::vector<GoldenCase> forms{
@@ -277,11 +279,8 @@ const std::vector<GoldenCase> mistypedCases = [] {
   };
   std::vector<GoldenCase> cases;
   for (const Mistake &m : mistakes)
-    cases.push_back({.name = m.word,
-                     .args = {"-cl", m.word},
-                     .input = Report,
-                     .output = Trace,
-                     .errors = BadOption(m.message)});
+    cases.push_back(
+        {.name = m.word, .args = {"-cl", m.word}, .input = Report, .output = Trace, .errors = BadOption(m.message)});
   cases.push_back({.name = "words once read as letters now name their options",
                    .args = {"-l", "--no-color", "--count", "10", "--quiet", "--output=@CAPTURE"},
                    .input = Report,

@@ -26,12 +26,16 @@ const std::vector<GoldenCase> framingCases{
      .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
     {.name = "back to back, nested objects and braces inside strings",
      .args = {"-c", "-l", "-j"},
-     .input = R"({"@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0}{"@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0})",
-     .output = "Including JSON data\n"
-               R"("@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0)" "\n"
-               "00:00:00 N0(1)  A>B <UI>\n"
-               R"("@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0)" "\n"
-               "00:00:00 N1(1)  A>B <UI>\n"},
+     .input =
+         R"({"@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0}{"@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0})",
+     .output =
+         "Including JSON data\n"
+         R"("@type":"L2Trace","n":{"b":{}},"s":"}{","q":"x\"}","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI","time":0)"
+         "\n"
+         "00:00:00 N0(1)  A>B <UI>\n"
+         R"("@type":"L2Trace","reportFrom":"N1","port":"1","srce":"A","dest":"B","l2Type":"UI","x":"\\","time":0)"
+         "\n"
+         "00:00:00 N1(1)  A>B <UI>\n"},
     {.name = "a report left open at end of input is dropped",
      .args = {"-c", "-l"},
      .input = ui() + R"({"@type":"L2Trace","reportFrom":"N0","port":"1","srce":"A","dest":"B","l2Type":"UI")",
@@ -65,8 +69,8 @@ const std::vector<GoldenCase> framingCases{
     {.name = "a backslash before the closing brace holds the report open",
      .args = {"-c", "-l", "-j"},
      .input = "{" + fields("OUTER", R"(,"z":1\)") + "}" + report("INNER") + "}" + report(),
-     .output = "Including JSON data\n" + fields("OUTER", R"(,"z":1\)") + "}" + report("INNER") + "\n" +
-               trace("OUTER") + fields() + "\n" + trace()},
+     .output = "Including JSON data\n" + fields("OUTER", R"(,"z":1\)") + "}" + report("INNER") + "\n" + trace("OUTER") +
+               fields() + "\n" + trace()},
 };
 ZELK_GOLDEN_SUITE(Framing, framingCases);
 
@@ -114,19 +118,21 @@ const std::vector<GoldenCase> reportBufferCases{
     // rest of its bytes from the input.
     {.name = "an unbalanced quote costs only its own report",
      .args = {"-c", "-l", "-W"},
-     .input = [] {
-       string in = R"({"x":")";
-       for (int i = 0; i < 38; ++i) {
-         string r = report("N" + std::to_string(10 + i));
-         in += r.insert(r.size() - 2, 120 - r.size(), ' ');  // 120 bytes each
-       }
-       return in;
-     }(),
-     .output = [] {
-       string out = "[report too long]\n";
-       for (int i = 0; i < 38; ++i) out += trace("N" + std::to_string(10 + i));
-       return out;
-     }()},
+     .input =
+         [] {
+           string in = R"({"x":")";
+           for (int i = 0; i < 38; ++i) {
+             string r = report("N" + std::to_string(10 + i));
+             in += r.insert(r.size() - 2, 120 - r.size(), ' ');  // 120 bytes each
+           }
+           return in;
+         }(),
+     .output =
+         [] {
+           string out = "[report too long]\n";
+           for (int i = 0; i < 38; ++i) out += trace("N" + std::to_string(10 + i));
+           return out;
+         }()},
     // 100000 opening braces: each stretch of 4096 is dropped as read, then
     // four times more by the passes that frame it again, each pass's report
     // beginning one brace later and dropped one brace later; the bound then
@@ -137,22 +143,23 @@ const std::vector<GoldenCase> reportBufferCases{
     {.name = "nesting far past the buffer is dropped in pieces and decoding resumes",
      .args = {"-c", "-l", "-W"},
      .input = string(100000, '{') + string(100000, '}') + report(),
-     .output = [] {
-       string out;
-       for (int i = 0; i < 120; ++i) out += "[report too long]\n";
-       return out + "[missing '@type']\n" + trace();
-     }()},
+     .output =
+         [] {
+           string out;
+           for (int i = 0; i < 120; ++i) out += "[report too long]\n";
+           return out + "[missing '@type']\n" + trace();
+         }()},
     {.name = "deep nesting inside the buffer stays in the report",
      .args = {"-c", "-l", "-W"},
      .input = "{" + fields("DEEP", R"(,"n":)" + string(1900, '{') + string(1900, '}')) + "}" + report(),
      .output = trace("DEEP") + trace()},
     {.name = "thousands of braces inside strings do not count",
      .args = {"-c", "-l", "-W"},
-     .input = "{" + fields("G4ZLK", R"(,"s":")" + string(1500, '}') + R"(","ptcl":"DATA","info":")" +
-                                        string(2000, '{') + "\"") +
-              "}" + report("NEXT"),
-     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    " + string(1023, '{') + "\n" +
-               trace("NEXT")},
+     .input =
+         "{" +
+         fields("G4ZLK", R"(,"s":")" + string(1500, '}') + R"(","ptcl":"DATA","info":")" + string(2000, '{') + "\"") +
+         "}" + report("NEXT"),
+     .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    " + string(1023, '{') + "\n" + trace("NEXT")},
 };
 ZELK_GOLDEN_SUITE(ReportBuffer, reportBufferCases);
 
@@ -170,16 +177,18 @@ string paddedReport(const string &from, std::size_t size) {
 const std::vector<GoldenCase> reframingCases{
     {.name = "a report cut short costs only itself",
      .args = {"-c", "-l", "-W"},
-     .input = [] {
-       string in = R"({"@type":"L2Trace","reportFrom":"CUT","port":"2","ptcl":"DATA","info":"half a datag)";
-       for (int i = 0; i < 40; ++i) in += report("N" + std::to_string(10 + i));
-       return in;
-     }(),
-     .output = [] {
-       string out = "[report too long]\n";
-       for (int i = 0; i < 40; ++i) out += trace("N" + std::to_string(10 + i));
-       return out;
-     }()},
+     .input =
+         [] {
+           string in = R"({"@type":"L2Trace","reportFrom":"CUT","port":"2","ptcl":"DATA","info":"half a datag)";
+           for (int i = 0; i < 40; ++i) in += report("N" + std::to_string(10 + i));
+           return in;
+         }(),
+     .output =
+         [] {
+           string out = "[report too long]\n";
+           for (int i = 0; i < 40; ++i) out += trace("N" + std::to_string(10 + i));
+           return out;
+         }()},
     // Each fragment holds the reports after it in strings until it is
     // dropped; framing again from the report after it decodes that one, and
     // the next fragment is dropped in its turn. The last three are still
@@ -187,23 +196,27 @@ const std::vector<GoldenCase> reframingCases{
     // they are dropped without a message.
     {.name = "a stray fragment between every two reports",
      .args = {"-c", "-l", "-W"},
-     .input = [] {
-       string in = paddedReport("N10", 1100);
-       for (int i = 1; i < 12; ++i) in += "{\"" + paddedReport("N" + std::to_string(10 + i), 1100);
-       return in;
-     }(),
-     .output = [] {
-       string out = trace("N10");
-       for (int i = 1; i < 12; ++i) out += (i < 9 ? "[report too long]\n" : "") + trace("N" + std::to_string(10 + i));
-       return out;
-     }()},
+     .input =
+         [] {
+           string in = paddedReport("N10", 1100);
+           for (int i = 1; i < 12; ++i) in += "{\"" + paddedReport("N" + std::to_string(10 + i), 1100);
+           return in;
+         }(),
+     .output =
+         [] {
+           string out = trace("N10");
+           for (int i = 1; i < 12; ++i)
+             out += (i < 9 ? "[report too long]\n" : "") + trace("N" + std::to_string(10 + i));
+           return out;
+         }()},
     // The outer report is too long; framing it again starts at the broken
     // object inside it, which is dropped in turn, and then at the reports
     // that follow that object.
     {.name = "a broken report inside a report that is itself too long",
      .args = {"-c", "-l", "-W"},
-     .input = "{" + fields("OUTER", R"(,"list":[{"a":"cut)" + report("IN1") + report("IN2") + R"(],"pad":")" +
-                                        string(4200, 'x') + "\"") +
+     .input = "{" +
+              fields("OUTER", R"(,"list":[{"a":"cut)" + report("IN1") + report("IN2") + R"(],"pad":")" +
+                                  string(4200, 'x') + "\"") +
               "}" + report("AFTER"),
      .output = "[report too long]\n[report too long]\n" + trace("IN1") + trace("IN2") + trace("AFTER")},
 };

@@ -26,15 +26,16 @@ const std::vector<GoldenCase> capacityCases{
      .input = R"({"@type":"L2Trace","reportFrom":")" + string(700, 'R') + R"(","port":")" + string(700, '7') +
               R"(","srce":")" + string(700, 'S') + R"(","dest":")" + string(700, 'D') + R"(","l2Type":")" +
               string(700, 'U') + R"(","time":0})",
-     .output = "00:00:00 " + string(15, 'R') + "(" + string(15, '7') + ")  " + string(15, 'S') + ">" +
-               string(15, 'D') + " <" + string(7, 'U') + ">\n"},
+     .output = "00:00:00 " + string(15, 'R') + "(" + string(15, '7') + ")  " + string(15, 'S') + ">" + string(15, 'D') +
+               " <" + string(7, 'U') + ">\n"},
     {.name = "optional fields far past their capacity",
      .args = {"-c", "-l", "-H"},
-     .input = "{" + fields("G4ZLK", R"(,"dirn":")" + repeat("received", 60) + R"(","isRF":")" + repeat("true", 100) +
-                                        R"(","cr":")" + string(300, 'C') + R"(","pf":")" + string(300, 'P') +
-                                        R"(","rseq":)" + string(300, '1') + R"(,"tseq":)" + string(300, '2') +
-                                        R"(,"ilen":)" + string(300, '3') + R"(,"pid":")" + string(300, 'F') +
-                                        R"(","ptcl":"DATA","icrc":")" + string(300, 'E') + "\"") +
+     .input = "{" +
+              fields("G4ZLK", R"(,"dirn":")" + repeat("received", 60) + R"(","isRF":")" + repeat("true", 100) +
+                                  R"(","cr":")" + string(300, 'C') + R"(","pf":")" + string(300, 'P') + R"(","rseq":)" +
+                                  string(300, '1') + R"(,"tseq":)" + string(300, '2') + R"(,"ilen":)" +
+                                  string(300, '3') + R"(,"pid":")" + string(300, 'F') + R"(","ptcl":"DATA","icrc":")" +
+                                  string(300, 'E') + "\"") +
               "}",
      .output = "01:02:03 G4ZLK port 2 (RF) rece:\n  G4ZLK-1>GB7RDG <UI CC PP R111 S222> ilen=" + string(10, '3') +
                " pid=" + string(10, 'F') + " DATA CRC=" + string(8, 'E') + "\n"},
@@ -44,8 +45,8 @@ const std::vector<GoldenCase> capacityCases{
      .output = trace("G4ZLK", " DATA:\n    " + string(1023, 'i'))},
     {.name = "a record type far past its capacity is not an L2 trace",
      .args = {"-c", "-l", "-W"},
-     .input = R"({"@type":"L2Trace)" + string(500, 'x') + R"(","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})" +
-              report(),
+     .input = R"({"@type":"L2Trace)" + string(500, 'x') +
+              R"(","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})" + report(),
      .output = trace()},
     // The protocol keeps 7 characters, so a longer name that begins with
     // "NET/ROM" is decoded as NET/ROM.
@@ -69,27 +70,29 @@ const std::vector<GoldenCase> capacityCases{
     {.name = "IP and ARP fields far past their capacities",
      .args = {"-c", "-l"},
      .input = report("IP", R"(,"ptcl":"IP","ipFrom":")" + string(100, '1') + R"(","ipTo":")" + string(100, '2') +
-                               R"(","ipLen":)" + string(100, '3') + R"(,"ipTTL":)" + string(100, '4') +
-                               R"(,"ipID":)" + string(100, '5') + R"(,"ipPtcl":")" + string(100, '6') +
-                               R"(","ipProto":")" + string(100, '7') + "\"") +
-              report("ARP", R"(,"ptcl":"ARP","arpOp":")" + string(300, 'o') + R"(","arpSndAddr":")" +
-                                string(300, 's') + R"(","arpTgtHw":")" + string(300, 't') + "\""),
+                               R"(","ipLen":)" + string(100, '3') + R"(,"ipTTL":)" + string(100, '4') + R"(,"ipID":)" +
+                               string(100, '5') + R"(,"ipPtcl":")" + string(100, '6') + R"(","ipProto":")" +
+                               string(100, '7') + "\"") +
+              report("ARP", R"(,"ptcl":"ARP","arpOp":")" + string(300, 'o') + R"(","arpSndAddr":")" + string(300, 's') +
+                                R"(","arpTgtHw":")" + string(300, 't') + "\""),
      .output = trace("IP", " IP\n    IP: " + string(15, '1') + " > " + string(15, '2') + " iplen=" + string(6, '3') +
                                " ttl=" + string(3, '4') + " id=" + string(6, '5') + " ptcl=" + string(6, '6') + " " +
                                string(8, '7')) +
-               trace("ARP", " ARP\n    ARP " + string(79, 'o') + "\n    snd=" + string(79, 's') + " tgt_hw=" +
-                                string(79, 't'))},
+               trace("ARP", " ARP\n    ARP " + string(79, 'o') + "\n    snd=" + string(79, 's') +
+                                " tgt_hw=" + string(79, 't'))},
     {.name = "transport fields far past their capacities",
      .args = {"-c", "-l"},
-     .input = uiNetrom("INFO", R"(,"l3Type":"NetRom","l3src":"G4ZLK","l3dst":"GB7RDG","ttl":"7","l4type":"INFO",)"
-                             R"("toCct":")" + string(50, '9') + R"(","txSeq":"2","rxSeq":"3","paylen":"3000","payload":")" +
-                                 string(3000, 'p') + "\"") +
-              uiNetrom("NRR", R"(,"l3Type":"NetRom","l4type":"NRR Request","nrrId":"5","nrrRoute":")" + string(3000, 'r') +
-                                "\"") +
-              uiNetrom("ODD", R"(,"l3Type":"NetRom","l4type":")" + string(100, 'X') + R"(","toCct":"1","chokeFlag":false)"),
-     .output = uiNetromTrace("\n    NTRM: G4ZLK to GB7RDG ttl=7 cct=99999999 <INFO S2 R3> ilen=3000:\n    " +
-                                string(2047, 'p'),
-                            "INFO") +
+     .input =
+         uiNetrom("INFO", R"(,"l3Type":"NetRom","l3src":"G4ZLK","l3dst":"GB7RDG","ttl":"7","l4type":"INFO",)"
+                          R"("toCct":")" +
+                              string(50, '9') + R"(","txSeq":"2","rxSeq":"3","paylen":"3000","payload":")" +
+                              string(3000, 'p') + "\"") +
+         uiNetrom("NRR",
+                  R"(,"l3Type":"NetRom","l4type":"NRR Request","nrrId":"5","nrrRoute":")" + string(3000, 'r') + "\"") +
+         uiNetrom("ODD", R"(,"l3Type":"NetRom","l4type":")" + string(100, 'X') + R"(","toCct":"1","chokeFlag":false)"),
+     .output = uiNetromTrace(
+                   "\n    NTRM: G4ZLK to GB7RDG ttl=7 cct=99999999 <INFO S2 R3> ilen=3000:\n    " + string(2047, 'p'),
+                   "INFO") +
                uiNetromTrace(" <NRR Request> id=5\n    Route: " + string(2047, 'r'), "NRR") +
                uiNetromTrace(" cct=1 <CHOKE>", "ODD")},
 };
@@ -102,12 +105,18 @@ ZELK_GOLDEN_SUITE(HostileCapacities, capacityCases);
 const std::vector<GoldenCase> controlByteCases{
     {.name = "ESC BEL DEL CR and LF in values are shown as dots",
      .args = {"-c", "-l"},
-     .input = "{" + fields("G8" + Esc + "[2J\a", ",\"pid\":\"F0\x7f\",\"ptcl\":\"DATA\",\"info\":\"one\rtwo\n\x01x\"") + "}",
+     .input =
+         "{" + fields("G8" + Esc + "[2J\a", ",\"pid\":\"F0\x7f\",\"ptcl\":\"DATA\",\"info\":\"one\rtwo\n\x01x\"") + "}",
      .output = "01:02:03 G8.[2J.(2)  G4ZLK-1>GB7RDG <UI> pid=F0. DATA:\n    one.two..x\n"},
     {.name = "TAB and UTF-8 in values are kept",
      .args = {"-c", "-l"},
-     .input = report("G4ZLK", R"(,"ptcl":"DATA","info":"a)" "\t" "b Gr\xc3\xbc\xc3\x9f" "e\"") ,
-     .output = trace("G4ZLK", " DATA:\n    a\tb Gr\xc3\xbc\xc3\x9f" "e")},
+     .input = report("G4ZLK", R"(,"ptcl":"DATA","info":"a)"
+                              "\t"
+                              "b Gr\xc3\xbc\xc3\x9f"
+                              "e\""),
+     .output = trace("G4ZLK",
+                     " DATA:\n    a\tb Gr\xc3\xbc\xc3\x9f"
+                     "e")},
     {.name = "the raw report keeps TAB LF and CR and shows other control bytes as dots",
      .args = {"-c", "-l", "-j"},
      .input = "{" + fields("G4ZLK", ",\t\"a\":\"" + Esc + "]0;title\a\",\r\n\"b\":\"\x7f\"") + "}",
@@ -115,15 +124,21 @@ const std::vector<GoldenCase> controlByteCases{
     {.name = "raw report with control bytes made harmless",
      .args = {"-c", "-j"},
      .input = ui(std::string(R"("info":"a)") + "\x1b[2J\x07\t\r\x7f" + "\xc3\xa9" + "\"," + R"("ptcl":"DATA")"),
-     .output = "Including JSON data\n" + fields("G4ZLK", R"(,"info":"a.[2J.)" "\t.." "\xc3\xa9" R"(","ptcl":"DATA")") +
+     .output = "Including JSON data\n" +
+               fields("G4ZLK", R"(,"info":"a.[2J.)"
+                               "\t.."
+                               "\xc3\xa9"
+                               R"(","ptcl":"DATA")") +
                "\n\n01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    a.[2J.\t..\xc3\xa9\n"},
     // A CR on its own would return the cursor and let the report's text
     // overwrite the line already on the screen; a CRLF line end is harmless.
     {.name = "raw report keeps CRLF and shows a lone CR as a dot",
      .args = {"-c", "-l", "-s", "-j"},
-     .input = "{\"@type\":\"L2Trace\",\r\n\"reportFrom\":\"N0\",\r\"port\":\"1\",\"srce\":\"A\",\"dest\":\"B\",\"l2Type\":\"UI\"\r}",
+     .input = "{\"@type\":\"L2Trace\",\r\n\"reportFrom\":\"N0\",\r\"port\":\"1\",\"srce\":\"A\",\"dest\":\"B\","
+              "\"l2Type\":\"UI\"\r}",
      .output = "Including JSON data\nTime stamp disabled\n"
-               "\"@type\":\"L2Trace\",\r\n\"reportFrom\":\"N0\",.\"port\":\"1\",\"srce\":\"A\",\"dest\":\"B\",\"l2Type\":\"UI\".\n"
+               "\"@type\":\"L2Trace\",\r\n\"reportFrom\":\"N0\",.\"port\":\"1\",\"srce\":\"A\",\"dest\":\"B\","
+               "\"l2Type\":\"UI\".\n"
                "N0(1)  A>B <UI>\n"},
     {.name = "ESC in a key leaves it unmatched",
      .args = {"-c", "-l", "-W"},
@@ -148,8 +163,8 @@ const std::vector<GoldenCase> controlByteCases{
      .output = "[Mandatory field missing]\n"},
     {.name = "a zero byte in a key before the mandatory fields",
      .args = {"-c", "-l", "-W"},
-     .input = R"({"@type":"L2Trace","x)" + Nul + R"(y":1,"reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})" +
-              Nul + report(),
+     .input = R"({"@type":"L2Trace","x)" + Nul +
+              R"(y":1,"reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"UI"})" + Nul + report(),
      .output = "[Mandatory field missing]\n" + trace()},
 };
 ZELK_GOLDEN_SUITE(HostileControlBytes, controlByteCases);

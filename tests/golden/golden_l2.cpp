@@ -20,15 +20,13 @@ const std::vector<GoldenCase> traceCases{
      .args = {"-l"},
      .input = ui(R"("isRF":true,"dirn":"rcvd")") + ui(R"("isRF":true,"dirn":"sent")") +
               ui(R"("isRF":true,"dirn":"x")") + ui(R"("isRF":false,"dirn":"rcvd")") +
-              ui(R"("isRF":false,"dirn":"sent")") + ui(R"("isRF":false)") +
-              ui(R"("isRF":"T","dirn":"rcvd")") + ui(R"("dirn":"Rcvd","isRF":true)"),
-     .output = Esc + "[92m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" +
-               Esc + "[91m01:02:03 G4ZLK(2)S G4ZLK-1>GB7RDG <UI>\n" +
-               Esc + "[93m01:02:03 G4ZLK(2)X G4ZLK-1>GB7RDG <UI>\n" +
-               Esc + "[38;2;50;255;150m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" +
-               Esc + "[38;2;255;150;150m01:02:03 G4ZLK(2)S G4ZLK-1>GB7RDG <UI>\n" +
-               Esc + "[94m01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n" +
-               Esc + "[0m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" +
+              ui(R"("isRF":false,"dirn":"sent")") + ui(R"("isRF":false)") + ui(R"("isRF":"T","dirn":"rcvd")") +
+              ui(R"("dirn":"Rcvd","isRF":true)"),
+     .output = Esc + "[92m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" + Esc +
+               "[91m01:02:03 G4ZLK(2)S G4ZLK-1>GB7RDG <UI>\n" + Esc + "[93m01:02:03 G4ZLK(2)X G4ZLK-1>GB7RDG <UI>\n" +
+               Esc + "[38;2;50;255;150m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" + Esc +
+               "[38;2;255;150;150m01:02:03 G4ZLK(2)S G4ZLK-1>GB7RDG <UI>\n" + Esc +
+               "[94m01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n" + Esc + "[0m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n" +
                Esc + "[93m01:02:03 G4ZLK(2)R G4ZLK-1>GB7RDG <UI>\n"},
     {.name = "frame summary with every optional field",
      .args = {"-c", "-l"},
@@ -43,17 +41,15 @@ const std::vector<GoldenCase> traceCases{
      .output = "01:02:03 G4ZLK(2)  ABCDEFGHIJKLMNO>D <FRAMETY R123> ilen=1234567890\n"},
     {.name = "data frames show the info text, else the check value",
      .args = {"-c", "-l"},
-     .input = ui(R"("ptcl":"DATA","info":"Hello world","icrc":"AB12")") +
-              ui(R"("ptcl":"DATA","icrc":"AB12")") + ui(R"("ptcl":"DATA")") +
-              ui(R"("ptcl":"data","info":"case counts")"),
+     .input = ui(R"("ptcl":"DATA","info":"Hello world","icrc":"AB12")") + ui(R"("ptcl":"DATA","icrc":"AB12")") +
+              ui(R"("ptcl":"DATA")") + ui(R"("ptcl":"data","info":"case counts")"),
      .output = "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA:\n    Hello world\n"
                "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA CRC=AB12\n"
                "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> DATA\n"
                "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI> data\n"},
     {.name = "header on a line of its own",
      .args = {"-c", "-l", "-H"},
-     .input = ui(R"("isRF":true,"dirn":"rcvd")") + ui(R"("isRF":false,"dirn":"sent")") +
-              ui(R"("isRF":"yes")") + ui(),
+     .input = ui(R"("isRF":true,"dirn":"rcvd")") + ui(R"("isRF":false,"dirn":"sent")") + ui(R"("isRF":"yes")") + ui(),
      .output = "01:02:03 G4ZLK port 2 (RF) rcvd:\n  G4ZLK-1>GB7RDG <UI>\n"
                "01:02:03 G4ZLK port 2 (Non-RF) sent:\n  G4ZLK-1>GB7RDG <UI>\n"
                "01:02:03 G4ZLK port 2 (Non-RF):\n  G4ZLK-1>GB7RDG <UI>\n"
@@ -79,17 +75,18 @@ const std::vector<GoldenCase> timeStampCases{
      .args = {"-c", "-l"},
      .input = timed("4294971019") + timed("99999999999999999999") + timed("\"-99999999999999999999\"") +
               timed("2147483648") + timed("-4294967296") + timed("-1"),
-     .output = "01:02:03 G4ZLK(2)  A>B <UI>\n"    // 2^32 + 3723
-               "23:59:59 G4ZLK(2)  A>B <UI>\n"    // saturates: -1
-               "00:00:00 G4ZLK(2)  A>B <UI>\n"    // cut to 20 characters, saturates: 0
-               "20:45:52 G4ZLK(2)  A>B <UI>\n"    // -2^31, in 1901
+     .output = "01:02:03 G4ZLK(2)  A>B <UI>\n"  // 2^32 + 3723
+               "23:59:59 G4ZLK(2)  A>B <UI>\n"  // saturates: -1
+               "00:00:00 G4ZLK(2)  A>B <UI>\n"  // cut to 20 characters, saturates: 0
+               "20:45:52 G4ZLK(2)  A>B <UI>\n"  // -2^31, in 1901
                "00:00:00 G4ZLK(2)  A>B <UI>\n"
                "23:59:59 G4ZLK(2)  A>B <UI>\n"},
     // "time" keeps 20 characters: the zeros alone.
     {.name = "a time cut to its capacity before conversion",
      .args = {"-c", "-l"},
-     .input = R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":")" +
-              std::string(40, '0') + "3723\"}",
+     .input =
+         R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"G4ZLK-1","dest":"GB7RDG","l2Type":"UI","time":")" +
+         std::string(40, '0') + "3723\"}",
      .output = "00:00:00 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"},
     {.name = "-s leaves the time stamp out",
      .args = {"-c", "-l", "-s"},

@@ -18,14 +18,12 @@ const std::string NodesHeading = NodesSummary + "\n    NODES Broadcast from CHTN
 const std::vector<GoldenCase> nodesCases{
     {.name = "routes in array order",
      .args = {"-c", "-l"},
-     .input = nodes(
-         R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"},)"
-         R"({"call":"G4KVM-2","alias":"KVM","via":"GB7CHT","qual":150},)"
-         R"({"call":"GB7XYZ-15","alias":"XYZBBS","via":"G4ZLK-1","qual":"99"}])"),
-     .output = NodesHeading +
-               "\n    GB7RDG:RDGNOD via GB7CHT qlty=200"
-               "\n    G4KVM-2:KVM via GB7CHT qlty=150"
-               "\n    GB7XYZ-15:XYZBBS via G4ZLK-1 qlty=99\n"},
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"},)"
+                    R"({"call":"G4KVM-2","alias":"KVM","via":"GB7CHT","qual":150},)"
+                    R"({"call":"GB7XYZ-15","alias":"XYZBBS","via":"G4ZLK-1","qual":"99"}])"),
+     .output = NodesHeading + "\n    GB7RDG:RDGNOD via GB7CHT qlty=200"
+                              "\n    G4KVM-2:KVM via GB7CHT qlty=150"
+                              "\n    GB7XYZ-15:XYZBBS via G4ZLK-1 qlty=99\n"},
     {.name = "values are cut to their capacities",
      .args = {"-c", "-l"},
      .input = nodes(
@@ -33,35 +31,35 @@ const std::vector<GoldenCase> nodesCases{
      .output = NodesSummary + "\n    NODES Broadcast from CHTNOD:\n    GB7ABCDEF:LONGAL via G9VERYLON qlty=255\n"},
     {.name = "a key missing from a route is taken from a later route",
      .args = {"-c", "-l"},
-     .input = nodes(
-         R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","qual":"200"},)"
-         R"({"alias":"NOCALL","via":"GB7AAA","qual":"100"},)"
-         R"({"call":"GB7BBB","alias":"BBB","via":"GB7BBC","qual":"90"}])"),
-     .output = NodesHeading +
-               "\n    GB7RDG:RDGNOD via GB7AAA qlty=200"
-               "\n    GB7BBB:NOCALL via GB7AAA qlty=100"
-               "\n    GB7BBB:BBB via GB7BBC qlty=90\n"},
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","qual":"200"},)"
+                    R"({"alias":"NOCALL","via":"GB7AAA","qual":"100"},)"
+                    R"({"call":"GB7BBB","alias":"BBB","via":"GB7BBC","qual":"90"}])"),
+     .output = NodesHeading + "\n    GB7RDG:RDGNOD via GB7AAA qlty=200"
+                              "\n    GB7BBB:NOCALL via GB7AAA qlty=100"
+                              "\n    GB7BBB:BBB via GB7BBC qlty=90\n"},
     // Route lookups run to the end of the report, not of the route, so each
     // of the 1250 empty routes shows the one full route that follows them.
     {.name = "a NODES array with over a thousand routes",
      .args = {"-c", "-l"},
      .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[)" + repeat("{},", 1250) +
-                                   R"({"call":"G4ZLK","alias":"PZT","via":"G4ZLK-1","qual":"200"}])"),
+                                     R"({"call":"G4ZLK","alias":"PZT","via":"G4ZLK-1","qual":"200"}])"),
      .output = uiNetromTrace("\n    NODES Broadcast from RDG:" + repeat("\n    G4ZLK:PZT via G4ZLK-1 qlty=200", 1251))},
     // The walk steps from one "}" to the next, also inside strings; the
     // step inside "A}B" takes N2's call and alias but still N1's neighbour.
     {.name = "braces inside NODES route values",
      .args = {"-c", "-l"},
      .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A}B","via":"V1","qual":"1"},)"
-                               R"({"call":"N2","alias":"C","via":"V2","qual":"2"}])"),
+                                 R"({"call":"N2","alias":"C","via":"V2","qual":"2"}])"),
      .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A}B via V1 qlty=1\n    N2:C via V1 qlty=1"
-                            "\n    N2:C via V2 qlty=2")},
+                             "\n    N2:C via V2 qlty=2")},
     // The field reader's index covers the text up to the NUL byte: N2's
     // neighbour and quality stand after it, and the walk ends there.
     {.name = "a NUL byte in a NODES array ends the routes",
      .args = {"-c", "-l"},
-     .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A","via":"V1","qual":"1"},"}","}",)"
-                                 R"({"call":"N2","alias":"B")" + std::string(1, '\0') + R"(,"via":"V2","qual":"2"}])"),
+     .input =
+         uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"call":"N1","alias":"A","via":"V1","qual":"1"},"}","}",)"
+                            R"({"call":"N2","alias":"B")" +
+                                std::string(1, '\0') + R"(,"via":"V2","qual":"2"}])"),
      .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A via V1 qlty=1" + repeat("\n    N2:B", 3))},
     // Keys that are strings in the array, and one colon far ahead for all
     // of them: each step of the walk finds the same value.
@@ -76,12 +74,12 @@ const std::vector<GoldenCase> nodesCases{
      .input = uiRouting("NODES", R"(,"fromAlias":"RDG","nodes":[{"cyaa":"X1","knc":"X2","call":"N1","alias":"A",)"
                                  R"("via":"V1","qual":"1"},{"ecba":"X3","kee":"X4","heaa":"5","call":"N2","alias":"B",)"
                                  R"("via":"V2","qual":"2"},{"stca":"6","CALL":"N3"}])"),
-     .output = uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A via V1 qlty=1\n    N2:B via V2 qlty=2\n    N3")},
+     .output =
+         uiNetromTrace("\n    NODES Broadcast from RDG:\n    N1:A via V1 qlty=1\n    N2:B via V2 qlty=2\n    N3")},
     {.name = "a last route without call continues the line before",
      .args = {"-c", "-l"},
-     .input = nodes(
-         R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"},)"
-         R"({"alias":"LAST","qual":"9"}])"),
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","via":"GB7CHT","qual":"200"},)"
+                    R"({"alias":"LAST","qual":"9"}])"),
      .output = NodesHeading + "\n    GB7RDG:RDGNOD via GB7CHT qlty=200:LAST qlty=9\n"},
     {.name = "keys after the array are found by every route and after the last",
      .args = {"-c", "-l"},
@@ -129,20 +127,18 @@ const std::string RdgPlace = Rdg + R"(,"latitude":"51.4778","longitude":"-0.0015
 const std::string RdgPlaceLine = RdgLine + " 51.4778 -0.0015";
 
 // Every kind of tested piece, for the display widths that always wrap.
-const std::string EveryPiece =
-    inp3("{" + RdgPlace +
-         R"(,"software":"ZkNod","version":"504j","isNode":true,"isBBS":false,"isRMS":true,)"
-         R"("timestamp":"2026-12-15T08:00:00Z","tzMins":"60"},)"
-         R"({"call":"G4KVM","timestamp":18000,"tzMins":"0"})");
+const std::string EveryPiece = inp3("{" + RdgPlace +
+                                    R"(,"software":"ZkNod","version":"504j","isNode":true,"isBBS":false,"isRMS":true,)"
+                                    R"("timestamp":"2026-12-15T08:00:00Z","tzMins":"60"},)"
+                                    R"({"call":"G4KVM","timestamp":18000,"tzMins":"0"})");
 
 const std::vector<GoldenCase> inp3Cases{
     {.name = "call, hops, trip time and alias are padded",
      .args = {"-c", "-l"},
      .input = inp3(R"({"call":"G4KVM","hops":1,"tt":12},)"
                    R"({"call":"GB7RDG-10","hops":"123","tt":"99999","alias":"RDG"})"),
-     .output = Inp3Heading +
-               "\n    G4KVM      hp=1   tt=12   "
-               "\n    GB7RDG-10  hp=12  tt=99999  Alias=RDG   \n"},
+     .output = Inp3Heading + "\n    G4KVM      hp=1   tt=12   "
+                             "\n    GB7RDG-10  hp=12  tt=99999  Alias=RDG   \n"},
     {.name = "records never take keys from each other",
      .args = {"-c", "-l"},
      .input = inp3("{" + Rdg + R"(,"isNode":true},{"call":"G4KVM","tt":12},{"hops":3,"tt":40})"),
@@ -152,10 +148,11 @@ const std::vector<GoldenCase> inp3Cases{
     // empty one reads as a record of its own.
     {.name = "INP3 records with nested objects",
      .args = {"-c", "-l"},
-     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","x":{"hops":"9"},"hops":"1","tt":"5"},{"call":"N2","hops":"2"},)"
-                              R"({"call":"N3","a":{},"b":{"call":"N9","tt":"7"}}])"),
+     .input =
+         uiRouting("INP3", R"(,"nodes":[{"call":"N1","x":{"hops":"9"},"hops":"1","tt":"5"},{"call":"N2","hops":"2"},)"
+                           R"({"call":"N3","a":{},"b":{"call":"N9","tt":"7"}}])"),
      .output = uiNetromTrace(Inp3Title + "\n    N1         hp=9 " + "\n    N2         hp=2 " + "\n    N3       " +
-                            "\n    N9         tt=7    ")},
+                             "\n    N9         tt=7    ")},
     {.name = "each record is looked up in its first 1023 characters",
      .args = {"-c", "-l"},
      // The value "5" ends at the copy's last character; then one character
@@ -167,19 +164,19 @@ const std::vector<GoldenCase> inp3Cases{
     {.name = "an INP3 record past 1023 characters",
      .args = {"-c", "-l"},
      .input = uiRouting("INP3", R"(,"nodes":[{"call":"G4ZLK","hops":"1","tt":"30","pad":")" + std::string(1100, 'x') +
-                                  R"(","alias":"PZT"},{"call":"GB7RDG","hops":"2","tt":"120","alias":"RDG"}])"),
+                                    R"(","alias":"PZT"},{"call":"GB7RDG","hops":"2","tt":"120","alias":"RDG"}])"),
      .output = uiNetromTrace(Inp3Title + "\n    G4ZLK      hp=1   tt=30   " +
-                            "\n    GB7RDG     hp=2   tt=120    Alias=RDG   ")},
+                             "\n    GB7RDG     hp=2   tt=120    Alias=RDG   ")},
     {.name = "wrap at 80 columns comes when a piece would reach column 80",
      .args = {"-c", "-l"},
-     .input = inp3("{" + RdgPlace + R"(,"software":"ZkNod504","isNode":true,"isBBS":true},)" +  // NODE at 74
+     .input = inp3("{" + RdgPlace + R"(,"software":"ZkNod504","isNode":true,"isBBS":true},)" +   // NODE at 74
                    "{" + RdgPlace + R"(,"software":"NodeLnx 5","isNode":true,"isBBS":true},)" +  // NODE at 75
-                   "{" + RdgPlace + R"(,"software":"ZkNod","version":"5.0.1b"},)" +               // 71 + 2 + 6
+                   "{" + RdgPlace + R"(,"software":"ZkNod","version":"5.0.1b"},)" +              // 71 + 2 + 6
                    "{" + RdgPlace + R"(,"software":"ZkNod","version":"5.0.1-b"})"),              // 71 + 2 + 7
-     .output = Inp3Heading +                                                 //
-               RdgPlaceLine + " S/W=ZkNod504 NODE\n         BBS" +            //
-               RdgPlaceLine + " S/W=NodeLnx 5\n         NODE BBS" +           //
-               RdgPlaceLine + " S/W=ZkNod v5.0.1b" +                          //
+     .output = Inp3Heading +                                                                     //
+               RdgPlaceLine + " S/W=ZkNod504 NODE\n         BBS" +                               //
+               RdgPlaceLine + " S/W=NodeLnx 5\n         NODE BBS" +                              //
+               RdgPlaceLine + " S/W=ZkNod v5.0.1b" +                                             //
                RdgPlaceLine + " S/W=ZkNod\n         v5.0.1-b\n"},
     {.name = "width 0 wraps before every tested piece",
      .args = {"-c", "-l", "-w", "0"},
@@ -215,38 +212,37 @@ const std::vector<GoldenCase> inp3Cases{
          R"({"call":"GB7RDG","isNode":true,"isBBS":"true","isPMS":true,"isKWChat":true,"isQBChat":true,"isRMS":true,"isDXClUS":true},)"
          R"({"call":"G4KVM","isNode":false,"isBBS":"TRUE","isPMS":1,"isKWChat":"yes","isQBChat":"true ","isRMS":"","isDXClUS":null},)"
          R"({"call":"GB7XYZ","isRMS":true})"),
-     .output = Inp3Heading +
-               "\n    GB7RDG    NODE BBS PMS KWCHAT QBCHAT RMS DXCLUS"
-               "\n    G4KVM    "
-               "\n    GB7XYZ    RMS\n"},
+     .output = Inp3Heading + "\n    GB7RDG    NODE BBS PMS KWCHAT QBCHAT RMS DXCLUS"
+                             "\n    G4KVM    "
+                             "\n    GB7XYZ    RMS\n"},
     {.name = "time stamps as written, as local time, or not at all",
      .args = {"-c", "-l"},
-     .input = inp3(
-         R"({"call":"A","timestamp":"2026-12-15T08:00:00Z"},{"call":"B","timestamp":18000},)"
-         R"({"call":"C","timestamp":18001},{"call":"D","timestamp":"1765800000"},)"
-         R"({"call":"E","timestamp":-1},{"call":"F","timestamp":"2026-12-15t08:00:00"},)"
-         R"({"call":"G","timestamp":"99999999999"},{"call":"H","timestamp":"soon"})"),
-     .output = Inp3Heading +
-               "\n    A         2026-12-15T08:00:00Z"
-               "\n    B        "
-               "\n    C         01/01 05:00"
-               "\n    D         15/12 12:00"
-               "\n    E         31/12 23:59"
-               "\n    F        "
-               "\n    G         11/07 04:56"
-               "\n    H        \n"},
+     .input = inp3(R"({"call":"A","timestamp":"2026-12-15T08:00:00Z"},{"call":"B","timestamp":18000},)"
+                   R"({"call":"C","timestamp":18001},{"call":"D","timestamp":"1765800000"},)"
+                   R"({"call":"E","timestamp":-1},{"call":"F","timestamp":"2026-12-15t08:00:00"},)"
+                   R"({"call":"G","timestamp":"99999999999"},{"call":"H","timestamp":"soon"})"),
+     .output = Inp3Heading + "\n    A         2026-12-15T08:00:00Z"
+                             "\n    B        "
+                             "\n    C         01/01 05:00"
+                             "\n    D         15/12 12:00"
+                             "\n    E         31/12 23:59"
+                             "\n    F        "
+                             "\n    G         11/07 04:56"
+                             "\n    H        \n"},
     {.name = "INP3 timestamps past the 32-bit range",
      .args = {"-c", "-l"},
      .input = uiRouting("INP3", R"(,"nodes":[{"call":"T1","timestamp":"99999999999999999999"},)"
-                              R"({"call":"T2","timestamp":"4294967296"},{"call":"T3","timestamp":"4294985297"},)"
-                              R"({"call":"T4","timestamp":"2147483648"},)"
-                              R"({"call":"T5","timestamp":"2026-12-15T08:00:00Z)" + std::string(40, 'x') + R"("}])"),
+                                R"({"call":"T2","timestamp":"4294967296"},{"call":"T3","timestamp":"4294985297"},)"
+                                R"({"call":"T4","timestamp":"2147483648"},)"
+                                R"({"call":"T5","timestamp":"2026-12-15T08:00:00Z)" +
+                                    std::string(40, 'x') + R"("}])"),
      .output = uiNetromTrace(Inp3Title +
-                            "\n    T1        31/12 23:59"  // saturates: -1, shown as unsigned past 18000
-                            "\n    T2       "              // 2^32: 0
-                            "\n    T3        01/01 05:00"  // 2^32 + 18001
-                            "\n    T4        13/12 20:45"  // -2^31, in 1901
-                            "\n    T5        2026-12-15T08:00:00Z" + std::string(20, 'x'))},
+                             "\n    T1        31/12 23:59"  // saturates: -1, shown as unsigned past 18000
+                             "\n    T2       "              // 2^32: 0
+                             "\n    T3        01/01 05:00"  // 2^32 + 18001
+                             "\n    T4        13/12 20:45"  // -2^31, in 1901
+                             "\n    T5        2026-12-15T08:00:00Z" +
+                             std::string(20, 'x'))},
     {.name = "a written time stamp wraps sooner than a local one",
      .args = {"-c", "-l"},
      // Column 59 before the time stamp: 59 + 21 reaches 80, 59 + 12 does not.
@@ -259,8 +255,9 @@ const std::vector<GoldenCase> inp3Cases{
     // time continues N2's line.
     {.name = "look-alike keys in INP3 records",
      .args = {"-c", "-l"},
-     .input = uiRouting("INP3", R"(,"nodes":[{"call":"N1","hiba":"7","hops":"1","tt":"5"},)"
-                                R"({"sxda":"8","cyaa":"9","call":"N2","hops":"2"},{"hiba":"3"},{"ecba":"N4","tt":"4"}])"),
+     .input =
+         uiRouting("INP3", R"(,"nodes":[{"call":"N1","hiba":"7","hops":"1","tt":"5"},)"
+                           R"({"sxda":"8","cyaa":"9","call":"N2","hops":"2"},{"hiba":"3"},{"ecba":"N4","tt":"4"}])"),
      .output = uiNetromTrace(Inp3Title + "\n    N1         hp=1   tt=5    \n    N2         hp=2   tt=4    ")},
     // A record's key is found only with its colon inside the record; a NUL
     // byte cuts the last record and ends its alias.

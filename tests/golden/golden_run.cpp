@@ -120,7 +120,7 @@ const std::vector<GoldenCase> countCases = [] {
 ZELK_GOLDEN_SUITE(TraceCount, countCases);
 
 std::string summaryLine(std::size_t bytes, int reports, int traced, int filtered, int other, int tooLong,
-                    std::size_t captured) {
+                        std::size_t captured) {
   return "zelktrace: read " + std::to_string(bytes) + " bytes, " + std::to_string(reports) +
          " reports: " + std::to_string(traced) + " traced, " + std::to_string(filtered) + " filtered out, " +
          std::to_string(other) + " not L2 trace reports or incomplete, " + std::to_string(tooLong) +

@@ -55,7 +55,9 @@ int finish(Child &child) { return zelktest::finishChild(child); }
 
 void writeFile(const std::string &path, const std::string &bytes) { ASSERT_TRUE(zelktest::writeFile(path, bytes)); }
 
-std::string scratch(const std::string &what) { return testing::TempDir() + "zelk-io-" + what + "-" + std::to_string(getpid()); }
+std::string scratch(const std::string &what) {
+  return testing::TempDir() + "zelk-io-" + what + "-" + std::to_string(getpid());
+}
 
 // Report number `n` (0 to 86399) and its trace under -c -l: the time of day
 // numbers the traces.
@@ -131,7 +133,8 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
 
   const std::string captured = readFile(capture);
   std::size_t whole = 0;
-  while (whole < Burst && captured.compare(whole * trace(0).size(), trace(0).size(), trace(static_cast<int>(whole))) == 0)
+  while (whole < Burst &&
+         captured.compare(whole * trace(0).size(), trace(0).size(), trace(static_cast<int>(whole))) == 0)
     ++whole;
   EXPECT_EQ(captured.size(), whole * trace(0).size()) << "the capture does not end after a whole trace";
   EXPECT_LT(whole, static_cast<std::size_t>(Burst)) << "the signal came after the burst";
@@ -142,7 +145,9 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                         [](const testing::TestParamInfo<int> &param) { return std::string(sigabbrev_np(param.param)); });
+                         [](const testing::TestParamInfo<int> &param) {
+                           return std::string(sigabbrev_np(param.param));
+                         });
 
 // Under nohup SIGHUP is ignored when the program starts; it must stay so.
 TEST_F(IoEdges, SignalIgnoredAtStartStaysIgnored) {
@@ -191,7 +196,8 @@ TEST_P(FailingStream, SaidOnceTheRunGoesOnAndEndsWithStatusOne) {
   const std::string errors = readToEnd(child.error);
   EXPECT_TRUE(exitedWith(finish(child), 1));
   EXPECT_EQ(errors, c.stderrLine);
-  const std::string head = Banner + (c.capture || c.captureIsFull ? "Capturing traces to file '" + capture + "'\n" : "");
+  const std::string head =
+      Banner + (c.capture || c.captureIsFull ? "Capturing traces to file '" + capture + "'\n" : "");
   if (c.screen == nullptr) {
     EXPECT_EQ(readFile(screen), head + (c.screenGetsTraces ? traces(0, Count) : ""));
   }
@@ -202,15 +208,14 @@ TEST_P(FailingStream, SaidOnceTheRunGoesOnAndEndsWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingStream,
-    testing::Values(
-        FailureCase{"CaptureFull", false, true, nullptr, nullptr,
-                    "zelktrace: writing capture file '/dev/full': No space left on device\n", true, false},
-        FailureCase{"ScreenFull", false, false, "/dev/full", nullptr,
-                    "zelktrace: writing standard output: No space left on device\n", false, false},
-        FailureCase{"ScreenFullWithCapture", true, false, "/dev/full", nullptr,
-                    "zelktrace: writing standard output: No space left on device\n", false, true},
-        FailureCase{"InputIsADirectory", false, false, nullptr, "/",
-                    "zelktrace: reading standard input: Is a directory\n", false, false}),
+    testing::Values(FailureCase{"CaptureFull", false, true, nullptr, nullptr,
+                                "zelktrace: writing capture file '/dev/full': No space left on device\n", true, false},
+                    FailureCase{"ScreenFull", false, false, "/dev/full", nullptr,
+                                "zelktrace: writing standard output: No space left on device\n", false, false},
+                    FailureCase{"ScreenFullWithCapture", true, false, "/dev/full", nullptr,
+                                "zelktrace: writing standard output: No space left on device\n", false, true},
+                    FailureCase{"InputIsADirectory", false, false, nullptr, "/",
+                                "zelktrace: reading standard input: Is a directory\n", false, false}),
     [](const testing::TestParamInfo<FailureCase> &param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -104,7 +104,8 @@ bool sendAll(int fd, const std::string &bytes) {
     }
     if (wrote < 0 && errno != EAGAIN && errno != EINTR) return false;
     pollfd room{.fd = fd, .events = POLLOUT, .revents = 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || poll(&room, 1, static_cast<int>(left.count())) < 0) return false;
   }
   return true;
@@ -391,19 +392,18 @@ TEST_P(StopDuringStall, EndsByTheSignalWithTheCaptureComplete) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StopDuringStall,
-    testing::Values(StopCase{"IntPipe", SIGINT, false, false, false},
-                    StopCase{"TermPipe", SIGTERM, false, false, false},
-                    StopCase{"IntTerminal", SIGINT, false, true, false},
-                    StopCase{"TermTerminal", SIGTERM, false, true, false},
-                    StopCase{"IntPipeCapture", SIGINT, true, false, false},
-                    StopCase{"TermPipeCapture", SIGTERM, true, false, false},
-                    StopCase{"IntTerminalCapture", SIGINT, true, true, false},
-                    StopCase{"TermTerminalCapture", SIGTERM, true, true, false},
-                    StopCase{"IntPipeCaptureInputEnded", SIGINT, true, false, true},
-                    StopCase{"TermTerminalCaptureInputEnded", SIGTERM, true, true, true}),
-    [](const testing::TestParamInfo<StopCase> &param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StopDuringStall,
+                         testing::Values(StopCase{"IntPipe", SIGINT, false, false, false},
+                                         StopCase{"TermPipe", SIGTERM, false, false, false},
+                                         StopCase{"IntTerminal", SIGINT, false, true, false},
+                                         StopCase{"TermTerminal", SIGTERM, false, true, false},
+                                         StopCase{"IntPipeCapture", SIGINT, true, false, false},
+                                         StopCase{"TermPipeCapture", SIGTERM, true, false, false},
+                                         StopCase{"IntTerminalCapture", SIGINT, true, true, false},
+                                         StopCase{"TermTerminalCapture", SIGTERM, true, true, false},
+                                         StopCase{"IntPipeCaptureInputEnded", SIGINT, true, false, true},
+                                         StopCase{"TermTerminalCaptureInputEnded", SIGTERM, true, true, true}),
+                         [](const testing::TestParamInfo<StopCase> &param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------
 // Without a capture the screen holds the run back, and misses nothing.
@@ -471,8 +471,8 @@ TEST_P(SameFile, RefusedUnlessQuiet) {
   const std::string before = "kept from before\n";
   ASSERT_TRUE(zelktest::writeFile(file, before));
   ASSERT_TRUE(zelktest::writeFile(input, reportsFrom(0, 3)));
-  const std::string command = std::string("exec \"$0\" -c -l ") + (c.quiet ? "-q " : "") + "-o \"" + c.capture + "\" " +
-                              c.redirect + " \"$1\"";
+  const std::string command =
+      std::string("exec \"$0\" -c -l ") + (c.quiet ? "-q " : "") + "-o \"" + c.capture + "\" " + c.redirect + " \"$1\"";
   zelktest::Redirect redirect{.input = input, .output = "", .error = errors};
   std::string why;
   ASSERT_TRUE(zelktest::spawnChild({"/bin/sh", "-c", command, ZELKTRACE_BINARY, file, link}, redirect, child_, why))
@@ -485,7 +485,8 @@ TEST_P(SameFile, RefusedUnlessQuiet) {
   EXPECT_EQ(screenText, "");  // standard output is the file
   if (!c.quiet) {
     EXPECT_TRUE(exitedWith(status, 255)) << "status " << status;
-    EXPECT_EQ(zelktest::readFile(errors), "zelktrace: can't open capture file '" + name + "': it is the standard output\n");
+    EXPECT_EQ(zelktest::readFile(errors),
+              "zelktrace: can't open capture file '" + name + "': it is the standard output\n");
     const std::string refusal = Banner + "Can't open capture file '" + name + "'\n";
     EXPECT_EQ(text, (c.redirect == std::string(">>") ? before : "") + refusal);
   } else {
@@ -497,16 +498,12 @@ TEST_P(SameFile, RefusedUnlessQuiet) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SameFile,
-                         testing::Values(SameFileCase{"Truncated", "$1", ">", false},
-                                         SameFileCase{"Appended", "$1", ">>", false},
-                                         SameFileCase{"SecondName", "$2", ">>", false},
-                                         SameFileCase{"DevStdout", "/dev/stdout", ">", false},
-                                         SameFileCase{"QuietAppended", "$1", ">>", true},
-                                         SameFileCase{"QuietTruncated", "$1", ">", true}),
-                         [](const testing::TestParamInfo<SameFileCase> &param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameFile,
+    testing::Values(SameFileCase{"Truncated", "$1", ">", false}, SameFileCase{"Appended", "$1", ">>", false},
+                    SameFileCase{"SecondName", "$2", ">>", false}, SameFileCase{"DevStdout", "/dev/stdout", ">", false},
+                    SameFileCase{"QuietAppended", "$1", ">>", true}, SameFileCase{"QuietTruncated", "$1", ">", true}),
+    [](const testing::TestParamInfo<SameFileCase> &param) { return std::string(param.param.name); });
 
 // A character device may be both: /dev/null keeps nothing to spoil.
 TEST_F(StalledScreen, NullDeviceMayBeBothScreenAndCapture) {

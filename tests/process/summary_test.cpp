@@ -164,8 +164,8 @@ TEST_F(Operator, TerminalInputAfterAFileWordIsAnnounced) {
   Terminal terminal;
   if (!openTerminal(terminal)) GTEST_SKIP() << "no pseudo-terminal available";
   const std::string errors = scratch("zelk-tty-err");
-  Child child = spawn({"-cl", "traffic.json"}, Redirect{.input = terminal.path, .output = scratch("zelk-out"),
-                                                        .error = errors});
+  Child child =
+      spawn({"-cl", "traffic.json"}, Redirect{.input = terminal.path, .output = scratch("zelk-out"), .error = errors});
   EXPECT_TRUE(fileHolds(errors, "zelktrace: reading reports from the terminal; Ctrl-D ends them\n"))
       << zelktest::readFile(errors);
   EXPECT_NE(zelktest::readFile(errors).find("ignoring 'traffic.json'"), std::string::npos);

@@ -44,13 +44,13 @@ std::vector<const GoldenCase *> &goldenRegistry();
 std::string goldenTestName(const testing::TestParamInfo<GoldenCase> &info);
 
 // Declares a parameterised suite over a table `std::vector<GoldenCase> Table`.
-#define ZELK_GOLDEN_SUITE(Suite, Table)                                        \
-  class Suite : public testing::TestWithParam<GoldenCase> {};                   \
-  TEST_P(Suite, Output) { runGoldenCase(GetParam()); }                          \
+#define ZELK_GOLDEN_SUITE(Suite, Table)                                             \
+  class Suite : public testing::TestWithParam<GoldenCase> {};                       \
+  TEST_P(Suite, Output) { runGoldenCase(GetParam()); }                              \
   INSTANTIATE_TEST_SUITE_P(Cases, Suite, testing::ValuesIn(Table), goldenTestName); \
-  [[maybe_unused]] static const bool Suite##Registered = [] {                   \
-    for (const GoldenCase &c : Table) goldenRegistry().push_back(&c);           \
-    return true;                                                               \
+  [[maybe_unused]] static const bool Suite##Registered = [] {                       \
+    for (const GoldenCase &c : Table) goldenRegistry().push_back(&c);               \
+    return true;                                                                    \
   }()
 
 // Test names already say which case ran; print only the name.

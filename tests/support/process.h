@@ -16,8 +16,8 @@ namespace zelktest {
 // pipe whose other end the parent keeps. Standard error is inherited unless
 // it is sent to a file.
 struct Redirect {
-  std::string input;   // a file the child reads, or a pipe we write to
-  std::string output;  // a file the child writes (made or emptied), or a pipe we read from
+  std::string input;       // a file the child reads, or a pipe we write to
+  std::string output;      // a file the child writes (made or emptied), or a pipe we read from
   std::string error = "";  // a file the child writes (made or emptied), or inherited
 };
 

@@ -99,9 +99,12 @@ Reports reframe(const std::string &stream, std::size_t chunk = 0) {
       const FramingStep step = frameStream(r, data, size);
       data += step.used;
       size -= step.used;
-      if (step.outcome == Framing::Report) reports.emplace_back(r.text.data());
-      else if (step.outcome == Framing::TooLong) reports.emplace_back("<too long>");
-      else return;
+      if (step.outcome == Framing::Report)
+        reports.emplace_back(r.text.data());
+      else if (step.outcome == Framing::TooLong)
+        reports.emplace_back("<too long>");
+      else
+        return;
     }
   };
   const auto *data = reinterpret_cast<const unsigned char *>(stream.data());
@@ -136,7 +139,8 @@ TEST(Reframing, StreamsWithoutDropsFrameAsBefore) {
        {std::string(R"(junk {"a":1} more {"n":{"m":[{}]}}{"s":"}{\"}"}{\}})"), asStream(goodReports(0, 100)),
         "{" + longest + "}{}", std::string("{a\0b}{\"{\"}", 10), std::string("{}}}{{}}")}) {
     EXPECT_EQ(reframe(stream), frame(stream)) << stream.substr(0, 60);
-    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) EXPECT_EQ(reframe(stream, chunk), frame(stream)) << chunk;
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}})
+      EXPECT_EQ(reframe(stream, chunk), frame(stream)) << chunk;
   }
 }
 
@@ -145,7 +149,7 @@ std::string names(const Reports &reports) {
   std::string line;
   for (const std::string &report : reports) {
     const std::size_t at = report.find("\"reportFrom\":\"");
-    line += (report == "<too long>" ? std::string("-")
+    line += (report == "<too long>"    ? std::string("-")
              : at == std::string::npos ? "?"
                                        : report.substr(at + 14, report.find('"', at + 14) - at - 14)) +
             " ";

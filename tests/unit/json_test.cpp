@@ -26,13 +26,13 @@ const ValueCase valueCases[] = {
     {"keys match whole words only", R"("l3Type":"NetRom","type":"NODES")", "type", 20, "NODES"},
     {"@type is not type", R"("@type":"L2Trace")", "type", 20, nullptr},
     {"key inside a nested array element", R"("nodes":[{"call":"G1ABC"}])", "call", 20, "G1ABC"},
-    {"a string value equal to the key takes the next key's value",
-     R"("type":"NODES","fromAlias":"WLN","nodes":[])", "nodes", 20, "WLN"},
+    {"a string value equal to the key takes the next key's value", R"("type":"NODES","fromAlias":"WLN","nodes":[])",
+     "nodes", 20, "WLN"},
     {"no colon after the key", R"("a","b")", "b", 20, nullptr},
     {"no escape processing: a backslash-quote ends the value", R"("s":"ab\"cd")", "s", 20, "ab\\"},
     {"an array or object value is empty", R"("a":[1,2])", "a", 20, ""},
-    {"control bytes are shown as dots, TAB and UTF-8 kept", "\"s\":\"a\x1b[2J\x07\tb\x7f\xc3\xa9\"",
-     "s", 20, "a.[2J.\tb.\xc3\xa9"},
+    {"control bytes are shown as dots, TAB and UTF-8 kept", "\"s\":\"a\x1b[2J\x07\tb\x7f\xc3\xa9\"", "s", 20,
+     "a.[2J.\tb.\xc3\xa9"},
     {"a string running to the end of the text", R"("s":"abc)", "s", 20, "abc"},
 };
 

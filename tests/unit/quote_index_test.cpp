@@ -71,8 +71,8 @@ std::string sameKind(const std::string &key, int skip = 0) {
 std::string sameKindText() {
   const std::string a = sameKind("call"), b = sameKind("call", 1), q = sameKind("qual");
   return R"("nodes":[{")" + a + R"(":1,"call":"A","qual":1},{")" + b + R"(":2,")" + q + R"(":2},{")" + a +
-         R"(":3},{"call":"B",")" + q + R"(":4,"qual":5},{")" + b + R"(":6,"CALL":"C"},{")" + a + R"(":7}],")" +
-         q + R"(":8)";
+         R"(":3},{"call":"B",")" + q + R"(":4,"qual":5},{")" + b + R"(":6,"CALL":"C"},{")" + a + R"(":7}],")" + q +
+         R"(":8)";
 }
 
 const std::vector<std::string> lookupTexts{
@@ -102,8 +102,8 @@ const std::vector<std::string> lookupTexts{
     repeated(R"(""")", 30) + R"("call":"X")" + repeated(R"("")", 20),
     // Runs without a colon after many keys, and long runs of white space
     // and of value characters after one colon.
-    repeated(R"("call" "via" )", 30) + ":" + std::string(300, ' ') + R"("G1B", "qual")" + ":" +
-        std::string(300, '7') + "}",
+    repeated(R"("call" "via" )", 30) + ":" + std::string(300, ' ') + R"("G1B", "qual")" + ":" + std::string(300, '7') +
+        "}",
     repeated(R"({"call"}"alias"})", 20) + ": \t\n" + std::string(200, 'Z') + R"(,"via":"V")",
     sameKindText(),
     // A key at the very end, with and without its colon or value.
@@ -113,9 +113,38 @@ const std::vector<std::string> lookupTexts{
 };
 
 const std::vector<const char *> lookupKeys{
-    "@type", "port", "PORT", "srce", "dest", "isRF", "nodes", "call", "type", "qual", "ttl", "x", "", "a",
-    "l2Type", "info", "y", "b", "alias", "via", "cald", "cal", "calls", "timestamp", "aaaaaaaaa", "aaaaaaaaaa",
-    "aaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaa", "abcdefghijklmnopqrst", "abcdefghijklmnopq", "a\"b", "}",
+    "@type",
+    "port",
+    "PORT",
+    "srce",
+    "dest",
+    "isRF",
+    "nodes",
+    "call",
+    "type",
+    "qual",
+    "ttl",
+    "x",
+    "",
+    "a",
+    "l2Type",
+    "info",
+    "y",
+    "b",
+    "alias",
+    "via",
+    "cald",
+    "cal",
+    "calls",
+    "timestamp",
+    "aaaaaaaaa",
+    "aaaaaaaaaa",
+    "aaaaaaaaaaaaaaa",
+    "aaaaaaaaaaaaaaaa",
+    "abcdefghijklmnopqrst",
+    "abcdefghijklmnopq",
+    "a\"b",
+    "}",
 };
 
 // The keys looked up in turn: those above, then with them texts of the
@@ -171,22 +200,22 @@ std::vector<std::size_t> searchOrder(std::size_t length, std::mt19937 &random) {
 TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
   std::mt19937 random(3);
   for (const std::vector<std::string> &keys : keySets())
-  for (const std::string &text : lookupTexts) {
-    const IndexedReport report(text);
-    const std::vector<std::size_t> order = searchOrder(report.length(), random);
-    // What a plain scan finds from each position, then the same through
-    // the index: several keys from each position, as the decoders look up
-    // a route's or a record's fields.
-    std::vector<LookupResult> scanned;
-    for (const std::size_t from : order)
-      for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
-    const QuoteIndexInUse inUse = report.use();
-    std::size_t n = 0;
-    for (const std::size_t from : order)
-      for (const std::string &key : keys)
-        ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[n++])
-            << "key '" << key << "' from " << from << " in " << text;
-  }
+    for (const std::string &text : lookupTexts) {
+      const IndexedReport report(text);
+      const std::vector<std::size_t> order = searchOrder(report.length(), random);
+      // What a plain scan finds from each position, then the same through
+      // the index: several keys from each position, as the decoders look up
+      // a route's or a record's fields.
+      std::vector<LookupResult> scanned;
+      for (const std::size_t from : order)
+        for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
+      const QuoteIndexInUse inUse = report.use();
+      std::size_t n = 0;
+      for (const std::size_t from : order)
+        for (const std::string &key : keys)
+          ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[n++])
+              << "key '" << key << "' from " << from << " in " << text;
+    }
 }
 
 // The index files a report's pairs only as far as lookups need them, so
@@ -199,7 +228,8 @@ TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
       for (int round = 0; round < 4; ++round) {
         const IndexedReport report(text);
         const std::size_t from = std::uniform_int_distribution<std::size_t>(0, report.length())(random);
-        const std::string &second = keySets().back()[std::uniform_int_distribution<std::size_t>(0, keySets().back().size() - 1)(random)];
+        const std::string &second =
+            keySets().back()[std::uniform_int_distribution<std::size_t>(0, keySets().back().size() - 1)(random)];
         const std::vector<std::pair<std::size_t, const std::string *>> lookups{
             {from, &first}, {0, &second}, {0, &first}, {from, &second}};
         std::vector<LookupResult> scanned;
@@ -275,26 +305,26 @@ TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
   };
   std::mt19937 random(5);
   for (const std::vector<std::string> &keys : keySets())
-  for (const std::string &text : texts) {
-    const IndexedReport report(text);
-    // Every cut of the first records, and none.
-    std::vector<std::size_t> capacities{1023};
-    for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
-    for (const std::size_t capacity : capacities) {
-      const QuoteIndexInUse inUse = report.use();
-      const char *array = json_findArray(report.text(), "nodes");
-      ASSERT_NE(array, nullptr);
-      std::array<char, 1024> record{};
-      for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
-           element = json_getNextArrayElement(element, record.data(), capacity)) {
-        const std::string copy(record.data());  // a text the index knows nothing of
-        for (const std::size_t from : searchOrder(copy.size(), random))
-          for (const std::string &key : keys)
-            ASSERT_EQ(lookUp(record.data() + from, key.c_str()), lookUp(copy.c_str() + from, key.c_str()))
-                << "key '" << key << "' from " << from << " in " << copy;
+    for (const std::string &text : texts) {
+      const IndexedReport report(text);
+      // Every cut of the first records, and none.
+      std::vector<std::size_t> capacities{1023};
+      for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
+      for (const std::size_t capacity : capacities) {
+        const QuoteIndexInUse inUse = report.use();
+        const char *array = json_findArray(report.text(), "nodes");
+        ASSERT_NE(array, nullptr);
+        std::array<char, 1024> record{};
+        for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
+             element = json_getNextArrayElement(element, record.data(), capacity)) {
+          const std::string copy(record.data());  // a text the index knows nothing of
+          for (const std::size_t from : searchOrder(copy.size(), random))
+            for (const std::string &key : keys)
+              ASSERT_EQ(lookUp(record.data() + from, key.c_str()), lookUp(copy.c_str() + from, key.c_str()))
+                  << "key '" << key << "' from " << from << " in " << copy;
+        }
       }
     }
-  }
 }
 
 // The fields of a record looked up together, in one walk: each as a
