@@ -58,6 +58,15 @@ uninstall:
 	done < "$$manifest"; \
 	rm -f -- "$$manifest"
 
+# Every C++ source laid out as .clang-format says (package clang-format):
+# `make format` rewrites them, `make format-check` fails on any difference.
+SOURCES = $(shell git ls-files '*.cpp' '*.h')
+format:
+	clang-format -i $(SOURCES)
+
+format-check:
+	@clang-format --dry-run --Werror $(SOURCES) && echo "format-check: $(words $(SOURCES)) sources laid out as .clang-format says"
+
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) $(addprefix build-cross-,$(CROSS_TARGETS))
 
