@@ -142,16 +142,6 @@ void addTrace(const char *text, std::size_t length) {
   if (!traceOn(TRACE_QUIET)) add(screen, text, length);
 }
 
-void writeError(const char *text) {
-  // Standard error is unbuffered and its own failure has nowhere to go.
-  const std::size_t length = std::strlen(text);
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t wrote = write(STDERR_FILENO, text + done, length - done);
-    if (wrote <= 0 && !(wrote < 0 && errno == EINTR)) return;
-    if (wrote > 0) done += static_cast<std::size_t>(wrote);
-  }
-}
-
 // The output a piece of trace text is expanded straight into, in its block:
 // the capture when there is one (the screen then copies it from there, after
 // it, as addTrace adds them), else the screen unless it is queued. None while
@@ -294,6 +284,16 @@ void dropCapture() {
   if (capture.fd >= 0) close(capture.fd);
   capture.fd = -1;
   capture.used = 0;
+}
+
+void writeError(const char *text) {
+  // Standard error is unbuffered and its own failure has nowhere to go.
+  const std::size_t length = std::strlen(text);
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t wrote = write(STDERR_FILENO, text + done, length - done);
+    if (wrote <= 0 && !(wrote < 0 && errno == EINTR)) return;
+    if (wrote > 0) done += static_cast<std::size_t>(wrote);
+  }
 }
 
 void reportFailure(const char *what, const char *name, const char *reason) {

@@ -2,14 +2,12 @@
 // the one summary line that reports them.
 #include "core/tally.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
 #include "core/settings.h"
+#include "core/sink.h"
 
 namespace {
 
@@ -62,18 +60,9 @@ void writeTally() {
                     static_cast<unsigned long long>(traced), static_cast<unsigned long long>(filteredOut),
                     static_cast<unsigned long long>(notATrace), static_cast<unsigned long long>(tooLong),
                     static_cast<unsigned long long>(bytesCaptured));
-  if (length <= 0) return;
-  const std::size_t size =
-      static_cast<std::size_t>(length) < line.size() ? static_cast<std::size_t>(length) : line.size() - 1;
-  // One write, so that the line is not split by other output; standard
-  // error's own failure has nowhere to go.
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t wrote = write(STDERR_FILENO, line.data() + done, size - done);
-    if (wrote > 0)
-      done += static_cast<std::size_t>(wrote);
-    else if (!(wrote < 0 && errno == EINTR))
-      return;
-  }
+  // The whole line in one call, so that other output does not split it; a
+  // line cut to the buffer is still ended by its terminator.
+  if (length > 0) writeError(line.data());
 }
 
 void resetTally() { bytesRead = traced = filteredOut = notATrace = tooLong = bytesCaptured = 0; }
