@@ -19,9 +19,12 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/reports.h"
 
 namespace {
 
+using reports::liveTrace;
+using reports::liveTraces;
 using zelktest::Child;
 using zelktest::closedStream;
 using zelktest::fromFd;
@@ -65,19 +68,9 @@ std::string report(int n, const std::string &more = "") {
   return R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"1","srce":"G4KVM","dest":"GB7RDG","l2Type":"UI",)" + more +
          R"("time":)" + std::to_string(n) + "}\n";
 }
-std::string trace(int n) {
-  char stamp[16];
-  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", n / 3600, n / 60 % 60, n % 60);
-  return std::string(stamp) + " G4ZLK(1)  G4KVM>GB7RDG <UI>\n";
-}
 std::string reports(int from, int to) {
   std::string all;
   for (int n = from; n < to; ++n) all += report(n);
-  return all;
-}
-std::string traces(int from, int to) {
-  std::string all;
-  for (int n = from; n < to; ++n) all += trace(n);
   return all;
 }
 
@@ -123,7 +116,7 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
   // Input stays open after the burst, so the run can only end by the signal.
   std::thread writer([fd = child.input] { sendAll(fd, reports(0, Burst)); });
   std::string screen;
-  ASSERT_TRUE(readUntil(child.output, screen, trace(300)));
+  ASSERT_TRUE(readUntil(child.output, screen, liveTrace(300)));
   kill(child.pid, signal);
   screen += readToEnd(child.output);
   const int status = zelktest::waitChild(child);
@@ -134,9 +127,9 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
   const std::string captured = readFile(capture);
   std::size_t whole = 0;
   while (whole < Burst &&
-         captured.compare(whole * trace(0).size(), trace(0).size(), trace(static_cast<int>(whole))) == 0)
+         captured.compare(whole * liveTrace(0).size(), liveTrace(0).size(), liveTrace(static_cast<int>(whole))) == 0)
     ++whole;
-  EXPECT_EQ(captured.size(), whole * trace(0).size()) << "the capture does not end after a whole trace";
+  EXPECT_EQ(captured.size(), whole * liveTrace(0).size()) << "the capture does not end after a whole trace";
   EXPECT_LT(whole, static_cast<std::size_t>(Burst)) << "the signal came after the burst";
   const std::string head = Banner + "Capturing traces to file '" + capture + "'\n";
   ASSERT_EQ(screen.substr(0, head.size()), head);
@@ -156,10 +149,10 @@ TEST_F(IoEdges, SignalIgnoredAtStartStaysIgnored) {
   std::signal(SIGHUP, SIG_DFL);
   std::string screen;
   sendAll(child.input, report(1));
-  ASSERT_TRUE(readUntil(child.output, screen, trace(1)));
+  ASSERT_TRUE(readUntil(child.output, screen, liveTrace(1)));
   kill(child.pid, SIGHUP);
   sendAll(child.input, report(2));
-  ASSERT_TRUE(readUntil(child.output, screen, trace(2)));
+  ASSERT_TRUE(readUntil(child.output, screen, liveTrace(2)));
   EXPECT_TRUE(exitedWith(finish(child), 0));
 }
 
@@ -199,10 +192,10 @@ TEST_P(FailingStream, SaidOnceTheRunGoesOnAndEndsWithStatusOne) {
   const std::string head =
       Banner + (c.capture || c.captureIsFull ? "Capturing traces to file '" + capture + "'\n" : "");
   if (c.screen == nullptr) {
-    EXPECT_EQ(readFile(screen), head + (c.screenGetsTraces ? traces(0, Count) : ""));
+    EXPECT_EQ(readFile(screen), head + (c.screenGetsTraces ? liveTraces(0, Count) : ""));
   }
   if (c.capture) {
-    EXPECT_EQ(readFile(capture), c.captureGetsTraces ? traces(0, Count) : "");
+    EXPECT_EQ(readFile(capture), c.captureGetsTraces ? liveTraces(0, Count) : "");
   }
 }
 
@@ -256,13 +249,13 @@ TEST_F(IoEdges, CaptureTruncatedFromOutsideHasNoHole) {
   Child child = start({"-c", "-l", "-o", capture});
   std::string screen;
   sendAll(child.input, reports(0, 50));
-  ASSERT_TRUE(readUntil(child.output, screen, trace(49)));
-  ASSERT_EQ(readFile(capture), traces(0, 50));  // flushed with the screen as input idled
+  ASSERT_TRUE(readUntil(child.output, screen, liveTrace(49)));
+  ASSERT_EQ(readFile(capture), liveTraces(0, 50));  // flushed with the screen as input idled
   ASSERT_EQ(truncate(capture.c_str(), 0), 0);
   sendAll(child.input, reports(50, 60));
-  ASSERT_TRUE(readUntil(child.output, screen, trace(59)));
+  ASSERT_TRUE(readUntil(child.output, screen, liveTrace(59)));
   EXPECT_TRUE(exitedWith(finish(child), 0));
-  EXPECT_EQ(readFile(capture), traces(50, 60));
+  EXPECT_EQ(readFile(capture), liveTraces(50, 60));
 }
 
 // ---------------------------------------------------------------------------
@@ -281,9 +274,9 @@ TEST_F(IoEdges, NonBlockingInputWaitsForALateFirstReport) {
   ASSERT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "the run ended before any input came";
   std::string screen;
   sendAll(child.input, report(1));
-  ASSERT_TRUE(readUntil(child.output, screen, trace(1)));
+  ASSERT_TRUE(readUntil(child.output, screen, liveTrace(1)));
   EXPECT_TRUE(exitedWith(finish(child), 0));
-  EXPECT_EQ(screen, Banner + trace(1));
+  EXPECT_EQ(screen, Banner + liveTrace(1));
 }
 
 // A small non-blocking output pipe that nobody reads for a while fills up;
@@ -301,7 +294,7 @@ TEST_F(IoEdges, NonBlockingOutputThatFillsLosesNothing) {
   const std::string screen = readToEnd(child.output);
   const std::string errors = readToEnd(child.error);
   EXPECT_TRUE(exitedWith(finish(child), 0));
-  EXPECT_EQ(screen, Banner + traces(0, 3000));
+  EXPECT_EQ(screen, Banner + liveTraces(0, 3000));
   EXPECT_EQ(errors, "");
 }
 
@@ -313,7 +306,7 @@ TEST_F(IoEdges, ClosedStandardOutputIsNotTheCapture) {
   writeFile(input, reports(0, 3));
   Child child = start({"-c", "-l", "-o", capture}, fromPath(input, O_RDONLY), closedStream());
   EXPECT_TRUE(exitedWith(finish(child), 0));
-  EXPECT_EQ(readFile(capture), traces(0, 3));
+  EXPECT_EQ(readFile(capture), liveTraces(0, 3));
 }
 
 // ---------------------------------------------------------------------------

@@ -31,7 +31,9 @@
 namespace {
 
 using reports::liveReport;
+using reports::liveReports;
 using reports::liveTrace;
+using reports::liveTraces;
 using zelktest::Child;
 
 // Generous bounds that only tell a hang from a run that is merely slow (a
@@ -53,18 +55,6 @@ const std::string Banner =
 const std::string MarkerTail = " traces not shown: the screen fell behind; the capture file has them all]\n";
 
 std::string marker(long count) { return "[" + std::to_string(count) + MarkerTail; }
-
-std::string reportsFrom(int from, int to) {
-  std::string all;
-  for (int n = from; n < to; ++n) all += liveReport(n);
-  return all;
-}
-
-std::string tracesFrom(int from, int to) {
-  std::string all;
-  for (int n = from; n < to; ++n) all += liveTrace(n);
-  return all;
-}
 
 std::string captureHead(const std::string &capture) { return Banner + "Capturing traces to file '" + capture + "'\n"; }
 
@@ -247,7 +237,7 @@ long expectOneGap(const std::string &screen, const std::string &head, int end) {
     return 0;
   }
   const std::size_t shown = (at - head.size()) / traceSize;
-  EXPECT_EQ(screen.substr(head.size(), at - head.size()), tracesFrom(0, static_cast<int>(shown)))
+  EXPECT_EQ(screen.substr(head.size(), at - head.size()), liveTraces(0, static_cast<int>(shown)))
       << "the screen's traces before the gap are not the first ones, whole and in order";
   std::smatch line;
   const std::string rest = screen.substr(at);
@@ -258,7 +248,7 @@ long expectOneGap(const std::string &screen, const std::string &head, int end) {
   const long missed = std::stol(line[1].str());
   EXPECT_EQ(line[0].str(), marker(missed));
   const int resume = static_cast<int>(shown) + static_cast<int>(missed);
-  EXPECT_EQ(rest.substr(line[0].str().size()), tracesFrom(resume, end))
+  EXPECT_EQ(rest.substr(line[0].str().size()), liveTraces(resume, end))
       << "after the gap's line the screen does not show every later trace: " << shown << " shown, " << missed
       << " not shown";
   EXPECT_GT(shown, 0U);
@@ -280,11 +270,11 @@ TEST_P(StallWithCapture, CaptureGoesOnAndTheScreenSaysWhatItMissed) {
   const std::string capture = scratch("capture");
   if (!start({"-c", "-l", "-o", capture}, onTerminal)) GTEST_SKIP() << "no pseudo-terminal available";
   constexpr int Half = StallReports / 2;
-  ASSERT_TRUE(sendAll(child_.input, reportsFrom(0, Half))) << "the run stopped reading while the screen stalled";
-  const std::string first = tracesFrom(0, Half);
+  ASSERT_TRUE(sendAll(child_.input, liveReports(0, Half))) << "the run stopped reading while the screen stalled";
+  const std::string first = liveTraces(0, Half);
   ASSERT_EQ(waitForFile(capture, first.size()), first) << "the capture did not get every trace during the stall";
-  ASSERT_TRUE(sendAll(child_.input, reportsFrom(Half, StallReports)));
-  const std::string both = tracesFrom(0, StallReports);
+  ASSERT_TRUE(sendAll(child_.input, liveReports(Half, StallReports)));
+  const std::string both = liveTraces(0, StallReports);
   ASSERT_EQ(waitForFile(capture, both.size()), both) << "the capture stopped growing during the stall";
 
   // The screen is read again. Reports keep coming, one at a time, until the
@@ -301,7 +291,7 @@ TEST_P(StallWithCapture, CaptureGoesOnAndTheScreenSaysWhatItMissed) {
     zelktest::readUntil(screen(), seen, MarkerTail, 100);
   }
   constexpr int Later = 100;
-  ASSERT_TRUE(sendAll(child_.input, reportsFrom(next, next + Later)));
+  ASSERT_TRUE(sendAll(child_.input, liveReports(next, next + Later)));
   next += Later;
   ASSERT_TRUE(zelktest::readUntil(screen(), seen, liveTrace(next - 1), HangMs)) << "a later trace was not shown";
 
@@ -311,7 +301,7 @@ TEST_P(StallWithCapture, CaptureGoesOnAndTheScreenSaysWhatItMissed) {
   EXPECT_TRUE(exitedWith(*status, 0)) << "status " << *status;
   seen += restOfScreen();
   expectOneGap(seen, captureHead(capture), next);
-  EXPECT_EQ(zelktest::readFile(capture), tracesFrom(0, next)) << "the capture lacks traces or has the gap's line";
+  EXPECT_EQ(zelktest::readFile(capture), liveTraces(0, next)) << "the capture lacks traces or has the gap's line";
 }
 
 // At the end of input the run waits for the screen to take everything
@@ -320,8 +310,8 @@ TEST_P(StallWithCapture, EndOfInputWaitsForTheScreen) {
   const bool onTerminal = GetParam();
   const std::string capture = scratch("capture");
   if (!start({"-c", "-l", "-o", capture}, onTerminal)) GTEST_SKIP() << "no pseudo-terminal available";
-  ASSERT_TRUE(sendAll(child_.input, reportsFrom(0, StallReports)));
-  const std::string all = tracesFrom(0, StallReports);
+  ASSERT_TRUE(sendAll(child_.input, liveReports(0, StallReports)));
+  const std::string all = liveTraces(0, StallReports);
   ASSERT_EQ(waitForFile(capture, all.size()), all);
   zelktest::closeInput(child_);
   // Read only now: a run that had not waited would have left the queue unshown.
@@ -365,11 +355,11 @@ TEST_P(StopDuringStall, EndsByTheSignalWithTheCaptureComplete) {
   std::vector<std::string> args{"-c", "-l"};
   if (c.capture) args.insert(args.end(), {"-o", capture});
   if (!start(args, c.terminal)) GTEST_SKIP() << "no pseudo-terminal available";
-  const std::string input = reportsFrom(0, StallReports);
+  const std::string input = liveReports(0, StallReports);
   std::thread feeder;
   if (c.capture) {
     ASSERT_TRUE(sendAll(child_.input, input));
-    const std::string all = tracesFrom(0, StallReports);
+    const std::string all = liveTraces(0, StallReports);
     ASSERT_EQ(waitForFile(capture, all.size()), all);
     if (c.inputEnded) zelktest::closeInput(child_);
   } else {
@@ -385,10 +375,10 @@ TEST_P(StopDuringStall, EndsByTheSignalWithTheCaptureComplete) {
   EXPECT_TRUE(killedBy(*status, c.signal)) << "status " << *status;
   const std::string head = c.capture ? captureHead(capture) : Banner;
   const std::string shown = restOfScreen();
-  const std::string whole = head + tracesFrom(0, StallReports);
+  const std::string whole = head + liveTraces(0, StallReports);
   EXPECT_EQ(whole.compare(0, shown.size(), shown), 0) << "the screen got more or other than the traces in order";
   if (c.capture) {
-    EXPECT_EQ(zelktest::readFile(capture), tracesFrom(0, StallReports));
+    EXPECT_EQ(zelktest::readFile(capture), liveTraces(0, StallReports));
   }
 }
 
@@ -409,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopDuringStall,
 // Without a capture the screen holds the run back, and misses nothing.
 
 void StalledScreen::expectHeldBack(const std::string &head, int status, const std::string &errors) {
-  const std::string input = reportsFrom(0, StallReports);
+  const std::string input = liveReports(0, StallReports);
   std::atomic<bool> allSent{false};
   std::thread feeder([fd = child_.input, &input, &allSent] { allSent = zelktest::writeAll(fd, input); });
   ASSERT_TRUE(waitUntilScreenFull());
@@ -428,7 +418,7 @@ void StalledScreen::expectHeldBack(const std::string &head, int status, const st
   EXPECT_TRUE(exitedWith(*ended, status)) << "status " << *ended;
   seen += restOfScreen();
   // Whole streams of traces: a mismatch is reported without dumping them.
-  EXPECT_TRUE(seen == head + tracesFrom(0, StallReports)) << "the screen missed traces";
+  EXPECT_TRUE(seen == head + liveTraces(0, StallReports)) << "the screen missed traces";
 }
 
 TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {
@@ -470,7 +460,7 @@ TEST_P(SameFile, RefusedUnlessQuiet) {
   const std::string input = scratch("input");
   const std::string before = "kept from before\n";
   ASSERT_TRUE(zelktest::writeFile(file, before));
-  ASSERT_TRUE(zelktest::writeFile(input, reportsFrom(0, 3)));
+  ASSERT_TRUE(zelktest::writeFile(input, liveReports(0, 3)));
   const std::string command =
       std::string("exec \"$0\" -c -l ") + (c.quiet ? "-q " : "") + "-o \"" + c.capture + "\" " + c.redirect + " \"$1\"";
   zelktest::Redirect redirect{.input = input, .output = "", .error = errors};
@@ -494,7 +484,7 @@ TEST_P(SameFile, RefusedUnlessQuiet) {
     EXPECT_EQ(zelktest::readFile(errors), "");
     // The capture is emptied and holds the traces, and nothing else: the
     // screen's start-up lines would land on them.
-    EXPECT_EQ(text, tracesFrom(0, 3));
+    EXPECT_EQ(text, liveTraces(0, 3));
   }
 }
 
@@ -508,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A character device may be both: /dev/null keeps nothing to spoil.
 TEST_F(StalledScreen, NullDeviceMayBeBothScreenAndCapture) {
   const std::string input = scratch("input");
-  ASSERT_TRUE(zelktest::writeFile(input, reportsFrom(0, 3)));
+  ASSERT_TRUE(zelktest::writeFile(input, liveReports(0, 3)));
   std::string why;
   ASSERT_TRUE(zelktest::spawnChild({ZELKTRACE_BINARY, "-c", "-o", "/dev/null"},
                                    zelktest::Redirect{.input = input, .output = "/dev/null"}, child_, why))

@@ -99,6 +99,18 @@ std::string liveTrace(int second) {
   return std::string(stamp) + " G4ZLK(1)  G4KVM>GB7RDG <UI>\n";
 }
 
+std::string liveReports(int from, int to) {
+  std::string all;
+  for (int second = from; second < to; ++second) all += liveReport(second);
+  return all;
+}
+
+std::string liveTraces(int from, int to) {
+  std::string all;
+  for (int second = from; second < to; ++second) all += liveTrace(second);
+  return all;
+}
+
 std::string repeat(const std::string &text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;

@@ -78,6 +78,9 @@ std::string longRecord(std::size_t noteLength);
 // such trace has the same length.
 std::string liveReport(int second);
 std::string liveTrace(int second);
+// The reports, and their traces, of the seconds from `from` up to `to`.
+std::string liveReports(int from, int to);
+std::string liveTraces(int from, int to);
 
 // `text` written `times` times.
 std::string repeat(const std::string &text, int times);
