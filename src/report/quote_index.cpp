@@ -494,6 +494,11 @@ constexpr std::size_t HintSteps = 8;
 std::size_t entryFrom(std::size_t from) {
   const std::uint16_t *const at = inUse.index->at.data();
   std::size_t entry = walkHint.session == session ? walkHint.entry : 0;
+  // Usually the walk before stopped at the next route's first key, which
+  // is where this walk starts.
+  if (entry > 0 && entry <= keyEntries && at[keyPairs[entry - 1]] < from &&
+      (entry == keyEntries || at[keyPairs[entry]] >= from))
+    return entry;
   if (entry < keyEntries && at[keyPairs[entry]] <= from) {
     for (std::size_t step = 0; step < HintSteps && entry < keyEntries && at[keyPairs[entry]] < from; ++step) ++entry;
     if (entry == keyEntries || at[keyPairs[entry]] >= from) return entry;
