@@ -69,15 +69,14 @@ void trace_nodes(const char *text) {
   // So once no field is found from a position, none is found from any
   // later one, and the walk can stop there: an array of a thousand "}"
   // costs one step instead of a thousand.
+  TraceText routes;  // the routes, written as few pieces as they fit in
   while (*position != '\0') {
     std::array<FoundValue, routeFields.size()> found;
     json_findValues(position, routeKeys, found);
-    TraceText line;  // the route, written as one piece
-    const bool wrote = writeFoundFields(line, routeFields, found);
-    line.write();
-    if (!wrote) break;
+    if (!writeFoundFields(routes, routeFields, found)) break;
     position = pastNextClose(position);
   }
+  routes.write();
 }
 
 const KeySet &nodesRouteKeys() { return routeKeys; }
