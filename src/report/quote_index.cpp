@@ -107,6 +107,7 @@ std::array<std::uint16_t, QuoteIndexCapacity> keyOfEntry;
 std::size_t keyEntries = 0;
 std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the pairs classified
 std::size_t classified = 0;
+std::size_t allPairs = 0;  // the text's pairs: when `classified` is this, the table is whole
 
 // Classifies the pairs not yet classified, in text order, up to and
 // including the first of catalogued key `wanted`, or all of them.
@@ -177,6 +178,8 @@ std::size_t gapEnd(std::size_t gap) { return gap + 1 < inUse.index->quotes ? inU
 
 // The first character at or after `p` that is not white space.
 [[gnu::always_inline]] inline std::size_t pastSpace(std::size_t p) {
+  // Nearly always the value follows the colon at once.
+  if (static_cast<unsigned char>(inUse.text[p]) > ' ') return p;
   while (isAsciiSpace(static_cast<unsigned char>(inUse.text[p]))) ++p;
   return p;
 }
@@ -340,6 +343,7 @@ void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
   }
   if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
   classified = 0;
+  allPairs = usable && index->quotes > 1 ? index->quotes - 1 : 0;
   keyEntries = 0;
   firstPairOf.fill(NoPair);
 }
@@ -446,6 +450,8 @@ IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool 
       text <= inUse.text + inUse.length) {
     const std::uint16_t first = firstPairOf[key.catalogued];
     const std::uint16_t *const at = inUse.index->at.data();
+    // A key that no pair of the whole text is, is in no part of it either.
+    if (first == NoPair && classified == allPairs) return {true, nullptr, nullptr};
     if (first != NoPair && at[first] >= static_cast<std::size_t>(text - inUse.text)) {
       const std::size_t colon = at[first + 1] + std::size_t{1};
       if (inUse.text[colon] == ':') {  // so the colon, and the value, lie inside the text
