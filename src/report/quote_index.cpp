@@ -535,6 +535,19 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
   if (inUse.index == nullptr || set.size > found.size() || !locate(text, span)) return false;
   const QuoteIndex &index = *inUse.index;
   const std::uint16_t *const at = index.at.data();
+  if (set.allCatalogued) {
+    // From a position before every catalogued key (a report's start), each
+    // key's first pair is read from the table; nothing is left to walk.
+    if (classified != allPairs) classifyUntil(NotCatalogued);
+    if (keyEntries == 0 || at[keyPairs[0]] >= span.from) {
+      for (std::size_t k = 0; k < set.size; ++k) {
+        const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
+        const IndexedValue value = valueAfter(first != NoPair && at[first] < span.limit ? first : NoPair, span, true);
+        found[k] = {value.value, value.end};
+      }
+      return true;
+    }
+  }
   // Walks in an array element copied out of the text are bounded by the
   // element, and the memo is only for walks in the text itself.
   const bool remembered = span.shown == inUse.text;
@@ -564,18 +577,9 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
     const std::uint32_t looked = wanted;
     const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
     if (set.allCatalogued) {
-      // Through the table: from a position before every catalogued key (a
-      // report's start), each key's first pair is read from it; from
-      // elsewhere, a walk over only the pairs that are catalogued keys.
-      classifyUntil(NotCatalogued);
-      if (keyEntries == 0 || at[keyPairs[0]] >= span.from) {
-        for (std::size_t k = 0; k < set.size; ++k) {
-          const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
-          pairOf[k] = first != NoPair && at[first] < span.limit ? first : NoPair;
-        }
-        wanted = 0;
-      }
-      std::size_t entry = wanted != 0 ? entryFrom(span.from) : keyEntries;
+      // Through the table (classified above): a walk over only the pairs
+      // that are catalogued keys.
+      std::size_t entry = entryFrom(span.from);
       for (; wanted != 0 && entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
         const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
         if (k == NoKey || (wanted >> k & 1U) == 0) continue;
