@@ -15,6 +15,10 @@ std::int32_t decimalValue(const char *text) {
   const std::uint64_t limit =
       negative ? std::uint64_t{1} << 63 : std::uint64_t{std::numeric_limits<std::int64_t>::max()};
   std::uint64_t magnitude = 0;
+  // Eighteen digits cannot reach the limit, so they need no test (a time
+  // stamp has ten); the rest saturate.
+  constexpr int SafeDigits = std::numeric_limits<std::int64_t>::digits10;
+  for (int n = 0; n < SafeDigits && *p >= '0' && *p <= '9'; ++n, ++p) magnitude = magnitude * 10 + (*p - '0');
   for (; *p >= '0' && *p <= '9'; ++p) {
     const unsigned digit = *p - '0';
     magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;

@@ -27,6 +27,11 @@ const NumberCase numberCases[] = {
     {"-9223372036854775808", 0},      // -2^63
     {"-99999999999999999999999", 0},  // saturates at -2^63
     {"1700000000.5", 1700000000},
+    // Around the eighteenth digit, where saturating starts to be tested.
+    {"999999999999999999", -1486618625},
+    {"9223372036854775808", -1},  // 2^63: saturates
+    {"-9223372036854775809", 0},  // saturates at -2^63
+    {"0000000000000000000042", 42},
 };
 
 TEST(DecimalValue, MatchesAtoi) {
