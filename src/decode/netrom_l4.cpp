@@ -101,8 +101,10 @@ void writeFlags(const char *text) {
 }
 
 const L4Kind *findKind(const char *name) {
+  // Most names differ from a kind's at the first letter, which is tested
+  // before a call to compare the rest.
   for (const L4Kind &kind : kinds)
-    if (equals(kind.name, name)) return &kind;
+    if (kind.name[0] == name[0] && equals(kind.name, name)) return &kind;
   return nullptr;
 }
 
