@@ -390,6 +390,19 @@ struct Span {
   return false;
 }
 
+// The value after the key of pair `pair` in the text itself when the colon
+// follows the key at once, as valueAfter finds it for a lookup in the whole
+// text, read off without the frame of a span; nullptr otherwise (then ask
+// valueAfter). Nearly every key of a report is so.
+[[gnu::always_inline]] inline FoundValue valueAtColon(std::size_t pair, bool wantEnd) {
+  const std::size_t colon = inUse.index->at[pair + 1] + std::size_t{1};
+  if (inUse.text[colon] != ':') return {};  // the colon, and so the value, lie inside the text
+  const std::size_t value = pastSpace(colon + 1);
+  std::size_t end = value;
+  if (wantEnd && value < inUse.length) end = std::min(valueEnd(value, pair + std::size_t{3}), inUse.length);
+  return {inUse.text + value, inUse.text + end};
+}
+
 // The value after the key of pair `pair` (NoPair: the key is absent). The
 // key's colon must lie inside the text searched (and so must the whole key
 // before it); a later match has none there, either.
@@ -452,15 +465,9 @@ IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool 
     const std::uint16_t *const at = inUse.index->at.data();
     // A key that no pair of the whole text is, is in no part of it either.
     if (first == NoPair && classified == allPairs) return {true, nullptr, nullptr};
-    if (first != NoPair && at[first] >= static_cast<std::size_t>(text - inUse.text)) {
-      const std::size_t colon = at[first + 1] + std::size_t{1};
-      if (inUse.text[colon] == ':') {  // so the colon, and the value, lie inside the text
-        const std::size_t value = pastSpace(colon + 1);
-        std::size_t end = value;
-        if (wantEnd && value < inUse.length) end = std::min(valueEnd(value, first + std::size_t{3}), inUse.length);
-        return {true, inUse.text + value, inUse.text + end};
-      }
-    }
+    if (first != NoPair && at[first] >= static_cast<std::size_t>(text - inUse.text))
+      if (const FoundValue found = valueAtColon(first, wantEnd); found.value != nullptr)
+        return {true, found.value, found.end};
   }
   return findIndexedValue(text, key, wantEnd);
 }
@@ -540,9 +547,19 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
     // key's first pair is read from the table; nothing is left to walk.
     if (classified != allPairs) classifyUntil(NotCatalogued);
     if (keyEntries == 0 || at[keyPairs[0]] >= span.from) {
+      const bool wholeText = span.shown == inUse.text && span.limit == inUse.length;
       for (std::size_t k = 0; k < set.size; ++k) {
         const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
-        const IndexedValue value = valueAfter(first != NoPair && at[first] < span.limit ? first : NoPair, span, true);
+        if (first == NoPair) {
+          found[k] = {};
+          continue;
+        }
+        if (wholeText)
+          if (const FoundValue value = valueAtColon(first, true); value.value != nullptr) {
+            found[k] = value;
+            continue;
+          }
+        const IndexedValue value = valueAfter(at[first] < span.limit ? first : NoPair, span, true);
         found[k] = {value.value, value.end};
       }
       return true;
