@@ -537,6 +537,27 @@ std::size_t pairFrom(std::size_t from) {
 
 }  // namespace
 
+namespace {
+
+// Whether a span is the whole text in use, where valueAtColon reads values.
+[[gnu::always_inline]] inline bool isWholeText(const Span &span) {
+  return span.shown == inUse.text && span.limit == inUse.length;
+}
+
+// The value after the key of pair `pair` (NoPair: absent) in the span, as
+// valueAfter finds it, for a key of a set; `WholeText` when the span is the
+// whole text (see isWholeText).
+template <bool WholeText>
+[[gnu::always_inline]] inline FoundValue setValue(std::size_t pair, const Span &span) {
+  if (pair == NoPair) return {};
+  if (WholeText)
+    if (const FoundValue value = valueAtColon(pair, true); value.value != nullptr) return value;
+  const IndexedValue value = valueAfter(pair, span, true);
+  return {value.value, value.end};
+}
+
+}  // namespace
+
 bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
   Span span;
   if (inUse.index == nullptr || set.size > found.size() || !locate(text, span)) return false;
@@ -547,21 +568,14 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
     // key's first pair is read from the table; nothing is left to walk.
     if (classified != allPairs) classifyUntil(NotCatalogued);
     if (keyEntries == 0 || at[keyPairs[0]] >= span.from) {
-      const bool wholeText = span.shown == inUse.text && span.limit == inUse.length;
-      for (std::size_t k = 0; k < set.size; ++k) {
+      const auto firstInSpan = [&](std::size_t k) {
         const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
-        if (first == NoPair) {
-          found[k] = {};
-          continue;
-        }
-        if (wholeText)
-          if (const FoundValue value = valueAtColon(first, true); value.value != nullptr) {
-            found[k] = value;
-            continue;
-          }
-        const IndexedValue value = valueAfter(at[first] < span.limit ? first : NoPair, span, true);
-        found[k] = {value.value, value.end};
-      }
+        return first == NoPair || at[first] < span.limit ? first : NoPair;
+      };
+      if (isWholeText(span))
+        for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstInSpan(k), span);
+      else
+        for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(firstInSpan(k), span);
       return true;
     }
   }
@@ -628,10 +642,10 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
           memo.pair[k] = pairOf[k];
         }
   }
-  for (std::size_t k = 0; k < set.size; ++k) {
-    const IndexedValue value = valueAfter(pairOf[k], span, true);
-    found[k] = {value.value, value.end};
-  }
+  if (isWholeText(span))
+    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(pairOf[k], span);
+  else
+    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(pairOf[k], span);
   return true;
 }
 
