@@ -437,6 +437,8 @@ struct Span {
 namespace {
 
 // Any lookup through the index (see json_findIndexedValue).
+std::size_t entryFrom(std::size_t from);
+
 [[gnu::noinline]] IndexedValue findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
   if (inUse.index == nullptr || !key.indexable) return {false, nullptr, nullptr};
   Span span;
@@ -446,8 +448,17 @@ namespace {
     // position up to that pair.
     const std::size_t first = firstPairOfKey(key.catalogued);
     if (first == NoPair) return {true, nullptr, nullptr};
-    if (inUse.index->at[first] >= span.from)
-      return valueAfter(inUse.index->at[first] < span.limit ? first : NoPair, span, wantEnd);
+    const std::uint16_t *const at = inUse.index->at.data();
+    if (at[first] >= span.from) return valueAfter(at[first] < span.limit ? first : NoPair, span, wantEnd);
+    // From past its first pair: once every pair is classified (as any
+    // report with a key set looked up is), the next pair of the key is
+    // found among the catalogued keys' alone.
+    if (classified == allPairs) {
+      std::size_t entry = entryFrom(span.from);
+      while (entry < keyEntries && at[keyPairs[entry]] < span.limit && keyOfEntry[entry] != key.catalogued) ++entry;
+      const bool found = entry < keyEntries && at[keyPairs[entry]] < span.limit;
+      return valueAfter(found ? keyPairs[entry] : NoPair, span, wantEnd);
+    }
   }
   return valueAfter(findPair(span.from, span.limit, key), span, wantEnd);
 }
