@@ -355,7 +355,9 @@ QuoteIndexInUse::QuoteIndexInUse(const char *text, std::size_t length, QuoteInde
   useQuoteIndex(text, length, fastPathsOn() ? &index : nullptr);
 }
 
-QuoteIndexInUse::~QuoteIndexInUse() { useQuoteIndex(nullptr, 0, nullptr); }
+// With no index in use every lookup scans and nothing else of the index's
+// state is read, so only that is undone; the next text in use starts afresh.
+QuoteIndexInUse::~QuoteIndexInUse() { inUse = TextInUse{}; }
 
 namespace {
 
