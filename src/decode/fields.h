@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/trace_text.h"
+#include "report/json.h"
 #include "report/key.h"
 
 // An optional field, written when its key is present as: the prefix, then
@@ -35,6 +36,22 @@ bool writeOptionalFields(TraceText &line, const char *text, std::span<const Opti
 // json_findValues finds them, in the same order) to `line`; returns whether
 // it wrote any. For fields that need no other key (see noneNeedsAKey).
 bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, std::span<const FoundValue> found);
+
+// Adds a value that json_findValue or json_findValues found to `line` as
+// json_copyValue would copy it (at most `capacity` characters, control bytes
+// shown as '.'), read once, straight from where it stands; returns the
+// characters added (none when the key is absent).
+inline std::size_t addFoundValue(TraceText &line, const FoundValue &found, std::size_t capacity) {
+  const ValueText value = json_valueText(found, capacity);
+  return line.addShown(value.text, value.length);
+}
+
+// The same, then spaces up to `width` characters in all.
+inline std::size_t addFoundValuePadded(TraceText &line, const FoundValue &found, std::size_t capacity,
+                                       std::size_t width) {
+  const ValueText value = json_valueText(found, capacity);
+  return line.addShownPadded(value.text, value.length, width);
+}
 
 // Whether no field of `fields` depends on another key.
 template <std::size_t N>
