@@ -99,27 +99,6 @@ void writeTimeStamp(TraceText &line, const char *text) {
   line.addCharacter(' ');
 }
 
-void writeHeader(TraceText &line, const Frame &f) {
-  if (traceOn(TRACE_HEADER)) {
-    line.add(f.reportFrom.data());
-    line.add(" port ");
-    line.add(f.port.data());
-    if (f.isRF[0] != '\0') line.add(f.isRF[0] == 't' ? " (RF)" : " (Non-RF)");
-    if (f.dirn[0] != '\0') {
-      line.addCharacter(' ');
-      line.add(f.dirn.data());
-    }
-    line.add(":\n  ");
-  } else {
-    line.add(f.reportFrom.data());
-    line.addCharacter('(');
-    line.add(f.port.data());
-    line.addCharacter(')');
-    line.addCharacter(f.dirn[0] != '\0' ? static_cast<char>(upperAscii(static_cast<unsigned char>(f.dirn[0]))) : ' ');
-    line.addCharacter(' ');
-  }
-}
-
 // Optional fields of the frame summary, each written as prefix and value
 // when the report has it.
 constexpr std::array controlFields{OptionalField{"cr", 2, " "}, OptionalField{"pf", 2, " "},
@@ -141,18 +120,46 @@ constexpr KeySet frameKeys = keySetOf<frameKeyList>();
 static_assert(noneNeedsAKey(controlFields) && noneNeedsAKey(infoFields), "written by writeFoundFields");
 using FrameValues = std::array<FoundValue, frameKeyList.size()>;
 
+// A field of the frame straight from the report, as its copy in the Frame
+// holds it.
+template <std::size_t N>
+std::size_t addFrameField(TraceText &line, const FoundValue &found, const std::array<char, N> &copy) {
+  return addFoundValue(line, found, copy.size() - 1);
+}
+
+void writeHeader(TraceText &line, const Frame &f, const FrameValues &found) {
+  if (traceOn(TRACE_HEADER)) {
+    addFrameField(line, found[ReportFrom], f.reportFrom);
+    line.add(" port ");
+    addFrameField(line, found[Port], f.port);
+    if (f.isRF[0] != '\0') line.add(f.isRF[0] == 't' ? " (RF)" : " (Non-RF)");
+    if (f.dirn[0] != '\0') {
+      line.addCharacter(' ');
+      addFrameField(line, found[Dirn], f.dirn);
+    }
+    line.add(":\n  ");
+  } else {
+    addFrameField(line, found[ReportFrom], f.reportFrom);
+    line.addCharacter('(');
+    addFrameField(line, found[Port], f.port);
+    line.addCharacter(')');
+    line.addCharacter(f.dirn[0] != '\0' ? static_cast<char>(upperAscii(static_cast<unsigned char>(f.dirn[0]))) : ' ');
+    line.addCharacter(' ');
+  }
+}
+
 void writeFrameSummary(TraceText &line, const Frame &f, const FrameValues &found) {
-  line.add(f.srce.data());
+  addFrameField(line, found[Srce], f.srce);
   line.addCharacter('>');
-  line.add(f.dest.data());
+  addFrameField(line, found[Dest], f.dest);
   line.add(" <");
-  line.add(f.l2Type.data());
+  addFrameField(line, found[L2Type], f.l2Type);
   writeFoundFields(line, controlFields, std::span(found).subspan<Control, controlFields.size()>());
   line.addCharacter('>');
   writeFoundFields(line, infoFields, std::span(found).subspan<Info, infoFields.size()>());
   if (f.ptcl[0] != '\0') {
     line.addCharacter(' ');
-    line.add(f.ptcl.data());
+    addFrameField(line, found[Ptcl], f.ptcl);
   }
 }
 
@@ -218,7 +225,7 @@ ReportOutcome process_json(const char *text) {
     // layer-3 decoder adds its own.
     TraceText line;
     if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
-    writeHeader(line, f);
+    writeHeader(line, f, found);
     writeFrameSummary(line, f, found);
     line.write();
   }
