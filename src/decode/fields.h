@@ -53,6 +53,25 @@ inline std::size_t addFoundValuePadded(TraceText &line, const FoundValue &found,
   return line.addShownPadded(value.text, value.length, width);
 }
 
+// Whether a found value, as json_copyValue would copy it (at most
+// `capacity` characters, control bytes shown as '.'), is exactly `text`;
+// false when the key is absent. Compared where the value stands.
+inline bool foundValueIs(const FoundValue &found, std::size_t capacity, const char *text) {
+  const ValueText value = json_valueText(found, capacity);
+  if (value.text == nullptr) return false;
+  // A shown character is never a terminator, so a shorter `text` differs.
+  for (std::size_t i = 0; i < value.length; ++i)
+    if (shownCharacter(value.text[i]) != text[i]) return false;
+  return text[value.length] == '\0';
+}
+
+// The first character of a found value as json_copyValue would copy it, or
+// '\0' when the key is absent or the copy empty.
+inline char foundValueFirst(const FoundValue &found, std::size_t capacity) {
+  const ValueText value = json_valueText(found, capacity);
+  return value.length > 0 ? shownCharacter(value.text[0]) : '\0';
+}
+
 // Whether no field of `fields` depends on another key.
 template <std::size_t N>
 constexpr bool noneNeedsAKey(const std::array<OptionalField, N> &fields) {
