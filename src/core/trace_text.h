@@ -140,13 +140,17 @@ class TraceText {
   // (see ShownCharacters), reading none past them; returns `length`. For a
   // value that goes straight from the report into the trace.
   std::size_t addShown(const char *text, std::size_t length) {
-#if ZELKTRACE_WIDE_COPY
     if (fastPathsOn() && Capacity - used_ >= length) {
-      copyShownWide(text_.data() + used_, text, length);
+      // All of it fits: the room is tested once, not for every byte.
+      char *const out = text_.data() + used_;
+#if ZELKTRACE_WIDE_COPY
+      copyShownWide(out, text, length);
+#else
+      for (std::size_t i = 0; i < length; ++i) out[i] = shownCharacter(text[i]);
+#endif
       used_ += length;
       return length;
     }
-#endif
     for (std::size_t i = 0; i < length; ++i) addCharacter(shownCharacter(text[i]));
     return length;
   }
