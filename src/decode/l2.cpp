@@ -175,13 +175,22 @@ void writeFrameSummary(TraceText &line, const FrameValues &f) {
   }
 }
 
+constexpr std::size_t InfoCapacity = 1023;
+constexpr std::size_t CrcCapacity = 8;
+
+// A DATA frame's text on a line of its own, or its checksum when the
+// report leaves the text out.
 void writeData(const char *text) {
-  Field<1023> info{};
-  Field<8> icrc{};
-  if (json_getValue(text, "info", info) != nullptr)
-    uprintf(":%s%s", Margin, info.data());
-  else if (json_getValue(text, "icrc", icrc) != nullptr)
-    uprintf(" CRC=%s", icrc.data());
+  TraceText line;  // one piece
+  if (const FoundValue info = json_findValue(text, "info"); info.value != nullptr) {
+    line.addCharacter(':');
+    line.add(Margin);
+    addFoundValue(line, info, InfoCapacity);
+  } else if (const FoundValue icrc = json_findValue(text, "icrc"); icrc.value != nullptr) {
+    line.add(" CRC=");
+    addFoundValue(line, icrc, CrcCapacity);
+  }
+  line.write();
 }
 
 void writeLayer3(const char *text, const FrameValues &f) {
