@@ -395,9 +395,9 @@ std::string fullReportEndingWith(const std::string &last) {
 
 // A value found goes into the trace straight from the report (or from an
 // array element copied out of it) as the copy that json_copyValue makes
-// would be written: cut at every capacity, control bytes shown as '.', on
-// the fast paths and on their plain twins, and at the very end of the
-// longest report.
+// would be written, and compares as that copy does: cut at every capacity,
+// control bytes shown as '.', on the fast paths and on their plain twins,
+// and at the very end of the longest report.
 TEST(QuoteIndex, AValueWrittenStraightIntoTheTraceIsWhatItsCopyHolds) {
   std::vector<std::string> texts = lookupTexts;
   texts.push_back(
@@ -436,6 +436,15 @@ TEST(QuoteIndex, AValueWrittenStraightIntoTheTraceIsWhatItsCopyHolds) {
                   << (fast ? "fast" : "plain") << ": key '" << set->keys[k].text << "' from " << offset << ", capacity "
                   << capacity << " in " << text;
               ASSERT_EQ(added, tapped.size());
+              // Compared where it stands, the value is its copy and nothing else.
+              const std::string longer = tapped + "x";
+              ASSERT_EQ(foundValueIs(found[k], capacity, copy.data()), present);
+              ASSERT_FALSE(foundValueIs(found[k], capacity, longer.c_str()));
+              if (!tapped.empty()) {
+                const std::string shorter = tapped.substr(0, tapped.size() - 1);
+                ASSERT_FALSE(foundValueIs(found[k], capacity, shorter.c_str()));
+              }
+              ASSERT_EQ(foundValueFirst(found[k], capacity), copy[0]);
             }
         };
         const QuoteIndexInUse inUse = report.use();
