@@ -89,6 +89,9 @@ struct ShortText {
   constexpr const char *c_str() const { return text.data(); }
 };
 
+// The margin as a short text, added sixteen bytes at a time.
+inline constexpr ShortText MarginText{Margin};
+
 class TraceText {
  public:
   // The owner writes the text out with write() when it is whole. (No

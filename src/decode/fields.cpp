@@ -10,7 +10,7 @@ namespace {
 
 void writeField(TraceText &line, const OptionalField &field, const FoundValue &value) {
   line.add(field.prefix);
-  if (field.newLine) line.add(Margin);
+  if (field.newLine) line.add(MarginText);
   if (field.label[0] != '\0') line.add(field.label);
   addFoundValue(line, value, std::min(field.capacity, OptionalFieldCapacity));
 }

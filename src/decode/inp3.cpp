@@ -25,7 +25,7 @@ constexpr std::int32_t WrapColumn = 8;
 
 // Starts a continuation line: newline and eight spaces. Returns the column.
 std::int32_t wrap(TraceText &line) {
-  line.add(Margin);
+  line.add(MarginText);
   line.add("    ");
   return WrapColumn;
 }

@@ -184,7 +184,7 @@ void writeData(const char *text) {
   TraceText line;  // one piece
   if (const FoundValue info = json_findValue(text, "info"); info.value != nullptr) {
     line.addCharacter(':');
-    line.add(Margin);
+    line.add(MarginText);
     addFoundValue(line, info, InfoCapacity);
   } else if (const FoundValue icrc = json_findValue(text, "icrc"); icrc.value != nullptr) {
     line.add(" CRC=");

@@ -27,7 +27,7 @@ void trace_l3rtt(const char *text) {
   if (!traceOn(TRACE_L3RTT)) return;
   if (const FoundValue payload = json_findValue(text, "payload"); payload.value != nullptr) {
     line.addCharacter(':');
-    line.add(Margin);
+    line.add(MarginText);
     addFoundValue(line, payload, PayloadCapacity);
     line.write();
   }
@@ -43,7 +43,7 @@ void trace_netromL3(const char *text) {
   const FoundValue destination = json_findValue(text, "l3dst");
   TraceText line;  // each part a piece of its own
   if (origin.value != nullptr) {
-    line.add(Margin);
+    line.add(MarginText);
     line.add("NTRM: ");
     addFoundValue(line, origin, CallCapacity);
     line.write();
