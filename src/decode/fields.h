@@ -46,13 +46,6 @@ inline std::size_t addFoundValue(TraceText &line, const FoundValue &found, std::
   return line.addShown(value.text, value.length);
 }
 
-// The same, then spaces up to `width` characters in all.
-inline std::size_t addFoundValuePadded(TraceText &line, const FoundValue &found, std::size_t capacity,
-                                       std::size_t width) {
-  const ValueText value = json_valueText(found, capacity);
-  return line.addShownPadded(value.text, value.length, width);
-}
-
 // Whether a found value, as json_copyValue would copy it (at most
 // `capacity` characters, control bytes shown as '.'), is exactly `text`;
 // false when the key is absent. Compared where the value stands.

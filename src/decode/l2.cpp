@@ -87,9 +87,12 @@ constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalFie
 // frame's fields are used where they stand in the report; each counts up to
 // its capacity, as a copy of it would hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
-constexpr std::size_t FrameFieldCapacity = 15;  // the largest capacity below
-constexpr std::array<std::size_t, Control> frameCapacities{
-    FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity, 7, 4, 4, 7};
+constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
+constexpr std::size_t KindCapacity = 7;         // the frame type and the layer-3 protocol
+constexpr std::size_t FlagCapacity = 4;         // the direction and the port kind
+constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
+                                                           FrameFieldCapacity, KindCapacity,       FlagCapacity,
+                                                           FlagCapacity,       KindCapacity};
 constexpr std::size_t Info = Control + controlFields.size();
 constexpr std::array<SearchKey, Info + infoFields.size()> frameKeyList = [] {
   std::array<SearchKey, Info + infoFields.size()> keys{"reportFrom", "port", "srce", "dest",
@@ -102,7 +105,7 @@ constexpr KeySet frameKeys = keySetOf<frameKeyList>();
 static_assert(noneNeedsAKey(controlFields) && noneNeedsAKey(infoFields), "written by writeFoundFields");
 using FrameValues = std::array<FoundValue, frameKeyList.size()>;
 
-// A frame field as its copy holds it.
+// A frame field as its copy holds it, for the filters.
 using FrameField = Field<FrameFieldCapacity>;
 FrameField copied(const FrameValues &found, FrameKey key) {
   FrameField value{};
