@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "core/copy_text.h"
 #include "core/sink.h"
@@ -14,6 +16,59 @@
 #if defined(__SSE2__) && !defined(ZELKTRACE_PLAIN)
 #define ZELKTRACE_WIDE_COPY 1
 #include <emmintrin.h>
+#endif
+
+#if ZELKTRACE_WIDE_COPY
+// Sixteen bytes of report text as shown (see ShownCharacters): the control
+// bytes found by comparison and replaced by '.' in one blend.
+[[gnu::always_inline]] inline __m128i shownBlock(__m128i bytes) {
+  const __m128i belowSpace = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
+  const __m128i control = _mm_or_si128(_mm_andnot_si128(tab, belowSpace), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+  return _mm_or_si128(_mm_and_si128(control, _mm_set1_epi8('.')), _mm_andnot_si128(control, bytes));
+}
+
+// Copies `length` bytes of report text from `text` to `out` as shown,
+// reading and writing no byte outside the `length`, so that the text may
+// end anywhere in memory: a value at the very end of a report, or of an
+// element copied into a buffer no bigger than it. Texts of sixteen bytes
+// or more go a block at a time, the last block overlapping the one before
+// it; shorter texts as two overlapping halves of eight or four bytes, so
+// that no loop has to find their end.
+inline void copyShownWide(char *out, const char *text, std::size_t length) {
+  constexpr std::size_t Block = 16;
+  constexpr std::size_t Half = 8;
+  constexpr std::size_t Quarter = 4;
+  if (length >= Block) {
+    for (std::size_t i = 0; length - i > Block; i += Block)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                       shownBlock(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + length - Block),
+                     shownBlock(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + length - Block))));
+  } else if (length >= Half) {
+    const __m128i halves =
+        shownBlock(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(text)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - Half))));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), halves);
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + length - Half), _mm_unpackhi_epi64(halves, halves));
+  } else if (length >= Quarter) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, text, Quarter);
+    std::memcpy(&last, text + length - Quarter, Quarter);
+    const __m128i quarters = shownBlock(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)), _mm_cvtsi32_si128(static_cast<int>(last))));
+    first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(quarters));
+    last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(quarters, Quarter)));
+    std::memcpy(out, &first, Quarter);
+    std::memcpy(out + length - Quarter, &last, Quarter);
+  } else if (length > 0) {
+    // One to three bytes: the first, the middle and the last cover them.
+    out[0] = shownCharacter(text[0]);
+    out[length / 2] = shownCharacter(text[length / 2]);
+    out[length - 1] = shownCharacter(text[length - 1]);
+  }
+}
 #endif
 
 // Trace layout: a newline and four spaces start each continuation line of a
@@ -33,6 +88,9 @@ struct ShortText {
   }
   constexpr const char *c_str() const { return text.data(); }
 };
+
+// The margin as a short text, added sixteen bytes at a time.
+inline constexpr ShortText MarginText{Margin};
 
 class TraceText {
  public:
@@ -81,10 +139,37 @@ class TraceText {
   }
   std::size_t add(const ShortText &text) { return add(text.c_str(), ShortText::Room); }
 
+  // Adds `length` characters of report text at `text` as they are shown
+  // (see ShownCharacters), reading none past them; returns `length`. For a
+  // value that goes straight from the report into the trace.
+  std::size_t addShown(const char *text, std::size_t length) {
+    if (fastPathsOn() && Capacity - used_ >= length) {
+      // All of it fits: the room is tested once, not for every byte.
+      char *const out = text_.data() + used_;
+#if ZELKTRACE_WIDE_COPY
+      copyShownWide(out, text, length);
+#else
+      for (std::size_t i = 0; i < length; ++i) out[i] = shownCharacter(text[i]);
+#endif
+      used_ += length;
+      return length;
+    }
+    for (std::size_t i = 0; i < length; ++i) addCharacter(shownCharacter(text[i]));
+    return length;
+  }
+
   // Adds the text (as add(text, readable)), then spaces up to `width`
   // characters in all, as "%-*s" writes it; returns the characters added.
   std::size_t addPadded(const char *text, std::size_t readable, std::size_t width) {
     std::size_t added = add(text, readable);
+    for (; added < width; ++added) addCharacter(' ');
+    return added;
+  }
+
+  // Adds report text (as addShown), then spaces up to `width` characters in
+  // all; returns the characters added.
+  std::size_t addShownPadded(const char *text, std::size_t length, std::size_t width) {
+    std::size_t added = addShown(text, length);
     for (; added < width; ++added) addCharacter(' ');
     return added;
   }

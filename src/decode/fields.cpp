@@ -8,21 +8,21 @@
 
 namespace {
 
-void writeField(TraceText &line, const OptionalField &field, const Field<OptionalFieldCapacity> &value) {
+void writeField(TraceText &line, const OptionalField &field, const FoundValue &value) {
   line.add(field.prefix);
-  if (field.newLine) line.add(Margin);
+  if (field.newLine) line.add(MarginText);
   if (field.label[0] != '\0') line.add(field.label);
-  line.add(value.data(), value.size());
+  addFoundValue(line, value, std::min(field.capacity, OptionalFieldCapacity));
 }
 
 }  // namespace
 
 bool writeOptionalFields(TraceText &line, const char *text, std::span<const OptionalField> fields) {
-  Field<OptionalFieldCapacity> value;  // terminated by every lookup that finds its key
   bool wrote = false;
   for (const OptionalField &field : fields) {
     if (field.needs.present() && json_findObject(text, field.needs) == nullptr) continue;
-    if (json_getValue(text, field.key, value.data(), std::min(field.capacity, OptionalFieldCapacity)) != nullptr) {
+    const FoundValue value = json_findValue(text, field.key);
+    if (value.value != nullptr) {
       writeField(line, field, value);
       wrote = true;
     }
@@ -31,11 +31,10 @@ bool writeOptionalFields(TraceText &line, const char *text, std::span<const Opti
 }
 
 bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, std::span<const FoundValue> found) {
-  Field<OptionalFieldCapacity> value;  // terminated by every copy of a value found
   bool wrote = false;
   for (std::size_t i = 0; i < fields.size() && i < found.size(); ++i) {
-    if (json_copyValue(found[i], value.data(), std::min(fields[i].capacity, OptionalFieldCapacity)) != nullptr) {
-      writeField(line, fields[i], value);
+    if (found[i].value != nullptr) {
+      writeField(line, fields[i], found[i]);
       wrote = true;
     }
   }

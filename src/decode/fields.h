@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/trace_text.h"
+#include "report/json.h"
 #include "report/key.h"
 
 // An optional field, written when its key is present as: the prefix, then
@@ -35,6 +36,34 @@ bool writeOptionalFields(TraceText &line, const char *text, std::span<const Opti
 // json_findValues finds them, in the same order) to `line`; returns whether
 // it wrote any. For fields that need no other key (see noneNeedsAKey).
 bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, std::span<const FoundValue> found);
+
+// Adds a value that json_findValue or json_findValues found to `line` as
+// json_copyValue would copy it (at most `capacity` characters, control bytes
+// shown as '.'), read once, straight from where it stands; returns the
+// characters added (none when the key is absent).
+inline std::size_t addFoundValue(TraceText &line, const FoundValue &found, std::size_t capacity) {
+  const ValueText value = json_valueText(found, capacity);
+  return line.addShown(value.text, value.length);
+}
+
+// Whether a found value, as json_copyValue would copy it (at most
+// `capacity` characters, control bytes shown as '.'), is exactly `text`;
+// false when the key is absent. Compared where the value stands.
+inline bool foundValueIs(const FoundValue &found, std::size_t capacity, const char *text) {
+  const ValueText value = json_valueText(found, capacity);
+  if (value.text == nullptr) return false;
+  // A shown character is never a terminator, so a shorter `text` differs.
+  for (std::size_t i = 0; i < value.length; ++i)
+    if (shownCharacter(value.text[i]) != text[i]) return false;
+  return text[value.length] == '\0';
+}
+
+// The first character of a found value as json_copyValue would copy it, or
+// '\0' when the key is absent or the copy empty.
+inline char foundValueFirst(const FoundValue &found, std::size_t capacity) {
+  const ValueText value = json_valueText(found, capacity);
+  return value.length > 0 ? shownCharacter(value.text[0]) : '\0';
+}
 
 // Whether no field of `fields` depends on another key.
 template <std::size_t N>

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/trace_text.h"
+#include "decode/fields.h"
 #include "report/json.h"
 #include "report/number.h"
 
@@ -24,7 +25,7 @@ constexpr std::int32_t WrapColumn = 8;
 
 // Starts a continuation line: newline and eight spaces. Returns the column.
 std::int32_t wrap(TraceText &line) {
-  line.add(Margin);
+  line.add(MarginText);
   line.add("    ");
   return WrapColumn;
 }
@@ -68,6 +69,9 @@ constexpr std::array recordFields{
 };
 constexpr std::size_t FieldValueCapacity = 40;  // the largest capacity above
 
+// The value that turns a capability on.
+constexpr char CapabilityOn[] = "true";
+
 // The fields' keys, looked up together in each record.
 constexpr std::array<SearchKey, recordFields.size()> recordKeyList = [] {
   std::array<SearchKey, recordFields.size()> keys{};
@@ -99,27 +103,30 @@ std::int32_t columns(std::size_t characters) { return static_cast<std::int32_t>(
 using FieldValue = Field<FieldValueCapacity>;
 
 // Writes one field whose value has been found; returns the new column.
-std::int32_t writeField(TraceText &line, const RecordField &field, const FieldValue &found, std::int32_t column) {
-  const char *const value = found.data();
+std::int32_t writeField(TraceText &line, const RecordField &field, const FoundValue &found, std::int32_t column) {
+  const ValueText value = json_valueText(found, field.capacity);
   switch (field.form) {
     case Form::Text:
       column += columns(line.add(field.text));
-      return column + columns(line.addPadded(value, found.size(), static_cast<std::size_t>(field.width)));
+      return column + columns(line.addShownPadded(value.text, value.length, static_cast<std::size_t>(field.width)));
     case Form::Sized:
-      column = wrapIfPastUnsigned(line, column, field.wrapBy, std::strlen(value));
+      column = wrapIfPastUnsigned(line, column, field.wrapBy, value.length);
       column += columns(line.add(field.text));
-      return column + columns(line.add(value, found.size()));
+      return column + columns(line.addShown(value.text, value.length));
     case Form::Capability:
-      if (std::strcmp(value, "true") != 0) return column;
+      if (value.length != std::size(CapabilityOn) - 1 || std::memcmp(value.text, CapabilityOn, value.length) != 0)
+        return column;
       column = wrapIfPast(line, column, field.wrapBy);
       return column + columns(line.add(field.text));
     case Form::Timestamp: {
-      if (std::strchr(value, 'T') != nullptr) {  // already formatted (ISO 8601)
+      if (std::memchr(value.text, 'T', value.length) != nullptr) {  // already formatted (ISO 8601)
         column = wrapIfPast(line, column, field.wrapBy);
         column += columns(line.add(field.text));
-        return column + columns(line.add(value, found.size()));
+        return column + columns(line.addShown(value.text, value.length));
       }
-      const std::int32_t seconds = decimalValue(value);
+      FieldValue copied{};
+      json_copyValue(found, copied.data(), field.capacity);
+      const std::int32_t seconds = decimalValue(copied.data());
       if (static_cast<std::uint32_t>(seconds) <= UnknownTimeLimit) return column;
       const std::time_t when = seconds;
       std::tm local{};
@@ -148,11 +155,9 @@ void traceRecord(const char *record) {
   std::int32_t column = 0;
   std::array<FoundValue, recordFields.size()> found;
   json_findValues(record, recordKeys, found);
-  FieldValue value{};
   TraceText line;  // the record's text, written as one piece
   for (std::size_t i = 0; i < recordFields.size(); ++i)
-    if (json_copyValue(found[i], value.data(), recordFields[i].capacity) != nullptr)
-      column = writeField(line, recordFields[i], value, column);
+    if (found[i].value != nullptr) column = writeField(line, recordFields[i], found[i], column);
   line.write();
 }
 

@@ -42,29 +42,6 @@ const char *colourFor(char isRF, char dirn) {
 
 bool isSet(const FilterText &filter) { return filter[0] != '\0'; }
 
-bool differs(const FilterText &filter, const char *value) { return !sameIgnoringCase(filter.data(), value); }
-
-// The top-level fields of a report.
-struct Frame {
-  Field<15> reportFrom{}, port{}, srce{}, dest{};
-  Field<7> l2Type{};
-  Field<4> dirn{}, isRF{};
-  Field<7> ptcl{};
-};
-
-// The report is traced unless a selection rule drops it.
-bool selected(const Frame &f) {
-  if (equals(f.l2Type.data(), "UI") && !traceOn(TRACE_UI)) return false;
-  if (isSet(ReportFilter) && differs(ReportFilter, f.reportFrom.data())) return false;
-  if (PortFilter != 0 && PortFilter != decimalValue(f.port.data())) return false;
-  if (isSet(TypeFilter) && differs(TypeFilter, f.l2Type.data())) return false;
-  if (isSet(SrcFilter) && differs(SrcFilter, f.srce.data())) return false;
-  if (isSet(DstFilter) && differs(DstFilter, f.dest.data())) return false;
-  if (isSet(AllFilter) && differs(AllFilter, f.dest.data()) && differs(AllFilter, f.srce.data())) return false;
-  if (isSet(ProtoFilter) && (f.ptcl[0] == '\0' || differs(ProtoFilter, f.ptcl.data()))) return false;
-  return true;
-}
-
 // The raw report, with control bytes other than TAB, LF and CRLF shown as
 // '.' so that a hostile report cannot drive the terminal; a CR on its own
 // would let the report paint over a line already shown.
@@ -99,27 +76,6 @@ void writeTimeStamp(TraceText &line, const char *text) {
   line.addCharacter(' ');
 }
 
-void writeHeader(TraceText &line, const Frame &f) {
-  if (traceOn(TRACE_HEADER)) {
-    line.add(f.reportFrom.data());
-    line.add(" port ");
-    line.add(f.port.data());
-    if (f.isRF[0] != '\0') line.add(f.isRF[0] == 't' ? " (RF)" : " (Non-RF)");
-    if (f.dirn[0] != '\0') {
-      line.addCharacter(' ');
-      line.add(f.dirn.data());
-    }
-    line.add(":\n  ");
-  } else {
-    line.add(f.reportFrom.data());
-    line.addCharacter('(');
-    line.add(f.port.data());
-    line.addCharacter(')');
-    line.addCharacter(f.dirn[0] != '\0' ? static_cast<char>(upperAscii(static_cast<unsigned char>(f.dirn[0]))) : ' ');
-    line.addCharacter(' ');
-  }
-}
-
 // Optional fields of the frame summary, each written as prefix and value
 // when the report has it.
 constexpr std::array controlFields{OptionalField{"cr", 2, " "}, OptionalField{"pf", 2, " "},
@@ -127,8 +83,16 @@ constexpr std::array controlFields{OptionalField{"cr", 2, " "}, OptionalField{"p
 constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalField{"pid", 10, " pid="}};
 
 // The report's top-level fields are looked up together: the frame's, then
-// the optional fields of its summary in the order they are written.
+// the optional fields of its summary in the order they are written. The
+// frame's fields are used where they stand in the report; each counts up to
+// its capacity, as a copy of it would hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
+constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
+constexpr std::size_t KindCapacity = 7;         // the frame type and the layer-3 protocol
+constexpr std::size_t FlagCapacity = 4;         // the direction and the port kind
+constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
+                                                           FrameFieldCapacity, KindCapacity,       FlagCapacity,
+                                                           FlagCapacity,       KindCapacity};
 constexpr std::size_t Info = Control + controlFields.size();
 constexpr std::array<SearchKey, Info + infoFields.size()> frameKeyList = [] {
   std::array<SearchKey, Info + infoFields.size()> keys{"reportFrom", "port", "srce", "dest",
@@ -141,76 +105,141 @@ constexpr KeySet frameKeys = keySetOf<frameKeyList>();
 static_assert(noneNeedsAKey(controlFields) && noneNeedsAKey(infoFields), "written by writeFoundFields");
 using FrameValues = std::array<FoundValue, frameKeyList.size()>;
 
-void writeFrameSummary(TraceText &line, const Frame &f, const FrameValues &found) {
-  line.add(f.srce.data());
-  line.addCharacter('>');
-  line.add(f.dest.data());
-  line.add(" <");
-  line.add(f.l2Type.data());
-  writeFoundFields(line, controlFields, std::span(found).subspan<Control, controlFields.size()>());
-  line.addCharacter('>');
-  writeFoundFields(line, infoFields, std::span(found).subspan<Info, infoFields.size()>());
-  if (f.ptcl[0] != '\0') {
+// A frame field as its copy holds it, for the filters.
+using FrameField = Field<FrameFieldCapacity>;
+FrameField copied(const FrameValues &found, FrameKey key) {
+  FrameField value{};
+  json_copyValue(found[key], value.data(), frameCapacities[key]);
+  return value;
+}
+
+bool differs(const FilterText &filter, const char *value) { return !sameIgnoringCase(filter.data(), value); }
+bool differs(const FilterText &filter, const FrameValues &found, FrameKey key) {
+  return differs(filter, copied(found, key).data());
+}
+
+bool is(const FrameValues &found, FrameKey key, const char *text) {
+  return foundValueIs(found[key], frameCapacities[key], text);
+}
+char first(const FrameValues &found, FrameKey key) { return foundValueFirst(found[key], frameCapacities[key]); }
+
+// The report is traced unless a selection rule drops it.
+bool selected(const FrameValues &f) {
+  if (is(f, L2Type, "UI") && !traceOn(TRACE_UI)) return false;
+  if (isSet(ReportFilter) && differs(ReportFilter, f, ReportFrom)) return false;
+  if (PortFilter != 0 && PortFilter != decimalValue(copied(f, Port).data())) return false;
+  if (isSet(TypeFilter) && differs(TypeFilter, f, L2Type)) return false;
+  if (isSet(SrcFilter) && differs(SrcFilter, f, Srce)) return false;
+  if (isSet(DstFilter) && differs(DstFilter, f, Dest)) return false;
+  if (isSet(AllFilter) && differs(AllFilter, f, Dest) && differs(AllFilter, f, Srce)) return false;
+  if (isSet(ProtoFilter) && (first(f, Ptcl) == '\0' || differs(ProtoFilter, f, Ptcl))) return false;
+  return true;
+}
+
+// A field of the frame, straight from the report.
+std::size_t addFrameField(TraceText &line, const FrameValues &found, FrameKey key) {
+  return addFoundValue(line, found[key], frameCapacities[key]);
+}
+
+void writeHeader(TraceText &line, const FrameValues &f) {
+  const char dirn = first(f, Dirn);
+  if (traceOn(TRACE_HEADER)) {
+    addFrameField(line, f, ReportFrom);
+    line.add(" port ");
+    addFrameField(line, f, Port);
+    if (const char isRF = first(f, IsRF); isRF != '\0') line.add(isRF == 't' ? " (RF)" : " (Non-RF)");
+    if (dirn != '\0') {
+      line.addCharacter(' ');
+      addFrameField(line, f, Dirn);
+    }
+    line.add(":\n  ");
+  } else {
+    addFrameField(line, f, ReportFrom);
+    line.addCharacter('(');
+    addFrameField(line, f, Port);
+    line.addCharacter(')');
+    line.addCharacter(dirn != '\0' ? static_cast<char>(upperAscii(static_cast<unsigned char>(dirn))) : ' ');
     line.addCharacter(' ');
-    line.add(f.ptcl.data());
   }
 }
 
-void writeData(const char *text) {
-  Field<1023> info{};
-  Field<8> icrc{};
-  if (json_getValue(text, "info", info) != nullptr)
-    uprintf(":%s%s", Margin, info.data());
-  else if (json_getValue(text, "icrc", icrc) != nullptr)
-    uprintf(" CRC=%s", icrc.data());
+void writeFrameSummary(TraceText &line, const FrameValues &f) {
+  addFrameField(line, f, Srce);
+  line.addCharacter('>');
+  addFrameField(line, f, Dest);
+  line.add(" <");
+  addFrameField(line, f, L2Type);
+  writeFoundFields(line, controlFields, std::span(f).subspan<Control, controlFields.size()>());
+  line.addCharacter('>');
+  writeFoundFields(line, infoFields, std::span(f).subspan<Info, infoFields.size()>());
+  if (first(f, Ptcl) != '\0') {
+    line.addCharacter(' ');
+    addFrameField(line, f, Ptcl);
+  }
 }
 
-void writeLayer3(const char *text, const char *ptcl) {
-  if (equals(ptcl, "NET/ROM"))
+constexpr std::size_t InfoCapacity = 1023;
+constexpr std::size_t CrcCapacity = 8;
+
+// A DATA frame's text on a line of its own, or its checksum when the
+// report leaves the text out.
+void writeData(const char *text) {
+  TraceText line;  // one piece
+  if (const FoundValue info = json_findValue(text, "info"); info.value != nullptr) {
+    line.addCharacter(':');
+    line.add(MarginText);
+    addFoundValue(line, info, InfoCapacity);
+  } else if (const FoundValue icrc = json_findValue(text, "icrc"); icrc.value != nullptr) {
+    line.add(" CRC=");
+    addFoundValue(line, icrc, CrcCapacity);
+  }
+  line.write();
+}
+
+void writeLayer3(const char *text, const FrameValues &f) {
+  if (is(f, Ptcl, "NET/ROM"))
     trace_netrom(text);
-  else if (equals(ptcl, "DATA"))
+  else if (is(f, Ptcl, "DATA"))
     writeData(text);
-  else if (equals(ptcl, "IP"))
+  else if (is(f, Ptcl, "IP"))
     trace_ip(text);
-  else if (equals(ptcl, "ARP"))
+  else if (is(f, Ptcl, "ARP"))
     trace_arp(text);
 }
+
+// The record type counts up to this many characters.
+constexpr std::size_t RecordTypeCapacity = 80;
 
 }  // namespace
 
 ReportOutcome process_json(const char *text) {
-  Field<80> recordType{};
-  if (json_getValue(text, "@type", recordType) == nullptr) {
+  const FoundValue recordType = json_findValue(text, "@type");
+  if (recordType.value == nullptr) {
     if (traceOn(TRACE_WARN)) writeScreenDirect("[missing '@type']\n");
     return ReportOutcome::NotATrace;
   }
-  if (!equals(recordType.data(), "L2Trace")) return ReportOutcome::NotATrace;
+  if (!foundValueIs(recordType, RecordTypeCapacity, "L2Trace")) return ReportOutcome::NotATrace;
 
-  Frame f;
   // Replays of a whole network's traffic are usually cut down to one node.
   // Without warnings a report that lacks a mandatory field and one that the
   // node filter drops both end silently, so a report from another node is
   // dropped before the rest of its fields are looked up.
-  if (!traceOn(TRACE_WARN) && isSet(ReportFilter) && json_getValue(text, "reportFrom", f.reportFrom) != nullptr &&
-      differs(ReportFilter, f.reportFrom.data()))
+  if (FrameField reportFrom{};
+      !traceOn(TRACE_WARN) && isSet(ReportFilter) &&
+      json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
+      differs(ReportFilter, reportFrom.data()))
     return ReportOutcome::FilteredOut;
   FrameValues found;
   json_findValues(text, frameKeys, found);
-  const auto copy = [&](FrameKey key, auto &field) {
-    return json_copyValue(found[key], field.data(), field.size() - 1) != nullptr;
-  };
-  if (!copy(ReportFrom, f.reportFrom) || !copy(Port, f.port) || !copy(Srce, f.srce) || !copy(Dest, f.dest) ||
-      !copy(L2Type, f.l2Type)) {
-    if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
-    return ReportOutcome::NotATrace;
-  }
-  copy(Dirn, f.dirn);
-  copy(IsRF, f.isRF);
-  copy(Ptcl, f.ptcl);
+  for (const FrameKey mandatory : {ReportFrom, Port, Srce, Dest, L2Type})
+    if (found[mandatory].value == nullptr) {
+      if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
+      return ReportOutcome::NotATrace;
+    }
 
-  if (!selected(f)) return ReportOutcome::FilteredOut;
+  if (!selected(found)) return ReportOutcome::FilteredOut;
 
-  if (traceOn(TRACE_COLOUR)) writeColour(colourFor(f.isRF[0], f.dirn[0]));
+  if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
   if (traceOn(TRACE_BLANK)) uprintf("\n");
   {
@@ -218,11 +247,11 @@ ReportOutcome process_json(const char *text) {
     // layer-3 decoder adds its own.
     TraceText line;
     if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
-    writeHeader(line, f);
-    writeFrameSummary(line, f, found);
+    writeHeader(line, found);
+    writeFrameSummary(line, found);
     line.write();
   }
-  writeLayer3(text, f.ptcl.data());
+  writeLayer3(text, found);
   uprintf("\n");
   return ReportOutcome::Traced;
 }

@@ -13,26 +13,52 @@
 
 namespace {
 
+constexpr std::size_t PaylenCapacity = 8;
+constexpr std::size_t PayloadCapacity = 511;
+
 // L3RTT frames measure round-trip time between nodes; their body is text.
 void trace_l3rtt(const char *text) {
-  Field<8> paylen{};
-  Field<511> payload{};
-  if (json_getValue(text, "paylen", paylen) != nullptr) uprintf(" ilen=%s", paylen.data());
-  if (traceOn(TRACE_L3RTT) && json_getValue(text, "payload", payload) != nullptr)
-    uprintf(":%s%s", Margin, payload.data());
+  TraceText line;  // each part a piece of its own
+  if (const FoundValue paylen = json_findValue(text, "paylen"); paylen.value != nullptr) {
+    line.add(" ilen=");
+    addFoundValue(line, paylen, PaylenCapacity);
+    line.write();
+  }
+  if (!traceOn(TRACE_L3RTT)) return;
+  if (const FoundValue payload = json_findValue(text, "payload"); payload.value != nullptr) {
+    line.addCharacter(':');
+    line.add(MarginText);
+    addFoundValue(line, payload, PayloadCapacity);
+    line.write();
+  }
 }
 
 constexpr std::size_t CallCapacity = 10;  // origin and destination
 constexpr std::size_t TtlCapacity = 8;
 
-// The network header. One buffer serves all three keys, so the L3RTT test
+// The network header, written as it stands in the report. The L3RTT test
 // sees the destination, or the origin when the destination is absent.
 void trace_netromL3(const char *text) {
-  Field<CallCapacity> value{};
-  if (json_getValue(text, "l3src", value) != nullptr) uprintf("%sNTRM: %s", Margin, value.data());
-  if (json_getValue(text, "l3dst", value) != nullptr) uprintf(" to %s", value.data());
-  const bool l3rtt = equals(value.data(), "L3RTT");
-  if (json_getValue(text, "ttl", value.data(), TtlCapacity) != nullptr) uprintf(" ttl=%s", value.data());
+  const FoundValue origin = json_findValue(text, "l3src");
+  const FoundValue destination = json_findValue(text, "l3dst");
+  TraceText line;  // each part a piece of its own
+  if (origin.value != nullptr) {
+    line.add(MarginText);
+    line.add("NTRM: ");
+    addFoundValue(line, origin, CallCapacity);
+    line.write();
+  }
+  if (destination.value != nullptr) {
+    line.add(" to ");
+    addFoundValue(line, destination, CallCapacity);
+    line.write();
+  }
+  const bool l3rtt = foundValueIs(destination.value != nullptr ? destination : origin, CallCapacity, "L3RTT");
+  if (const FoundValue ttl = json_findValue(text, "ttl"); ttl.value != nullptr) {
+    line.add(" ttl=");
+    addFoundValue(line, ttl, TtlCapacity);
+    line.write();
+  }
   if (l3rtt)
     trace_l3rtt(text);
   else

@@ -90,6 +90,8 @@ const char *json_copyValue(const FoundValue &found, char *out, std::size_t capac
   return copyValue(found, out, capacity);
 }
 
+FoundValue json_findValue(const char *text, const SearchKey &key) { return findValue(text, key, true); }
+
 const char *json_getValue(const char *text, const SearchKey &key, char *out, std::size_t capacity) {
   return copyValue(findValue(text, key, true), out, capacity);
 }

@@ -43,6 +43,25 @@ void json_findValues(const char *text, const KeySet &set, std::span<FoundValue> 
 // and returns what json_getValue returns.
 const char *json_copyValue(const FoundValue &found, char *out, std::size_t capacity);
 
+// Finds the key's value as json_getValue does, without copying it.
+FoundValue json_findValue(const char *text, const SearchKey &key);
+
+// The characters of a found value that json_copyValue copies, where they
+// stand in the text: a string without its quotes, at most `capacity`
+// characters (before control bytes are shown as '.'). `text` is nullptr
+// when the key is absent. For a value that goes straight into the trace.
+struct ValueText {
+  const char *text = nullptr;
+  std::size_t length = 0;
+};
+inline ValueText json_valueText(const FoundValue &found, std::size_t capacity) {
+  const char *p = found.value;
+  if (p == nullptr) return {};
+  if (*p == '"') ++p;
+  const auto length = static_cast<std::size_t>(found.end - p);
+  return {p, length < capacity ? length : capacity};
+}
+
 // Walks an array of flat objects: given the array's '[' or the previous
 // element's '{', copies the next element (braces included, at most
 // `capacity` characters) into `out` and returns its '{', or nullptr.

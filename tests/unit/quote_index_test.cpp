@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
+#include "core/sink.h"
+#include "core/trace_text.h"
+#include "decode/fields.h"
 #include "decode/inp3.h"
 #include "decode/nodes.h"
+#include "fast_paths.h"
 #include "report/framing.h"
 #include "report/json.h"
 #include "report/quote_index.h"
@@ -376,6 +381,86 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
         for (const std::string &element : elements) check(element.c_str(), element);
       }
     }
+}
+
+// Trace text as the sink hands it on.
+std::string tapped;
+void tapPiece(const char *text, std::size_t length) { tapped.append(text, length); }
+
+// A report of the longest length framed whole, whose last value ends it.
+std::string fullReportEndingWith(const std::string &last) {
+  const std::string start = R"("a":")", rest = R"(",)";
+  return start + std::string(ReportCapacity - 1 - start.size() - rest.size() - last.size(), 'y') + rest + last;
+}
+
+// A value found goes into the trace straight from the report (or from an
+// array element copied out of it) as the copy that json_copyValue makes
+// would be written, and compares as that copy does: cut at every capacity,
+// control bytes shown as '.', on the fast paths and on their plain twins,
+// and at the very end of the longest report.
+TEST(QuoteIndex, AValueWrittenStraightIntoTheTraceIsWhatItsCopyHolds) {
+  std::vector<std::string> texts = lookupTexts;
+  texts.push_back(
+      "\"nodes\":[{\"call\":\"G\x01"
+      "B7\x1b[2J\x7f\tR\xc3\xa9"
+      "DG-15 and a longer tail of text\","
+      "\"alias\":\"\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\","
+      "\"via\":\"\x1f\x1f\",\"qual\":200,\"tt\":\"\x09\x0a\x0b\x0c\x0d\",\"hops\":\"\"},"
+      "{\"call\":\"\x80\xff\x01\",\"qual\":-1.5e3,\"via\":\""
+      "\xe2\x9c\x93\x1b\"}]");
+  texts.push_back(fullReportEndingWith("\"call\":\"G4ZLK\x1b\x7f-15 ends the report\""));
+  texts.push_back(fullReportEndingWith("\"qual\":1234567890123456789"));
+  texts.push_back(fullReportEndingWith("\"via\":\"\""));
+  constexpr std::array<std::size_t, 8> Capacities{0, 1, 2, 7, 9, 16, 40, 2047};
+  const std::int32_t savedFlags = TraceFlags;
+  TraceFlags |= TRACE_QUIET;
+  tapCapture(tapPiece);
+  for (const bool fast : {true, false}) {
+    useFastPaths(fast);
+    for (const std::string &text : texts) {
+      const IndexedReport report(text);
+      ASSERT_LE(report.length(), ReportCapacity - 1);
+      for (const KeySet *set : {&inp3RecordKeys(), &nodesRouteKeys()}) {
+        const auto check = [&](const char *at, std::size_t offset) {
+          std::array<FoundValue, KeySetCapacity> found;
+          json_findValues(at, *set, found);
+          for (std::size_t k = 0; k < set->size; ++k)
+            for (const std::size_t capacity : Capacities) {
+              Field<2047> copy{};
+              const bool present = json_copyValue(found[k], copy.data(), capacity) != nullptr;
+              TraceText line;
+              tapped.clear();
+              const std::size_t added = addFoundValue(line, found[k], capacity);
+              line.write();
+              ASSERT_EQ(tapped, present ? std::string(copy.data()) : std::string())
+                  << (fast ? "fast" : "plain") << ": key '" << set->keys[k].text << "' from " << offset << ", capacity "
+                  << capacity << " in " << text;
+              ASSERT_EQ(added, tapped.size());
+              // Compared where it stands, the value is its copy and nothing else.
+              const std::string longer = tapped + "x";
+              ASSERT_EQ(foundValueIs(found[k], capacity, copy.data()), present);
+              ASSERT_FALSE(foundValueIs(found[k], capacity, longer.c_str()));
+              if (!tapped.empty()) {
+                const std::string shorter = tapped.substr(0, tapped.size() - 1);
+                ASSERT_FALSE(foundValueIs(found[k], capacity, shorter.c_str()));
+              }
+              ASSERT_EQ(foundValueFirst(found[k], capacity), copy[0]);
+            }
+        };
+        const QuoteIndexInUse inUse = report.use();
+        for (std::size_t from = 0; from <= report.length(); ++from)
+          if (from < 64 || report.length() - from < 64 || from % 61 == 0) check(report.text() + from, from);
+        std::array<char, 1024> record{};
+        const char *array = json_findArray(report.text(), "nodes");
+        for (const char *element = array != nullptr ? json_getNextArrayElement(array, record) : nullptr;
+             element != nullptr; element = json_getNextArrayElement(element, record))
+          check(record.data(), static_cast<std::size_t>(element - report.text()));
+      }
+    }
+  }
+  useFastPaths(true);
+  tapCapture(nullptr);
+  TraceFlags = savedFlags;
 }
 
 TEST(QuoteIndex, AnArrayElementCopyChangedByItsOwnerIsScanned) {

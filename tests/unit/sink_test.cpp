@@ -3,6 +3,7 @@
 // outputs across many blocks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,11 +14,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/piece.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/trace_text.h"
+#include "fast_paths.h"
 
 namespace {
 
@@ -164,6 +167,90 @@ TEST_F(SinkFormatting, TextPutTogetherInPartsIsWrittenWhole) {
     }
     EXPECT_EQ(captured(), expected) << "after " << lead << " characters";
   }
+}
+
+// Report text as the operator is shown it, worked out byte by byte.
+std::string shown(const std::string &text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += (byte < 0x20 && byte != '\t') || byte == 0x7F ? '.' : c;
+  }
+  return out;
+}
+
+// Report text goes into trace text with its control bytes shown as '.',
+// the same on the fast copy and its plain twin: a control byte (and its
+// neighbours TAB, space, DEL and the bytes from 0x80 up) at every place of
+// every length up to past two blocks, and with the room running out on it.
+TEST_F(SinkFormatting, ReportTextIsShownTheSameByTheFastCopyAndItsTwin) {
+  const std::string letters = "GB7RDG-15>G4ZLK-1 <I R3 S5> pid=240 NET/ROM";
+  std::vector<std::string> texts{std::string(), "\x1b[2J\x07", "caf\xc3\xa9 \xe2\x9c\x93\t\r\n"};
+  std::string everyByte;
+  for (int c = 0; c < 256; ++c) everyByte += static_cast<char>(c);
+  texts.push_back(everyByte);
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string plain = letters.substr(0, length);
+    texts.push_back(plain);
+    for (std::size_t at = 0; at < length; ++at)
+      for (const char odd : {'\0', '\x01', '\t', '\n', '\x1b', '\x1f', ' ', '\x7e', '\x7f', '\x80', '\xc3', '\xff'}) {
+        std::string text = plain;
+        text[at] = odd;
+        texts.push_back(text);
+      }
+  }
+  for (const bool fast : {true, false}) {
+    useFastPaths(fast);
+    for (const std::string &text : texts) {
+      TraceText line;
+      EXPECT_EQ(line.add("<"), 1U);
+      EXPECT_EQ(line.addShown(text.data(), text.size()), text.size());
+      EXPECT_EQ(line.addShownPadded(text.data(), text.size(), 20), std::max<std::size_t>(text.size(), 20));
+      line.write();
+      const std::string padding(text.size() < 20 ? 20 - text.size() : 0, ' ');
+      ASSERT_EQ(captured(), "<" + shown(text) + shown(text) + padding)
+          << (fast ? "fast" : "plain") << ", length " << text.size();
+    }
+    // The room running out before, inside and at the end of the text: what
+    // is held is sent on first, and nothing is cut.
+    const std::string text = shown(everyByte).substr(0, 40);
+    for (std::size_t lead = 4050; lead <= 4097; ++lead) {
+      TraceText line;
+      const std::string first(lead, 'a');
+      line.add(first.c_str());
+      EXPECT_EQ(line.addShown(everyByte.data(), 40), 40U);
+      line.addCharacter('!');
+      line.write();
+      ASSERT_EQ(captured(), first + text + "!") << (fast ? "fast" : "plain") << ", after " << lead << " characters";
+    }
+  }
+  useFastPaths(true);
+}
+
+// The copy reads nothing outside the text it is given, which may end (or
+// begin) where readable memory does: texts of every length up to past two
+// blocks, standing against a page that may not be read on either side.
+TEST_F(SinkFormatting, ReportTextIsReadNoFurtherThanItsEnds) {
+  const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void *mapped = mmap(nullptr, 3 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char *const pages = static_cast<char *>(mapped);
+  ASSERT_EQ(mprotect(pages, pageSize, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(pages + 2 * pageSize, pageSize, PROT_NONE), 0);
+  char *const readable = pages + pageSize;
+  for (std::size_t i = 0; i < pageSize; ++i) readable[i] = static_cast<char>(i % 3 == 0 ? '\x7f' : 'A' + i % 26);
+  for (const bool fast : {true, false}) {
+    useFastPaths(fast);
+    for (std::size_t length = 0; length <= 40; ++length)
+      for (const char *text : {readable, readable + pageSize - length}) {
+        TraceText line;
+        line.addShown(text, length);
+        line.write();
+        ASSERT_EQ(captured(), shown(std::string(text, length)));
+      }
+  }
+  useFastPaths(true);
+  munmap(mapped, 3 * pageSize);
 }
 
 TEST(SinkBlocks, BothOutputsHoldEveryPieceAcrossBlocks) {
