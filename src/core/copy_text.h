@@ -2,7 +2,6 @@
 // characters long, too short for a library call to pay.
 #pragma once
 
-#include <array>
 #include <cstddef>
 
 // Characters copied between tests of the room left.
@@ -43,15 +42,3 @@ template <char Stop = '\0'>
   out = to;
   return copyTextByteWise<Stop>(out, end, text);
 }
-
-// Report text as the operator is shown it: control bytes would drive the
-// terminal, so they are shown as '.'. TAB stays, and bytes from 0x80 up are
-// left alone so that UTF-8 survives.
-inline constexpr std::array<char, 256> ShownCharacters = [] {
-  std::array<char, 256> table{};
-  for (std::size_t c = 0; c < table.size(); ++c)
-    table[c] = ((c < 0x20 && c != '\t') || c == 0x7F) ? '.' : static_cast<char>(c);
-  return table;
-}();
-
-constexpr char shownCharacter(char c) { return ShownCharacters[static_cast<unsigned char>(c)]; }

@@ -12,6 +12,7 @@
 #include "core/copy_text.h"
 #include "core/sink.h"
 #include "fast_paths.h"
+#include "shown.h"
 
 #if defined(__SSE2__) && !defined(ZELKTRACE_PLAIN)
 #define ZELKTRACE_WIDE_COPY 1

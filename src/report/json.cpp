@@ -6,19 +6,9 @@
 #include "report/ascii.h"
 #include "report/key.h"
 #include "report/quote_index.h"
+#include "shown.h"
 
 namespace {
-
-// Control bytes would reach the operator's terminal; they are shown as '.'.
-// TAB stays, and bytes from 0x80 up are left alone so UTF-8 survives.
-constexpr std::array<char, 256> Displayable = [] {
-  std::array<char, 256> table{};
-  for (std::size_t c = 0; c < table.size(); ++c)
-    table[c] = ((c < 0x20 && c != '\t') || c == 0x7F) ? '.' : static_cast<char>(c);
-  return table;
-}();
-
-constexpr char displayable(unsigned char c) { return Displayable[c]; }
 
 // The plain scan, for text the quote index does not cover: the first
 // occurrence of "key" (quotes included) at or after `text`.
@@ -74,7 +64,7 @@ namespace {
   const auto length = static_cast<std::size_t>(found.end - p);
   const std::size_t kept = length < capacity ? length : capacity;
   if (quoted) {
-    for (std::size_t i = 0; i < kept; ++i) out[i] = displayable(static_cast<unsigned char>(p[i]));
+    for (std::size_t i = 0; i < kept; ++i) out[i] = shownCharacter(p[i]);
   } else {
     std::memcpy(out, p, kept);  // characters of a scalar's run only
   }
