@@ -40,10 +40,3 @@ bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, st
   }
   return wrote;
 }
-
-bool writeOptionalFields(const char *text, std::span<const OptionalField> fields) {
-  TraceText line;  // the fields found, written together
-  const bool wrote = writeOptionalFields(line, text, fields);
-  line.write();
-  return wrote;
-}

@@ -26,10 +26,8 @@ struct OptionalField {
 // The largest capacity an optional field may have.
 inline constexpr std::size_t OptionalFieldCapacity = 2047;
 
-// Writes each field of `fields` that `text` has, in order; returns whether
-// it wrote any.
-bool writeOptionalFields(const char *text, std::span<const OptionalField> fields);
-// The same, added to `line` (trace text being put together).
+// Adds each field of `fields` that `text` has to `line` (trace text being
+// put together), in order; returns whether it wrote any.
 bool writeOptionalFields(TraceText &line, const char *text, std::span<const OptionalField> fields);
 
 // Writes each field of `fields` whose value `found` holds (as

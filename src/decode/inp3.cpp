@@ -8,7 +8,6 @@
 #include <ctime>
 
 #include "core/settings.h"
-#include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
@@ -146,7 +145,7 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
   return column;
 }
 
-void traceRecord(const char *record) {
+void traceRecord(TraceText &line, const char *record) {
   // Every key is quoted: a record without a quote has none of them, and is
   // not worth the lookups.
   if (std::strchr(record, '"') == nullptr) return;
@@ -155,29 +154,28 @@ void traceRecord(const char *record) {
   std::int32_t column = 0;
   std::array<FoundValue, recordFields.size()> found;
   json_findValues(record, recordKeys, found);
-  TraceText line;  // the record's text, written as one piece
   for (std::size_t i = 0; i < recordFields.size(); ++i)
     if (found[i].value != nullptr) column = writeField(line, recordFields[i], found[i], column);
-  line.write();
 }
 
 }  // namespace
 
 const KeySet &inp3RecordKeys() { return recordKeys; }
 
-void trace_inp3(const char *text) {
+void trace_inp3(TraceText &line, const char *text) {
   if (!traceOn(TRACE_INP3)) {
-    uprintf(" INP3");
+    line.add(" INP3");
     return;
   }
-  uprintf("%sINP3 Routing Unicast:", Margin);
+  line.add(MarginText);
+  line.add("INP3 Routing Unicast:");
   const char *array = json_findArray(text, "nodes");
   if (array == nullptr) {
-    if (traceOn(TRACE_WARN)) uprintf(" [missing 'nodes' array]");
+    if (traceOn(TRACE_WARN)) line.add(" [missing 'nodes' array]");
     return;
   }
   Field<RecordCapacity> record{};
   for (const char *element = json_getNextArrayElement(array, record); element != nullptr;
        element = json_getNextArrayElement(element, record))
-    traceRecord(record.data());
+    traceRecord(line, record.data());
 }

@@ -183,8 +183,7 @@ constexpr std::size_t CrcCapacity = 8;
 
 // A DATA frame's text on a line of its own, or its checksum when the
 // report leaves the text out.
-void writeData(const char *text) {
-  TraceText line;  // one piece
+void writeData(TraceText &line, const char *text) {
   if (const FoundValue info = json_findValue(text, "info"); info.value != nullptr) {
     line.addCharacter(':');
     line.add(MarginText);
@@ -193,18 +192,17 @@ void writeData(const char *text) {
     line.add(" CRC=");
     addFoundValue(line, icrc, CrcCapacity);
   }
-  line.write();
 }
 
-void writeLayer3(const char *text, const FrameValues &f) {
+void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
   if (is(f, Ptcl, "NET/ROM"))
-    trace_netrom(text);
+    trace_netrom(line, text);
   else if (is(f, Ptcl, "DATA"))
-    writeData(text);
+    writeData(line, text);
   else if (is(f, Ptcl, "IP"))
-    trace_ip(text);
+    trace_ip(line, text);
   else if (is(f, Ptcl, "ARP"))
-    trace_arp(text);
+    trace_arp(line, text);
 }
 
 // The record type counts up to this many characters.
@@ -242,16 +240,14 @@ ReportOutcome process_json(const char *text) {
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
   if (traceOn(TRACE_BLANK)) uprintf("\n");
-  {
-    // The time, header and frame summary: one piece, written before the
-    // layer-3 decoder adds its own.
-    TraceText line;
-    if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
-    writeHeader(line, found);
-    writeFrameSummary(line, found);
-    line.write();
-  }
-  writeLayer3(text, found);
-  uprintf("\n");
+  // The time, header, frame summary and what the layer-3 decoder adds:
+  // one piece (or a few, for a trace longer than a TraceText holds).
+  TraceText line;
+  if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
+  writeHeader(line, found);
+  writeFrameSummary(line, found);
+  writeLayer3(line, text, found);
+  line.addCharacter('\n');
+  line.write();
   return ReportOutcome::Traced;
 }
