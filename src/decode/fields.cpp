@@ -5,6 +5,7 @@
 
 #include "core/trace_text.h"
 #include "report/json.h"
+#include "report/number.h"
 
 namespace {
 
@@ -39,4 +40,10 @@ bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, st
     }
   }
   return wrote;
+}
+
+std::int32_t foundValueNumberOfCopy(const FoundValue &found, std::size_t capacity) {
+  Field<OptionalFieldCapacity> copy{};
+  json_copyValue(found, copy.data(), std::min(capacity, OptionalFieldCapacity));
+  return decimalValue(copy.data());
 }

@@ -11,7 +11,6 @@
 #include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
-#include "report/number.h"
 
 namespace {
 
@@ -66,7 +65,6 @@ constexpr std::array recordFields{
     RecordField{"timestamp", 40, Form::Timestamp, " ", 0, 21},
     RecordField{"tzMins", 8, Form::Sized, " tz=", 0, 3},
 };
-constexpr std::size_t FieldValueCapacity = 40;  // the largest capacity above
 
 // The value that turns a capability on.
 constexpr char CapabilityOn[] = "true";
@@ -99,8 +97,6 @@ std::int32_t wrapIfPastUnsigned(TraceText &line, std::int32_t column, std::int32
 
 std::int32_t columns(std::size_t characters) { return static_cast<std::int32_t>(characters); }
 
-using FieldValue = Field<FieldValueCapacity>;
-
 // Writes one field whose value has been found; returns the new column.
 std::int32_t writeField(TraceText &line, const RecordField &field, const FoundValue &found, std::int32_t column) {
   const ValueText value = json_valueText(found, field.capacity);
@@ -123,9 +119,7 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
         column += columns(line.add(field.text));
         return column + columns(line.addShown(value.text, value.length));
       }
-      FieldValue copied{};
-      json_copyValue(found, copied.data(), field.capacity);
-      const std::int32_t seconds = decimalValue(copied.data());
+      const std::int32_t seconds = foundValueNumber(found, field.capacity);
       if (static_cast<std::uint32_t>(seconds) <= UnknownTimeLimit) return column;
       const std::time_t when = seconds;
       std::tm local{};

@@ -58,11 +58,12 @@ void writeRawReport(const char *text) {
   uprintf("%s\n", shown.data());
 }
 
-void writeTimeStamp(TraceText &line, const char *text) {
-  Field<20> time{};
-  std::time_t seconds = json_getValue(text, "time", time) != nullptr
-                            ? static_cast<std::time_t>(decimalValue(time.data()))
-                            : std::time(nullptr);
+// The capacity of a copy of the report's time, which the number is read from.
+constexpr std::size_t TimeCapacity = 20;
+
+void writeTimeStamp(TraceText &line, const FoundValue &time) {
+  std::time_t seconds =
+      time.value != nullptr ? static_cast<std::time_t>(foundValueNumber(time, TimeCapacity)) : std::time(nullptr);
   // The time of day in UTC, worked out directly: Unix time counts every day
   // as 86400 seconds, and the C library's full broken-down time costs more
   // than the rest of a short trace.
@@ -93,12 +94,14 @@ constexpr std::size_t FlagCapacity = 4;         // the direction and the port ki
 constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};
+// The report's time comes last, for the time stamp.
 constexpr std::size_t Info = Control + controlFields.size();
-constexpr std::array<SearchKey, Info + infoFields.size()> frameKeyList = [] {
-  std::array<SearchKey, Info + infoFields.size()> keys{"reportFrom", "port", "srce", "dest",
-                                                       "l2Type",     "dirn", "isRF", "ptcl"};
+constexpr std::size_t Time = Info + infoFields.size();
+constexpr std::array<SearchKey, Time + 1> frameKeyList = [] {
+  std::array<SearchKey, Time + 1> keys{"reportFrom", "port", "srce", "dest", "l2Type", "dirn", "isRF", "ptcl"};
   for (std::size_t i = 0; i < controlFields.size(); ++i) keys[Control + i] = controlFields[i].key;
   for (std::size_t i = 0; i < infoFields.size(); ++i) keys[Info + i] = infoFields[i].key;
+  keys[Time] = "time";
   return keys;
 }();
 constexpr KeySet frameKeys = keySetOf<frameKeyList>();
@@ -243,7 +246,7 @@ ReportOutcome process_json(const char *text) {
   // The time, header, frame summary and what the layer-3 decoder adds:
   // one piece (or a few, for a trace longer than a TraceText holds).
   TraceText line;
-  if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
+  if (traceOn(TRACE_TIME)) writeTimeStamp(line, found[Time]);
   writeHeader(line, found);
   writeFrameSummary(line, found);
   writeLayer3(line, text, found);
