@@ -169,7 +169,6 @@ void trace_inp3(TraceText &line, const char *text) {
     return;
   }
   Field<RecordCapacity> record{};
-  for (const char *element = json_getNextArrayElement(array, record); element != nullptr;
-       element = json_getNextArrayElement(element, record))
-    traceRecord(line, record.data());
+  ArrayWalk walk = json_arrayWalk(array);
+  while (json_nextArrayElement(walk, record) != nullptr) traceRecord(line, record.data());
 }
