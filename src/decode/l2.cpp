@@ -84,8 +84,8 @@ constexpr std::array controlFields{OptionalField{"cr", 2, " "}, OptionalField{"p
 constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalField{"pid", 10, " pid="}};
 
 // The report's top-level fields are looked up together: the frame's, then
-// the optional fields of its summary in the order they are written. The
-// frame's fields are used where they stand in the report; each counts up to
+// the optional fields of its summary in the order they are written, then
+// the time. The frame's fields are used where they stand in the report; each counts up to
 // its capacity, as a copy of it would hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
 constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
@@ -94,8 +94,8 @@ constexpr std::size_t FlagCapacity = 4;         // the direction and the port ki
 constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};
-// The report's time comes last, for the time stamp.
 constexpr std::size_t Info = Control + controlFields.size();
+// The report's time comes last, for the time stamp.
 constexpr std::size_t Time = Info + infoFields.size();
 constexpr std::array<SearchKey, Time + 1> frameKeyList = [] {
   std::array<SearchKey, Time + 1> keys{"reportFrom", "port", "srce", "dest", "l2Type", "dirn", "isRF", "ptcl"};
