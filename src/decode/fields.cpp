@@ -5,6 +5,7 @@
 
 #include "core/trace_text.h"
 #include "report/json.h"
+#include "report/number.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, st
   return wrote;
 }
 
-bool writeOptionalFields(const char *text, std::span<const OptionalField> fields) {
-  TraceText line;  // the fields found, written together
-  const bool wrote = writeOptionalFields(line, text, fields);
-  line.write();
-  return wrote;
+std::int32_t foundValueNumberOfCopy(const FoundValue &found, std::size_t capacity) {
+  Field<OptionalFieldCapacity> copy{};
+  json_copyValue(found, copy.data(), std::min(capacity, OptionalFieldCapacity));
+  return decimalValue(copy.data());
 }

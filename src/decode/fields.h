@@ -7,8 +7,11 @@
 #include <span>
 
 #include "core/trace_text.h"
+#include "fast_paths.h"
+#include "report/ascii.h"
 #include "report/json.h"
 #include "report/key.h"
+#include "report/number.h"
 
 // An optional field, written when its key is present as: the prefix, then
 // (for a field that stands on a line of its own) the margin, then the label
@@ -26,10 +29,8 @@ struct OptionalField {
 // The largest capacity an optional field may have.
 inline constexpr std::size_t OptionalFieldCapacity = 2047;
 
-// Writes each field of `fields` that `text` has, in order; returns whether
-// it wrote any.
-bool writeOptionalFields(const char *text, std::span<const OptionalField> fields);
-// The same, added to `line` (trace text being put together).
+// Adds each field of `fields` that `text` has to `line` (trace text being
+// put together), in order; returns whether it wrote any.
 bool writeOptionalFields(TraceText &line, const char *text, std::span<const OptionalField> fields);
 
 // Writes each field of `fields` whose value `found` holds (as
@@ -63,6 +64,24 @@ inline bool foundValueIs(const FoundValue &found, std::size_t capacity, const ch
 inline char foundValueFirst(const FoundValue &found, std::size_t capacity) {
   const ValueText value = json_valueText(found, capacity);
   return value.length > 0 ? shownCharacter(value.text[0]) : '\0';
+}
+
+// The number in a found value's copy (at most `capacity` characters,
+// control bytes shown as '.'), as decimalValue reads the copy; the plain
+// twin of foundValueNumber, which reads it where it stands.
+std::int32_t foundValueNumberOfCopy(const FoundValue &found, std::size_t capacity);
+
+// The number in a found value, as decimalValue reads its copy (see
+// foundValueNumberOfCopy), read where it stands; 0 when the key is absent.
+inline std::int32_t foundValueNumber(const FoundValue &found, std::size_t capacity) {
+  if (!fastPathsOn()) return foundValueNumberOfCopy(found, capacity);
+  const ValueText value = json_valueText(found, capacity);
+  // The copy keeps space and TAB, but shows the other white space (LF to
+  // CR) as '.', where the number ends before it has begun.
+  std::size_t i = 0;
+  while (i < value.length && (value.text[i] == ' ' || value.text[i] == '\t')) ++i;
+  if (i < value.length && isAsciiSpace(static_cast<unsigned char>(value.text[i]))) return 0;
+  return decimalValue(value.text + i, value.length - i);
 }
 
 // Whether no field of `fields` depends on another key.

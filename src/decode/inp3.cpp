@@ -8,11 +8,9 @@
 #include <ctime>
 
 #include "core/settings.h"
-#include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
-#include "report/number.h"
 
 namespace {
 
@@ -67,7 +65,6 @@ constexpr std::array recordFields{
     RecordField{"timestamp", 40, Form::Timestamp, " ", 0, 21},
     RecordField{"tzMins", 8, Form::Sized, " tz=", 0, 3},
 };
-constexpr std::size_t FieldValueCapacity = 40;  // the largest capacity above
 
 // The value that turns a capability on.
 constexpr char CapabilityOn[] = "true";
@@ -100,8 +97,6 @@ std::int32_t wrapIfPastUnsigned(TraceText &line, std::int32_t column, std::int32
 
 std::int32_t columns(std::size_t characters) { return static_cast<std::int32_t>(characters); }
 
-using FieldValue = Field<FieldValueCapacity>;
-
 // Writes one field whose value has been found; returns the new column.
 std::int32_t writeField(TraceText &line, const RecordField &field, const FoundValue &found, std::int32_t column) {
   const ValueText value = json_valueText(found, field.capacity);
@@ -124,9 +119,7 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
         column += columns(line.add(field.text));
         return column + columns(line.addShown(value.text, value.length));
       }
-      FieldValue copied{};
-      json_copyValue(found, copied.data(), field.capacity);
-      const std::int32_t seconds = decimalValue(copied.data());
+      const std::int32_t seconds = foundValueNumber(found, field.capacity);
       if (static_cast<std::uint32_t>(seconds) <= UnknownTimeLimit) return column;
       const std::time_t when = seconds;
       std::tm local{};
@@ -146,7 +139,7 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
   return column;
 }
 
-void traceRecord(const char *record) {
+void traceRecord(TraceText &line, const char *record) {
   // Every key is quoted: a record without a quote has none of them, and is
   // not worth the lookups.
   if (std::strchr(record, '"') == nullptr) return;
@@ -155,29 +148,27 @@ void traceRecord(const char *record) {
   std::int32_t column = 0;
   std::array<FoundValue, recordFields.size()> found;
   json_findValues(record, recordKeys, found);
-  TraceText line;  // the record's text, written as one piece
   for (std::size_t i = 0; i < recordFields.size(); ++i)
     if (found[i].value != nullptr) column = writeField(line, recordFields[i], found[i], column);
-  line.write();
 }
 
 }  // namespace
 
 const KeySet &inp3RecordKeys() { return recordKeys; }
 
-void trace_inp3(const char *text) {
+void trace_inp3(TraceText &line, const char *text) {
   if (!traceOn(TRACE_INP3)) {
-    uprintf(" INP3");
+    line.add(" INP3");
     return;
   }
-  uprintf("%sINP3 Routing Unicast:", Margin);
+  line.add(MarginText);
+  line.add("INP3 Routing Unicast:");
   const char *array = json_findArray(text, "nodes");
   if (array == nullptr) {
-    if (traceOn(TRACE_WARN)) uprintf(" [missing 'nodes' array]");
+    if (traceOn(TRACE_WARN)) line.add(" [missing 'nodes' array]");
     return;
   }
   Field<RecordCapacity> record{};
-  for (const char *element = json_getNextArrayElement(array, record); element != nullptr;
-       element = json_getNextArrayElement(element, record))
-    traceRecord(record.data());
+  ArrayWalk walk = json_arrayWalk(array);
+  while (json_nextArrayElement(walk, record) != nullptr) traceRecord(line, record.data());
 }

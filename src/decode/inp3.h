@@ -3,7 +3,10 @@
 
 #include "report/key.h"
 
-void trace_inp3(const char *text);
+class TraceText;
+
+// Adds the unicast's node records to `line`.
+void trace_inp3(TraceText &line, const char *text);
 
 // The keys of a node record, looked up together; for the tests of key sets.
 const KeySet &inp3RecordKeys();

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "core/settings.h"
-#include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
@@ -34,19 +33,27 @@ constexpr std::array arpAddressFields{
 
 }  // namespace
 
-void trace_ip(const char *text) {
+void trace_ip(TraceText &line, const char *text) {
   if (!traceOn(TRACE_IP)) return;
-  Field<AddressCapacity> from{}, to{};
-  if (json_getValue(text, "ipFrom", from) == nullptr || json_getValue(text, "ipTo", to) == nullptr) return;
-  uprintf("%sIP: %s > %s", Margin, from.data(), to.data());
-  writeOptionalFields(text, ipFields);
+  const FoundValue from = json_findValue(text, "ipFrom");
+  if (from.value == nullptr) return;
+  const FoundValue to = json_findValue(text, "ipTo");
+  if (to.value == nullptr) return;
+  line.add(MarginText);
+  line.add("IP: ");
+  addFoundValue(line, from, AddressCapacity);
+  line.add(" > ");
+  addFoundValue(line, to, AddressCapacity);
+  writeOptionalFields(line, text, ipFields);
 }
 
-void trace_arp(const char *text) {
+void trace_arp(TraceText &line, const char *text) {
   if (!traceOn(TRACE_ARP)) return;
-  Field<ArpCapacity> operation{};
-  if (json_getValue(text, "arpOp", operation) == nullptr) return;
-  uprintf("%sARP %s", Margin, operation.data());
-  writeOptionalFields(text, arpProtocolFields);
-  writeOptionalFields(text, arpAddressFields);
+  const FoundValue operation = json_findValue(text, "arpOp");
+  if (operation.value == nullptr) return;
+  line.add(MarginText);
+  line.add("ARP ");
+  addFoundValue(line, operation, ArpCapacity);
+  writeOptionalFields(line, text, arpProtocolFields);
+  writeOptionalFields(line, text, arpAddressFields);
 }

@@ -58,11 +58,12 @@ void writeRawReport(const char *text) {
   uprintf("%s\n", shown.data());
 }
 
-void writeTimeStamp(TraceText &line, const char *text) {
-  Field<20> time{};
-  std::time_t seconds = json_getValue(text, "time", time) != nullptr
-                            ? static_cast<std::time_t>(decimalValue(time.data()))
-                            : std::time(nullptr);
+// The capacity of a copy of the report's time, which the number is read from.
+constexpr std::size_t TimeCapacity = 20;
+
+void writeTimeStamp(TraceText &line, const FoundValue &time) {
+  std::time_t seconds =
+      time.value != nullptr ? static_cast<std::time_t>(foundValueNumber(time, TimeCapacity)) : std::time(nullptr);
   // The time of day in UTC, worked out directly: Unix time counts every day
   // as 86400 seconds, and the C library's full broken-down time costs more
   // than the rest of a short trace.
@@ -83,8 +84,8 @@ constexpr std::array controlFields{OptionalField{"cr", 2, " "}, OptionalField{"p
 constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalField{"pid", 10, " pid="}};
 
 // The report's top-level fields are looked up together: the frame's, then
-// the optional fields of its summary in the order they are written. The
-// frame's fields are used where they stand in the report; each counts up to
+// the optional fields of its summary in the order they are written, then
+// the time. The frame's fields are used where they stand in the report; each counts up to
 // its capacity, as a copy of it would hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
 constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
@@ -94,11 +95,13 @@ constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, F
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};
 constexpr std::size_t Info = Control + controlFields.size();
-constexpr std::array<SearchKey, Info + infoFields.size()> frameKeyList = [] {
-  std::array<SearchKey, Info + infoFields.size()> keys{"reportFrom", "port", "srce", "dest",
-                                                       "l2Type",     "dirn", "isRF", "ptcl"};
+// The report's time comes last, for the time stamp.
+constexpr std::size_t Time = Info + infoFields.size();
+constexpr std::array<SearchKey, Time + 1> frameKeyList = [] {
+  std::array<SearchKey, Time + 1> keys{"reportFrom", "port", "srce", "dest", "l2Type", "dirn", "isRF", "ptcl"};
   for (std::size_t i = 0; i < controlFields.size(); ++i) keys[Control + i] = controlFields[i].key;
   for (std::size_t i = 0; i < infoFields.size(); ++i) keys[Info + i] = infoFields[i].key;
+  keys[Time] = "time";
   return keys;
 }();
 constexpr KeySet frameKeys = keySetOf<frameKeyList>();
@@ -183,8 +186,7 @@ constexpr std::size_t CrcCapacity = 8;
 
 // A DATA frame's text on a line of its own, or its checksum when the
 // report leaves the text out.
-void writeData(const char *text) {
-  TraceText line;  // one piece
+void writeData(TraceText &line, const char *text) {
   if (const FoundValue info = json_findValue(text, "info"); info.value != nullptr) {
     line.addCharacter(':');
     line.add(MarginText);
@@ -193,18 +195,17 @@ void writeData(const char *text) {
     line.add(" CRC=");
     addFoundValue(line, icrc, CrcCapacity);
   }
-  line.write();
 }
 
-void writeLayer3(const char *text, const FrameValues &f) {
+void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
   if (is(f, Ptcl, "NET/ROM"))
-    trace_netrom(text);
+    trace_netrom(line, text);
   else if (is(f, Ptcl, "DATA"))
-    writeData(text);
+    writeData(line, text);
   else if (is(f, Ptcl, "IP"))
-    trace_ip(text);
+    trace_ip(line, text);
   else if (is(f, Ptcl, "ARP"))
-    trace_arp(text);
+    trace_arp(line, text);
 }
 
 // The record type counts up to this many characters.
@@ -242,16 +243,14 @@ ReportOutcome process_json(const char *text) {
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
   if (traceOn(TRACE_BLANK)) uprintf("\n");
-  {
-    // The time, header and frame summary: one piece, written before the
-    // layer-3 decoder adds its own.
-    TraceText line;
-    if (traceOn(TRACE_TIME)) writeTimeStamp(line, text);
-    writeHeader(line, found);
-    writeFrameSummary(line, found);
-    line.write();
-  }
-  writeLayer3(text, found);
-  uprintf("\n");
+  // The time, header, frame summary and what the layer-3 decoder adds:
+  // one piece (or a few, for a trace longer than a TraceText holds).
+  TraceText line;
+  if (traceOn(TRACE_TIME)) writeTimeStamp(line, found[Time]);
+  writeHeader(line, found);
+  writeFrameSummary(line, found);
+  writeLayer3(line, text, found);
+  line.addCharacter('\n');
+  line.write();
   return ReportOutcome::Traced;
 }

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "core/settings.h"
-#include "core/sink.h"
+#include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
 
@@ -18,6 +18,7 @@ constexpr std::size_t LongCapacity = OptionalFieldCapacity;  // routes and paylo
 constexpr std::size_t TextCapacity = 80;                     // protocol names and identifiers
 constexpr std::size_t ShortCapacity = 8;                     // numbers and small words
 constexpr std::size_t CallCapacity = 9;                      // call sign with SSID
+constexpr std::size_t KindCapacity = 15;                     // the l4type as compared
 
 // Circuit datagrams open with the circuit at the receiving end.
 constexpr std::array circuitFields{OptionalField{"toCct", ShortCapacity, " cct="}};
@@ -95,43 +96,47 @@ constexpr std::array kinds{
     L4Kind{"INFO ACK", true, infoAckSequenceFields, {}, true},
 };
 
-void writeFlags(const char *text) {
+void writeFlags(TraceText &line, const char *text) {
   for (const L4Flag &flag : flags)
-    if (present(text, flag.key)) uprintf("%s", flag.marker);
+    if (present(text, flag.key)) line.add(flag.marker);
 }
 
-const L4Kind *findKind(const char *name) {
+// The kind named by the report's l4type (as its copy would hold it), or
+// nullptr.
+const L4Kind *findKind(const FoundValue &type) {
   // Most names differ from a kind's at the first letter, which is tested
-  // before a call to compare the rest.
+  // before the rest is compared.
+  const char first = foundValueFirst(type, KindCapacity);
   for (const L4Kind &kind : kinds)
-    if (kind.name[0] == name[0] && equals(kind.name, name)) return &kind;
+    if (kind.name[0] == first && foundValueIs(type, KindCapacity, kind.name)) return &kind;
   return nullptr;
 }
 
 }  // namespace
 
-void trace_netromL4(const char *text) {
+void trace_netromL4(TraceText &line, const char *text) {
   if (!traceOn(TRACE_L4)) return;
-  Field<15> type{};
-  if (json_getValue(text, "l4type", type) == nullptr) {
-    if (traceOn(TRACE_WARN)) uprintf(" [missing l4type]\n");
+  const FoundValue type = json_findValue(text, "l4type");
+  if (type.value == nullptr) {
+    if (traceOn(TRACE_WARN)) line.add(" [missing l4type]\n");
     return;
   }
-  if (equals(type.data(), "unknown")) {
-    if (traceOn(TRACE_WARN)) uprintf(" [unknown l4type]\n");
+  if (foundValueIs(type, KindCapacity, "unknown")) {
+    if (traceOn(TRACE_WARN)) line.add(" [unknown l4type]\n");
     return;
   }
 
-  const L4Kind *kind = findKind(type.data());
-  if (kind == nullptr || kind->circuit) writeOptionalFields(text, circuitFields);
+  const L4Kind *kind = findKind(type);
+  if (kind == nullptr || kind->circuit) writeOptionalFields(line, text, circuitFields);
   if (kind == nullptr) {
     // An unnamed kind is not reported; it shows its circuit and flags only.
-    writeFlags(text);
+    writeFlags(line, text);
     return;
   }
-  uprintf(" <%s", kind->name);
-  writeOptionalFields(text, kind->inside);
-  uprintf(">");
-  writeOptionalFields(text, kind->after);
-  if (kind->flags) writeFlags(text);
+  line.add(" <");
+  line.add(kind->name);
+  writeOptionalFields(line, text, kind->inside);
+  line.addCharacter('>');
+  writeOptionalFields(line, text, kind->after);
+  if (kind->flags) writeFlags(line, text);
 }

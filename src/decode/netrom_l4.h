@@ -1,4 +1,7 @@
 // NET/ROM transport layer: circuits, connects, information and flags.
 #pragma once
 
-void trace_netromL4(const char *text);
+class TraceText;
+
+// Adds the transport header of a NET/ROM datagram to `line`.
+void trace_netromL4(TraceText &line, const char *text);

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "core/settings.h"
-#include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
@@ -42,24 +41,27 @@ const char *pastNextClose(const char *position) {
 
 }  // namespace
 
-void trace_nodes(const char *text) {
+void trace_nodes(TraceText &line, const char *text) {
   if (!traceOn(TRACE_NODES)) {
-    uprintf(" NODES Broadcast");
+    line.add(" NODES Broadcast");
     return;
   }
   Field<6> fromAlias{};
   const char *afterAlias = json_getValue(text, "fromAlias", fromAlias);
   if (afterAlias == nullptr) {
-    if (traceOn(TRACE_WARN)) uprintf(" [missing 'fromAlias']");
+    if (traceOn(TRACE_WARN)) line.add(" [missing 'fromAlias']");
     return;
   }
-  uprintf("%sNODES Broadcast from %s:", Margin, fromAlias.data());
+  line.add(MarginText);
+  line.add("NODES Broadcast from ");
+  line.add(fromAlias.data());
+  line.addCharacter(':');
 
   // The routes follow the sender's alias in a broadcast, so the array is
   // looked for from there on.
   const char *position = json_findArray(afterAlias, "nodes");
   if (position == nullptr) {
-    if (traceOn(TRACE_WARN)) uprintf(" [missing 'nodes' array]");
+    if (traceOn(TRACE_WARN)) line.add(" [missing 'nodes' array]");
     return;
   }
 
@@ -69,14 +71,12 @@ void trace_nodes(const char *text) {
   // So once no field is found from a position, none is found from any
   // later one, and the walk can stop there: an array of a thousand "}"
   // costs one step instead of a thousand.
-  TraceText routes;  // the routes, written as few pieces as they fit in
   while (*position != '\0') {
     std::array<FoundValue, routeFields.size()> found;
     json_findValues(position, routeKeys, found);
-    if (!writeFoundFields(routes, routeFields, found)) break;
+    if (!writeFoundFields(line, routeFields, found)) break;
     position = pastNextClose(position);
   }
-  routes.write();
 }
 
 const KeySet &nodesRouteKeys() { return routeKeys; }

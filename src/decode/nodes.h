@@ -3,7 +3,10 @@
 
 #include "report/key.h"
 
-void trace_nodes(const char *text);
+class TraceText;
+
+// Adds the broadcast's sender and routes to `line`.
+void trace_nodes(TraceText &line, const char *text);
 
 // The keys of a route, looked up together; for the tests of key sets.
 const KeySet &nodesRouteKeys();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "fast_paths.h"
 #include "report/ascii.h"
 #include "report/key.h"
 #include "report/quote_index.h"
@@ -91,6 +92,19 @@ void json_findValues(const char *text, const KeySet &set, std::span<FoundValue> 
   for (std::size_t k = 0; k < set.size && k < found.size(); ++k) found[k] = findValue(text, set.keys[k], true);
 }
 
+namespace {
+
+// Copies the element at `start` (its '{') of `length` characters, at most
+// `capacity` of them, into `out`.
+void copyElement(const char *start, std::size_t length, char *out, std::size_t capacity) {
+  const std::size_t kept = length < capacity ? length : capacity;
+  std::memcpy(out, start, kept);
+  out[kept] = '\0';
+  json_noteElementCopy(out, kept, start);
+}
+
+}  // namespace
+
 const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity) {
   const char *p = position;
   if (*p != '[') {
@@ -103,9 +117,40 @@ const char *json_getNextArrayElement(const char *position, char *out, std::size_
 
   const char *end = std::strchr(p, '}');
   const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) + 1 : std::strlen(p);
-  const std::size_t kept = length < capacity ? length : capacity;
-  std::memcpy(out, p, kept);
-  out[kept] = '\0';
-  json_noteElementCopy(out, kept, p);
+  copyElement(p, length, out, capacity);
+  return p;
+}
+
+const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capacity) {
+  const char *p = walk.position;
+  if (p == nullptr) return nullptr;
+  if (!fastPathsOn()) {
+    walk.position = json_getNextArrayElement(p, out, capacity);
+    return walk.position;
+  }
+  if (*p != '[') {
+    // Past the last element's '}' (nothing follows an element whose first
+    // '}' or ']' after its '{' is a ']', or that is never closed).
+    p = walk.nextKnown ? walk.next : std::strpbrk(p, "}]");
+    if (p == nullptr || *p != '}') {
+      walk.position = nullptr;
+      return nullptr;
+    }
+  }
+  // To the next '{', unless a ']' comes first: usually a comma away.
+  while (*p != '{' && *p != ']' && *p != '\0') ++p;
+  if (*p != '{') {
+    walk.position = nullptr;
+    return nullptr;
+  }
+
+  // The element runs to its first '}'; a ']' before that ends the array
+  // after it, as json_getNextArrayElement finds on its next call.
+  const char *end = std::strchr(p, '}');
+  const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) + 1 : std::strlen(p);
+  copyElement(p, length, out, capacity);
+  walk.position = p;
+  walk.next = end != nullptr && std::memchr(p, ']', length) == nullptr ? end : nullptr;
+  walk.nextKnown = true;
   return p;
 }

@@ -67,6 +67,22 @@ inline ValueText json_valueText(const FoundValue &found, std::size_t capacity) {
 // `capacity` characters) into `out` and returns its '{', or nullptr.
 const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity);
 
+// A walk over an array of flat objects that copies each element as
+// json_getNextArrayElement does, and finds each element's end once: where
+// the element just copied stops is kept for the next step, which would
+// otherwise look for it again.
+struct ArrayWalk {
+  const char *position = nullptr;  // the array's '[' or the last element's '{'; nullptr once done
+  const char *next = nullptr;      // the last element's '}' when another element may follow it
+  bool nextKnown = false;          // whether `next` was set by the step that copied the last element
+};
+inline ArrayWalk json_arrayWalk(const char *position) { return {position}; }
+
+// Copies the element after the walk's position as json_getNextArrayElement
+// would (at most `capacity` characters) into `out` and returns what it
+// returns; the walk moves on to that element.
+const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capacity);
+
 // A value buffer sized for a key's capacity plus the terminator.
 template <std::size_t Capacity>
 using Field = std::array<char, Capacity + 1>;
@@ -79,4 +95,9 @@ const char *json_getValue(const char *text, const SearchKey &key, std::array<cha
 template <std::size_t N>
 const char *json_getNextArrayElement(const char *position, std::array<char, N> &out) {
   return json_getNextArrayElement(position, out.data(), N - 1);
+}
+
+template <std::size_t N>
+const char *json_nextArrayElement(ArrayWalk &walk, std::array<char, N> &out) {
+  return json_nextArrayElement(walk, out.data(), N - 1);
 }

@@ -2,9 +2,15 @@
 // optional sign, then digits; 0 when there are none.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The value that the C library's atoi gives on 64-bit Linux, computed without
 // undefined behaviour: the digits saturate at the 64-bit range, and the result
 // keeps the low 32 bits of that.
 std::int32_t decimalValue(const char *text);
+
+// The value decimalValue gives for a copy of the first `length` characters
+// of `text` (which may go on past them, or end sooner with a terminator),
+// read where they stand: for a number inside a report.
+std::int32_t decimalValue(const char *text, std::size_t length);

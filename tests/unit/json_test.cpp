@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "fast_paths.h"
 
 namespace {
 
@@ -97,6 +100,56 @@ TEST(FieldReader, ArrayEdgeCases) {
   EXPECT_STREQ(element.data(), R"({"call":)");
   ASSERT_NE(json_getNextArrayElement(R"([{"a")", element), nullptr);
   EXPECT_STREQ(element.data(), R"({"a")");
+}
+
+// A walk over an array copies and returns, step by step, exactly what
+// json_getNextArrayElement does from the last element it returned: nested
+// and unbalanced braces, a ']' before the next '{' or inside an element, an
+// element never closed, a NUL inside the text, and every cut of the copy.
+TEST(FieldReader, AnArrayWalkStepsAsTheElementsAreFoundOneByOne) {
+  const std::vector<std::string> texts{
+      R"([{"c":"A"}, {"c":"B","q":{"x":1}}, {"c":"C"}],"after":{"c":"D"})",
+      R"([{"a":[1,2]},{"b":2}])",
+      R"([{"a":1} ] {"b":2}])",
+      R"([ ] {"a":1})",
+      R"([]{"a":1}])",
+      R"([{"a":1}{"b":2}}}{"c":3)",
+      R"([{"a":{"b":{"c":1}}},{"d":4}])",
+      R"([}{"a":1},{"b":"]"},{"c":3}])",
+      R"([{"open")",
+      R"([{"a":1},)",
+      R"([,,,{},{},  {"x" : "y"}  ])",
+      std::string(R"([{"a":1},{"b":")") + std::string(1, '\0') + R"("},{"c":3}])",
+      R"([)",
+      R"()",
+      R"({"a":1},{"b":2}])",  // from an element's '{' rather than the '['
+  };
+  for (const bool fast : {true, false}) {
+    useFastPaths(fast);
+    for (const std::string &text : texts) {
+      for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{9},
+                                         std::size_t{31}}) {
+        std::array<char, 32> walked{};
+        std::array<char, 32> stepped{};
+        ArrayWalk walk = json_arrayWalk(text.c_str());
+        const char *position = text.c_str();
+        for (int step = 0;; ++step) {
+          walked.fill('#');
+          stepped.fill('#');
+          const char *expected = json_getNextArrayElement(position, stepped.data(), capacity);
+          const char *got = json_nextArrayElement(walk, walked.data(), capacity);
+          ASSERT_EQ(got, expected) << (fast ? "fast" : "plain") << ": step " << step << ", capacity " << capacity
+                                   << " in " << text;
+          if (expected == nullptr) break;
+          ASSERT_EQ(walked, stepped) << "step " << step << ", capacity " << capacity << " in " << text;
+          position = expected;
+        }
+        // A walk that has ended stays ended.
+        EXPECT_EQ(json_nextArrayElement(walk, walked.data(), capacity), nullptr) << text;
+      }
+    }
+  }
+  useFastPaths(true);
 }
 
 }  // namespace

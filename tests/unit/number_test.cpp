@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "decode/fields.h"
+#include "fast_paths.h"
+#include "report/json.h"
+
 namespace {
 
 struct NumberCase {
@@ -36,6 +43,68 @@ const NumberCase numberCases[] = {
 
 TEST(DecimalValue, MatchesAtoi) {
   for (const NumberCase &c : numberCases) EXPECT_EQ(decimalValue(c.text), c.expected) << c.text;
+}
+
+// Read where it stands, a number is what its copy holds: the whole text
+// whatever follows it, and every cut of it as the copy of that cut.
+TEST(DecimalValue, InPlaceReadsWhatACopyHolds) {
+  for (const NumberCase &c : numberCases) {
+    const std::size_t length = std::strlen(c.text);
+    EXPECT_EQ(decimalValue(c.text, length), c.expected) << c.text;
+    // Digits and white space after the length are not part of the number.
+    const std::string followed = std::string(c.text) + "987 6";
+    EXPECT_EQ(decimalValue(followed.c_str(), length), c.expected) << c.text;
+    for (std::size_t cut = 0; cut <= length; ++cut) {
+      const std::string copy(c.text, cut);
+      EXPECT_EQ(decimalValue(followed.c_str(), cut), decimalValue(copy.c_str())) << c.text << " cut at " << cut;
+    }
+    // A terminator before the length ends the text as it ends the copy.
+    EXPECT_EQ(decimalValue(c.text, length + 1), c.expected) << c.text;
+  }
+}
+
+// A number in a report's value, read where it stands, is what decimalValue
+// reads from the value's copy: cut at the copy's capacity, a quoted value
+// read from after its quote, and white space that the copy shows as '.'
+// (LF to CR) ending the number before it begins.
+TEST(DecimalValue, AFoundValueReadsAsItsCopy) {
+  struct FoundNumberCase {
+    const char *text;
+    std::size_t capacity;
+    std::int32_t expected;
+  };
+  const FoundNumberCase cases[] = {
+      {R"("time":1700000000,"port":3)", 20, 1700000000},
+      {R"("time":"1700000000")", 20, 1700000000},
+      {"\"time\":\" \t-17xyz\"", 20, -17},
+      {"\"time\":\"\n5\"", 20, 0},
+      {"\"time\":\" \r5\"", 20, 0},
+      {"\"time\":\"\x0b"
+       "5\"",
+       20, 0},
+      {R"("time":"+8")", 20, 8},
+      {R"("time":"4294967297")", 20, 1},
+      {R"("time":"00000000000000000042999")", 20, 42},  // the copy holds twenty digits
+      {R"("time":00000000000000000042999)", 20, 42},
+      {R"("time":"123456")", 3, 123},
+      {R"("time":"   123456")", 5, 12},
+      {R"("time":123456)", 0, 0},
+      {R"("time":"")", 20, 0},
+      {R"("time":)", 20, 0},
+      {R"("time":"12)", 20, 12},  // unterminated: the value runs to the end
+      {R"("timer":5)", 20, 0},    // absent
+      {R"("time":-2147483649)", 20, 2147483647},
+  };
+  for (const bool fast : {true, false}) {
+    useFastPaths(fast);
+    for (const FoundNumberCase &c : cases) {
+      const FoundValue found = json_findValue(c.text, "time");
+      EXPECT_EQ(foundValueNumber(found, c.capacity), c.expected)
+          << (fast ? "fast" : "plain") << ": " << c.text << " capacity " << c.capacity;
+      EXPECT_EQ(foundValueNumberOfCopy(found, c.capacity), c.expected) << c.text << " capacity " << c.capacity;
+    }
+  }
+  useFastPaths(true);
 }
 
 }  // namespace
