@@ -127,8 +127,8 @@ TEST(FieldReader, AnArrayWalkStepsAsTheElementsAreFoundOneByOne) {
   for (const bool fast : {true, false}) {
     useFastPaths(fast);
     for (const std::string &text : texts) {
-      for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{9},
-                                         std::size_t{31}}) {
+      for (const std::size_t capacity :
+           {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{9}, std::size_t{31}}) {
         std::array<char, 32> walked{};
         std::array<char, 32> stepped{};
         ArrayWalk walk = json_arrayWalk(text.c_str());
