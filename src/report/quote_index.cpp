@@ -107,13 +107,13 @@ std::array<std::uint16_t, QuoteIndexCapacity> keyOfEntry;
 std::size_t keyEntries = 0;
 std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the pairs classified
 std::size_t classified = 0;
-std::size_t allPairs = 0;  // the text's pairs: when `classified` is this, the table is whole
+std::size_t allPairs = 0;  // the text's pairs (its quotes but one): when `classified` is this, the table is whole
 
 // Classifies the pairs not yet classified, in text order, up to and
 // including the first of catalogued key `wanted`, or all of them.
 void classifyUntil(std::uint8_t wanted) {
   const QuoteIndex &index = *inUse.index;
-  const std::size_t pairs = index.quotes > 1 ? index.quotes - 1 : 0;
+  const std::size_t pairs = allPairs;
   const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
   const std::uint16_t *const at = index.at.data();
   std::size_t pair = classified;
@@ -230,7 +230,7 @@ std::size_t gapEnd(std::size_t gap) { return gap + 1 < inUse.index->quotes ? inU
 // once, whatever lookups come.
 void fileUntil(std::uint32_t kind) {
   QuoteIndex &index = *inUse.index;
-  const std::size_t pairs = index.quotes > 1 ? index.quotes - 1 : 0;
+  const std::size_t pairs = allPairs;
   const std::uint32_t generation = index.generation;
   std::size_t pair = index.filed;
   if (pair >= pairs) return;
