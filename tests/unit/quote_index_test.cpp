@@ -202,24 +202,30 @@ std::vector<std::size_t> searchOrder(std::size_t length, std::mt19937 &random) {
   return order;
 }
 
+// What a plain scan finds for each of `keys` from each position of `order`
+// in the report (`text`, for the message), then the same through the
+// report's index: the two must agree.
+void expectIndexFindsWhatAScanFinds(const IndexedReport &report, const std::vector<std::string> &keys,
+                                    const std::vector<std::size_t> &order, const std::string &text) {
+  std::vector<LookupResult> scanned;
+  for (const std::size_t from : order)
+    for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
+  const QuoteIndexInUse inUse = report.use();
+  std::size_t n = 0;
+  for (const std::size_t from : order)
+    for (const std::string &key : keys)
+      ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[n++])
+          << "key '" << key << "' from " << from << " in " << text;
+}
+
 TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
   std::mt19937 random(3);
   for (const std::vector<std::string> &keys : keySets())
     for (const std::string &text : lookupTexts) {
       const IndexedReport report(text);
-      const std::vector<std::size_t> order = searchOrder(report.length(), random);
-      // What a plain scan finds from each position, then the same through
-      // the index: several keys from each position, as the decoders look up
-      // a route's or a record's fields.
-      std::vector<LookupResult> scanned;
-      for (const std::size_t from : order)
-        for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
-      const QuoteIndexInUse inUse = report.use();
-      std::size_t n = 0;
-      for (const std::size_t from : order)
-        for (const std::string &key : keys)
-          ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[n++])
-              << "key '" << key << "' from " << from << " in " << text;
+      // Several keys from each position, as the decoders look up a route's
+      // or a record's fields.
+      ASSERT_NO_FATAL_FAILURE(expectIndexFindsWhatAScanFinds(report, keys, searchOrder(report.length(), random), text));
     }
 }
 
@@ -284,16 +290,7 @@ TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
     text.pop_back();
     const IndexedReport report(text);
     ASSERT_EQ(report.length(), text.size());
-    const std::vector<std::size_t> order = searchOrder(report.length(), random);
-    std::vector<LookupResult> scanned;
-    for (const std::size_t from : order)
-      for (const std::string &key : keys) scanned.push_back(lookUp(report.text() + from, key.c_str()));
-    const QuoteIndexInUse inUse = report.use();
-    std::size_t i = 0;
-    for (const std::size_t from : order)
-      for (const std::string &key : keys)
-        ASSERT_EQ(lookUp(report.text() + from, key.c_str()), scanned[i++])
-            << "key '" << key << "' from " << from << " in " << text;
+    ASSERT_NO_FATAL_FAILURE(expectIndexFindsWhatAScanFinds(report, keys, searchOrder(report.length(), random), text));
   }
 }
 
