@@ -241,7 +241,9 @@ ReportOutcome process_json(const char *text) {
   }
   // Otherwise nearly every report is an L2 trace report, whose fields are
   // all wanted: the record type is looked up with them.
-  FrameValues found;
+  // Every value is written by the lookup: kept from report to report, the
+  // array is not cleared for each.
+  static FrameValues found;
   json_findValues(text, frameKeys, found);
   if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;
   if (found[ReportFrom].value == nullptr || found[Port].value == nullptr || found[Srce].value == nullptr ||
@@ -254,7 +256,9 @@ ReportOutcome process_json(const char *text) {
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
-  if (traceOn(TRACE_BLANK)) uprintf("\n");
+  // A piece of its own, as the C library would expand it, without the
+  // expansion.
+  if (traceOn(TRACE_BLANK)) writeTrace("\n", 1);
   // The time, header, frame summary and what the layer-3 decoder adds:
   // one piece (or a few, for a trace longer than a TraceText holds).
   TraceText line;

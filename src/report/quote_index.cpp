@@ -634,8 +634,9 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
         const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
         return first == NoPair || at[first] < span.limit ? first : NoPair;
       };
+      // Every pair opens inside the whole text: its first pairs need no test.
       if (isWholeText(span))
-        for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstInSpan(k), span);
+        for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstPairOf[set.keys[k].catalogued], span);
       else
         for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(firstInSpan(k), span);
       return true;
