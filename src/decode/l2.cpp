@@ -125,8 +125,8 @@ bool differs(const FilterText &filter, const FrameValues &found, FrameKey key) {
   return differs(filter, copied(found, key).data());
 }
 
-bool is(const FrameValues &found, FrameKey key, const char *text) {
-  return foundValueIs(found[key], frameCapacities[key], text);
+bool is(const FrameValues &found, FrameKey key, const ValueName &name) {
+  return foundValueIsName(found[key], frameCapacities[key], name);
 }
 char first(const FrameValues &found, FrameKey key) { return foundValueFirst(found[key], frameCapacities[key]); }
 
@@ -222,7 +222,7 @@ bool isL2Trace(const FoundValue &recordType) {
     if (traceOn(TRACE_WARN)) writeScreenDirect("[missing '@type']\n");
     return false;
   }
-  return foundValueIs(recordType, RecordTypeCapacity, "L2Trace");
+  return foundValueIsName(recordType, RecordTypeCapacity, "L2Trace");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void trace_netromL3(TraceText &line, const char *text, const NetworkValues &foun
     line.add(" to ");
     addFoundValue(line, destination, CallCapacity);
   }
-  const bool l3rtt = foundValueIs(destination.value != nullptr ? destination : origin, CallCapacity, "L3RTT");
+  const bool l3rtt = foundValueIsName(destination.value != nullptr ? destination : origin, CallCapacity, "L3RTT");
   if (found[Ttl].value != nullptr) {
     line.add(" ttl=");
     addFoundValue(line, found[Ttl], TtlCapacity);
@@ -74,9 +74,9 @@ void trace_netromRoutingInfo(TraceText &line, const char *text) {
     if (traceOn(TRACE_WARN)) line.add(" [missing 'type']");
     return;
   }
-  if (foundValueIs(type, RoutingTypeCapacity, "NODES")) {
+  if (foundValueIsName(type, RoutingTypeCapacity, "NODES")) {
     trace_nodes(line, text);
-  } else if (foundValueIs(type, RoutingTypeCapacity, "INP3")) {
+  } else if (foundValueIsName(type, RoutingTypeCapacity, "INP3")) {
     trace_inp3(line, text);
   } else if (traceOn(TRACE_WARN)) {
     // Deliberately without its closing ']': the warning's bytes are part of
@@ -100,11 +100,11 @@ void trace_netrom(TraceText &line, const char *text) {
     if (traceOn(TRACE_WARN)) line.add(" [missing 'l3Type']");
     return;
   }
-  if (foundValueIs(l3Type, L3TypeCapacity, "NetRom")) {
+  if (foundValueIsName(l3Type, L3TypeCapacity, "NetRom")) {
     trace_netromL3(line, text, found);
-  } else if (foundValueIs(l3Type, L3TypeCapacity, "Routing info")) {
+  } else if (foundValueIsName(l3Type, L3TypeCapacity, "Routing info")) {
     trace_netromRoutingInfo(line, text);
-  } else if (foundValueIs(l3Type, L3TypeCapacity, "Routing poll")) {
+  } else if (foundValueIsName(l3Type, L3TypeCapacity, "Routing poll")) {
     return;  // a poll asks the neighbours for their tables: the frame summary says all it carries
   } else if (traceOn(TRACE_WARN)) {
     // Deliberately without ']', as the unknown 'type' above.

@@ -66,7 +66,7 @@ constexpr std::array flags{
 // What a named kind writes: " <", the kind, the fields inside the brackets,
 // ">", the fields after them, then the flags where the kind carries them.
 struct L4Kind {
-  const char *name;
+  ValueName name;
   bool circuit;  // a circuit datagram: "toCct" precedes the kind
   std::span<const OptionalField> inside = {};
   std::span<const OptionalField> after = {};
@@ -123,7 +123,7 @@ const L4Kind *findKind(const FoundValue &type) {
   // before the rest is compared.
   const char first = foundValueFirst(type, KindCapacity);
   for (const L4Kind &kind : kinds)
-    if (kind.name[0] == first && foundValueIs(type, KindCapacity, kind.name)) return &kind;
+    if (kind.name.text[0] == first && foundValueIsName(type, KindCapacity, kind.name)) return &kind;
   return nullptr;
 }
 
@@ -138,7 +138,7 @@ void trace_netromL4(TraceText &line, const char *text) {
     if (traceOn(TRACE_WARN)) line.add(" [missing l4type]\n");
     return;
   }
-  if (foundValueIs(type, KindCapacity, "unknown")) {
+  if (foundValueIsName(type, KindCapacity, "unknown")) {
     if (traceOn(TRACE_WARN)) line.add(" [unknown l4type]\n");
     return;
   }
@@ -151,7 +151,7 @@ void trace_netromL4(TraceText &line, const char *text) {
     return;
   }
   line.add(" <");
-  line.add(kind->name);
+  line.add(kind->name.text);
   writeOptionalFields(line, text, kind->inside);
   line.addCharacter('>');
   writeOptionalFields(line, text, kind->after);
