@@ -240,9 +240,8 @@ ReportOutcome process_json(const char *text) {
       return ReportOutcome::FilteredOut;
   }
   // Otherwise nearly every report is an L2 trace report, whose fields are
-  // all wanted: the record type is looked up with them.
-  // Every value is written by the lookup: kept from report to report, the
-  // array is not cleared for each.
+  // all wanted: the record type is looked up with them. The lookup writes
+  // every value, so the array is kept from report to report, not cleared.
   static FrameValues found;
   json_findValues(text, frameKeys, found);
   if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;
@@ -256,8 +255,8 @@ ReportOutcome process_json(const char *text) {
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
-  // A piece of its own, as the C library would expand it, without the
-  // expansion.
+  // The blank line is a piece of its own, one fixed character that needs
+  // no expansion.
   if (traceOn(TRACE_BLANK)) writeTrace("\n", 1);
   // The time, header, frame summary and what the layer-3 decoder adds:
   // one piece (or a few, for a trace longer than a TraceText holds).

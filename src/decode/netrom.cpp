@@ -35,9 +35,9 @@ constexpr std::size_t CallCapacity = 10;  // origin and destination
 constexpr std::size_t TtlCapacity = 8;
 
 // The network layer's own fields, all looked up from the report's start and
-// so together: the layer-3 kind, then the network header's.
+// so together: the layer-3 type, then the network header's.
 enum NetworkKey : std::size_t { L3Type, Origin, Destination, Ttl };
-constexpr std::array<SearchKey, 4> networkKeyList{"l3Type", "l3src", "l3dst", "ttl"};
+constexpr std::array networkKeyList{SearchKey{"l3Type"}, SearchKey{"l3src"}, SearchKey{"l3dst"}, SearchKey{"ttl"}};
 constexpr KeySet networkKeys = keySetOf<networkKeyList>();
 using NetworkValues = std::array<FoundValue, networkKeyList.size()>;
 
