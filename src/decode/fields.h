@@ -59,6 +59,31 @@ inline bool foundValueIs(const FoundValue &found, std::size_t capacity, const ch
   return text[value.length] == '\0';
 }
 
+// A name that values are compared with (a record type, a protocol, a
+// transport datagram's name): printable ASCII without '.', so that a value
+// shows as the name exactly when its own bytes are the name's, since no
+// byte that would show as '.' can then be among them. Checked as the
+// program is compiled.
+struct ValueName {
+  const char *text;
+  std::size_t length;
+
+  template <std::size_t N>
+  consteval ValueName(const char (&name)[N]) : text(name), length(N - 1) {  // NOLINT: converts from a literal
+    for (std::size_t i = 0; i + 1 < N; ++i)
+      if (name[i] < ' ' || name[i] > '~' || name[i] == '.') throw "a value name is printable ASCII without '.'";
+  }
+};
+
+// Whether a found value, as json_copyValue would copy it, is the name: what
+// foundValueIs finds, its plain twin, with the lengths compared first and
+// the bytes then compared as they stand.
+inline bool foundValueIsName(const FoundValue &found, std::size_t capacity, const ValueName &name) {
+  if (!fastPathsOn()) return foundValueIs(found, capacity, name.text);
+  const ValueText value = json_valueText(found, capacity);
+  return value.text != nullptr && value.length == name.length && std::memcmp(value.text, name.text, name.length) == 0;
+}
+
 // The first character of a found value as json_copyValue would copy it, or
 // '\0' when the key is absent or the copy empty.
 inline char foundValueFirst(const FoundValue &found, std::size_t capacity) {

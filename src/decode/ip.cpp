@@ -3,6 +3,7 @@
 #include "decode/ip.h"
 
 #include <array>
+#include <span>
 
 #include "core/settings.h"
 #include "core/trace_text.h"
@@ -31,29 +32,52 @@ constexpr std::array arpAddressFields{
     OptionalField{"arpTgtHw", ArpCapacity, " tgt_hw="},
 };
 
+static_assert(noneNeedsAKey(ipFields) && noneNeedsAKey(arpProtocolFields) && noneNeedsAKey(arpAddressFields),
+              "written by writeFoundFields");
+
+// Each layer's fields are all looked up from the report's start, so they
+// are looked up together: the addresses (or the operation), then the
+// optional fields in the order they are written.
+enum IpKey : std::size_t { IpFrom, IpTo, IpOptional };
+constexpr std::array<SearchKey, IpOptional + ipFields.size()> ipKeyList = [] {
+  std::array<SearchKey, IpOptional + ipFields.size()> keys{"ipFrom", "ipTo"};
+  for (std::size_t i = 0; i < ipFields.size(); ++i) keys[IpOptional + i] = ipFields[i].key;
+  return keys;
+}();
+constexpr KeySet ipKeys = keySetOf<ipKeyList>();
+
+enum ArpKey : std::size_t { ArpOp, ArpProtocol, ArpAddress = ArpProtocol + arpProtocolFields.size() };
+constexpr std::array<SearchKey, ArpAddress + arpAddressFields.size()> arpKeyList = [] {
+  std::array<SearchKey, ArpAddress + arpAddressFields.size()> keys{"arpOp"};
+  for (std::size_t i = 0; i < arpProtocolFields.size(); ++i) keys[ArpProtocol + i] = arpProtocolFields[i].key;
+  for (std::size_t i = 0; i < arpAddressFields.size(); ++i) keys[ArpAddress + i] = arpAddressFields[i].key;
+  return keys;
+}();
+constexpr KeySet arpKeys = keySetOf<arpKeyList>();
+
 }  // namespace
 
 void trace_ip(TraceText &line, const char *text) {
   if (!traceOn(TRACE_IP)) return;
-  const FoundValue from = json_findValue(text, "ipFrom");
-  if (from.value == nullptr) return;
-  const FoundValue to = json_findValue(text, "ipTo");
-  if (to.value == nullptr) return;
+  std::array<FoundValue, ipKeyList.size()> found;
+  json_findValues(text, ipKeys, found);
+  if (found[IpFrom].value == nullptr || found[IpTo].value == nullptr) return;
   line.add(MarginText);
   line.add("IP: ");
-  addFoundValue(line, from, AddressCapacity);
+  addFoundValue(line, found[IpFrom], AddressCapacity);
   line.add(" > ");
-  addFoundValue(line, to, AddressCapacity);
-  writeOptionalFields(line, text, ipFields);
+  addFoundValue(line, found[IpTo], AddressCapacity);
+  writeFoundFields(line, ipFields, std::span(found).subspan<IpOptional>());
 }
 
 void trace_arp(TraceText &line, const char *text) {
   if (!traceOn(TRACE_ARP)) return;
-  const FoundValue operation = json_findValue(text, "arpOp");
-  if (operation.value == nullptr) return;
+  std::array<FoundValue, arpKeyList.size()> found;
+  json_findValues(text, arpKeys, found);
+  if (found[ArpOp].value == nullptr) return;
   line.add(MarginText);
   line.add("ARP ");
-  addFoundValue(line, operation, ArpCapacity);
-  writeOptionalFields(line, text, arpProtocolFields);
-  writeOptionalFields(line, text, arpAddressFields);
+  addFoundValue(line, found[ArpOp], ArpCapacity);
+  writeFoundFields(line, arpProtocolFields, std::span(found).subspan<ArpProtocol, arpProtocolFields.size()>());
+  writeFoundFields(line, arpAddressFields, std::span(found).subspan<ArpAddress>());
 }

@@ -85,8 +85,9 @@ constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalFie
 
 // The report's top-level fields are looked up together: the frame's, then
 // the optional fields of its summary in the order they are written, then
-// the time. The frame's fields are used where they stand in the report; each counts up to
-// its capacity, as a copy of it would hold it.
+// the time, then the record type. The frame's fields are used where they
+// stand in the report; each counts up to its capacity, as a copy of it would
+// hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
 constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
 constexpr std::size_t KindCapacity = 7;         // the frame type and the layer-3 protocol
@@ -95,13 +96,16 @@ constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, F
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};
 constexpr std::size_t Info = Control + controlFields.size();
-// The report's time comes last, for the time stamp.
+// The report's time, for the time stamp, and its record type, which tells
+// an L2 trace report from any other.
 constexpr std::size_t Time = Info + infoFields.size();
-constexpr std::array<SearchKey, Time + 1> frameKeyList = [] {
-  std::array<SearchKey, Time + 1> keys{"reportFrom", "port", "srce", "dest", "l2Type", "dirn", "isRF", "ptcl"};
+constexpr std::size_t RecordType = Time + 1;
+constexpr std::array<SearchKey, RecordType + 1> frameKeyList = [] {
+  std::array<SearchKey, RecordType + 1> keys{"reportFrom", "port", "srce", "dest", "l2Type", "dirn", "isRF", "ptcl"};
   for (std::size_t i = 0; i < controlFields.size(); ++i) keys[Control + i] = controlFields[i].key;
   for (std::size_t i = 0; i < infoFields.size(); ++i) keys[Info + i] = infoFields[i].key;
   keys[Time] = "time";
+  keys[RecordType] = "@type";
   return keys;
 }();
 constexpr KeySet frameKeys = keySetOf<frameKeyList>();
@@ -121,8 +125,8 @@ bool differs(const FilterText &filter, const FrameValues &found, FrameKey key) {
   return differs(filter, copied(found, key).data());
 }
 
-bool is(const FrameValues &found, FrameKey key, const char *text) {
-  return foundValueIs(found[key], frameCapacities[key], text);
+bool is(const FrameValues &found, FrameKey key, const ValueName &name) {
+  return foundValueIsName(found[key], frameCapacities[key], name);
 }
 char first(const FrameValues &found, FrameKey key) { return foundValueFirst(found[key], frameCapacities[key]); }
 
@@ -211,38 +215,49 @@ void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
 // The record type counts up to this many characters.
 constexpr std::size_t RecordTypeCapacity = 80;
 
+// Whether the record type found is an L2 trace report's; a report without
+// one is said to lack it.
+bool isL2Trace(const FoundValue &recordType) {
+  if (recordType.value == nullptr) {
+    if (traceOn(TRACE_WARN)) writeScreenDirect("[missing '@type']\n");
+    return false;
+  }
+  return foundValueIsName(recordType, RecordTypeCapacity, "L2Trace");
+}
+
 }  // namespace
 
 ReportOutcome process_json(const char *text) {
-  const FoundValue recordType = json_findValue(text, "@type");
-  if (recordType.value == nullptr) {
-    if (traceOn(TRACE_WARN)) writeScreenDirect("[missing '@type']\n");
-    return ReportOutcome::NotATrace;
-  }
-  if (!foundValueIs(recordType, RecordTypeCapacity, "L2Trace")) return ReportOutcome::NotATrace;
-
   // Replays of a whole network's traffic are usually cut down to one node.
   // Without warnings a report that lacks a mandatory field and one that the
   // node filter drops both end silently, so a report from another node is
   // dropped before the rest of its fields are looked up.
-  if (FrameField reportFrom{};
-      !traceOn(TRACE_WARN) && isSet(ReportFilter) &&
-      json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
-      differs(ReportFilter, reportFrom.data()))
-    return ReportOutcome::FilteredOut;
-  FrameValues found;
+  if (!traceOn(TRACE_WARN) && isSet(ReportFilter)) {
+    if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
+    if (FrameField reportFrom{};
+        json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
+        differs(ReportFilter, reportFrom.data()))
+      return ReportOutcome::FilteredOut;
+  }
+  // Otherwise nearly every report is an L2 trace report, whose fields are
+  // all wanted: the record type is looked up with them. The lookup writes
+  // every value, so the array is kept from report to report, not cleared.
+  static FrameValues found;
   json_findValues(text, frameKeys, found);
-  for (const FrameKey mandatory : {ReportFrom, Port, Srce, Dest, L2Type})
-    if (found[mandatory].value == nullptr) {
-      if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
-      return ReportOutcome::NotATrace;
-    }
+  if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;
+  if (found[ReportFrom].value == nullptr || found[Port].value == nullptr || found[Srce].value == nullptr ||
+      found[Dest].value == nullptr || found[L2Type].value == nullptr) {
+    if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
+    return ReportOutcome::NotATrace;
+  }
 
   if (!selected(found)) return ReportOutcome::FilteredOut;
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
-  if (traceOn(TRACE_BLANK)) uprintf("\n");
+  // The blank line is a piece of its own, one fixed character that needs
+  // no expansion.
+  if (traceOn(TRACE_BLANK)) writeTrace("\n", 1);
   // The time, header, frame summary and what the layer-3 decoder adds:
   // one piece (or a few, for a trace longer than a TraceText holds).
   TraceText line;

@@ -2,6 +2,8 @@
 // header and the L3RTT body, and hands routing information to its decoder.
 #include "decode/netrom.h"
 
+#include <array>
+
 #include "core/settings.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
@@ -32,11 +34,18 @@ void trace_l3rtt(TraceText &line, const char *text) {
 constexpr std::size_t CallCapacity = 10;  // origin and destination
 constexpr std::size_t TtlCapacity = 8;
 
+// The network layer's own fields, all looked up from the report's start and
+// so together: the layer-3 type, then the network header's.
+enum NetworkKey : std::size_t { L3Type, Origin, Destination, Ttl };
+constexpr std::array networkKeyList{SearchKey{"l3Type"}, SearchKey{"l3src"}, SearchKey{"l3dst"}, SearchKey{"ttl"}};
+constexpr KeySet networkKeys = keySetOf<networkKeyList>();
+using NetworkValues = std::array<FoundValue, networkKeyList.size()>;
+
 // The network header, written as it stands in the report. The L3RTT test
 // sees the destination, or the origin when the destination is absent.
-void trace_netromL3(TraceText &line, const char *text) {
-  const FoundValue origin = json_findValue(text, "l3src");
-  const FoundValue destination = json_findValue(text, "l3dst");
+void trace_netromL3(TraceText &line, const char *text, const NetworkValues &found) {
+  const FoundValue &origin = found[Origin];
+  const FoundValue &destination = found[Destination];
   if (origin.value != nullptr) {
     line.add(MarginText);
     line.add("NTRM: ");
@@ -46,10 +55,10 @@ void trace_netromL3(TraceText &line, const char *text) {
     line.add(" to ");
     addFoundValue(line, destination, CallCapacity);
   }
-  const bool l3rtt = foundValueIs(destination.value != nullptr ? destination : origin, CallCapacity, "L3RTT");
-  if (const FoundValue ttl = json_findValue(text, "ttl"); ttl.value != nullptr) {
+  const bool l3rtt = foundValueIsName(destination.value != nullptr ? destination : origin, CallCapacity, "L3RTT");
+  if (found[Ttl].value != nullptr) {
     line.add(" ttl=");
-    addFoundValue(line, ttl, TtlCapacity);
+    addFoundValue(line, found[Ttl], TtlCapacity);
   }
   if (l3rtt)
     trace_l3rtt(line, text);
@@ -65,9 +74,9 @@ void trace_netromRoutingInfo(TraceText &line, const char *text) {
     if (traceOn(TRACE_WARN)) line.add(" [missing 'type']");
     return;
   }
-  if (foundValueIs(type, RoutingTypeCapacity, "NODES")) {
+  if (foundValueIsName(type, RoutingTypeCapacity, "NODES")) {
     trace_nodes(line, text);
-  } else if (foundValueIs(type, RoutingTypeCapacity, "INP3")) {
+  } else if (foundValueIsName(type, RoutingTypeCapacity, "INP3")) {
     trace_inp3(line, text);
   } else if (traceOn(TRACE_WARN)) {
     // Deliberately without its closing ']': the warning's bytes are part of
@@ -84,16 +93,18 @@ constexpr std::size_t L3TypeCapacity = 79;
 
 void trace_netrom(TraceText &line, const char *text) {
   if (!traceOn(TRACE_NETROM)) return;
-  const FoundValue l3Type = json_findValue(text, "l3Type");
+  NetworkValues found;
+  json_findValues(text, networkKeys, found);
+  const FoundValue &l3Type = found[L3Type];
   if (l3Type.value == nullptr) {
     if (traceOn(TRACE_WARN)) line.add(" [missing 'l3Type']");
     return;
   }
-  if (foundValueIs(l3Type, L3TypeCapacity, "NetRom")) {
-    trace_netromL3(line, text);
-  } else if (foundValueIs(l3Type, L3TypeCapacity, "Routing info")) {
+  if (foundValueIsName(l3Type, L3TypeCapacity, "NetRom")) {
+    trace_netromL3(line, text, found);
+  } else if (foundValueIsName(l3Type, L3TypeCapacity, "Routing info")) {
     trace_netromRoutingInfo(line, text);
-  } else if (foundValueIs(l3Type, L3TypeCapacity, "Routing poll")) {
+  } else if (foundValueIsName(l3Type, L3TypeCapacity, "Routing poll")) {
     return;  // a poll asks the neighbours for their tables: the frame summary says all it carries
   } else if (traceOn(TRACE_WARN)) {
     // Deliberately without ']', as the unknown 'type' above.

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool present(const char *text, const SearchKey &key) { return json_findObject(text, key) != nullptr; }
-
 constexpr std::size_t LongCapacity = OptionalFieldCapacity;  // routes and payloads
 constexpr std::size_t TextCapacity = 80;                     // protocol names and identifiers
 constexpr std::size_t ShortCapacity = 8;                     // numbers and small words
@@ -68,7 +66,7 @@ constexpr std::array flags{
 // What a named kind writes: " <", the kind, the fields inside the brackets,
 // ">", the fields after them, then the flags where the kind carries them.
 struct L4Kind {
-  const char *name;
+  ValueName name;
   bool circuit;  // a circuit datagram: "toCct" precedes the kind
   std::span<const OptionalField> inside = {};
   std::span<const OptionalField> after = {};
@@ -96,9 +94,26 @@ constexpr std::array kinds{
     L4Kind{"INFO ACK", true, infoAckSequenceFields, {}, true},
 };
 
-void writeFlags(TraceText &line, const char *text) {
-  for (const L4Flag &flag : flags)
-    if (present(text, flag.key)) line.add(flag.marker);
+// The fields every circuit datagram may write, all looked up from the
+// report's start and so together: the kind, the circuit, then the flags.
+enum TransportKey : std::size_t { L4Type, Circuit, Flags = Circuit + circuitFields.size() };
+constexpr std::array<SearchKey, Flags + flags.size()> transportKeyList = [] {
+  std::array<SearchKey, Flags + flags.size()> keys{"l4type"};
+  for (std::size_t i = 0; i < circuitFields.size(); ++i) keys[Circuit + i] = circuitFields[i].key;
+  for (std::size_t i = 0; i < flags.size(); ++i) keys[Flags + i] = flags[i].key;
+  return keys;
+}();
+constexpr KeySet transportKeys = keySetOf<transportKeyList>();
+static_assert(noneNeedsAKey(circuitFields), "written by writeFoundFields");
+using TransportValues = std::array<FoundValue, transportKeyList.size()>;
+
+void writeFlags(TraceText &line, const TransportValues &found) {
+  for (std::size_t i = 0; i < flags.size(); ++i)
+    if (found[Flags + i].value != nullptr) line.add(flags[i].marker);
+}
+
+void writeCircuit(TraceText &line, const TransportValues &found) {
+  writeFoundFields(line, circuitFields, std::span(found).subspan<Circuit, circuitFields.size()>());
 }
 
 // The kind named by the report's l4type (as its copy would hold it), or
@@ -108,7 +123,7 @@ const L4Kind *findKind(const FoundValue &type) {
   // before the rest is compared.
   const char first = foundValueFirst(type, KindCapacity);
   for (const L4Kind &kind : kinds)
-    if (kind.name[0] == first && foundValueIs(type, KindCapacity, kind.name)) return &kind;
+    if (kind.name.text[0] == first && foundValueIsName(type, KindCapacity, kind.name)) return &kind;
   return nullptr;
 }
 
@@ -116,27 +131,29 @@ const L4Kind *findKind(const FoundValue &type) {
 
 void trace_netromL4(TraceText &line, const char *text) {
   if (!traceOn(TRACE_L4)) return;
-  const FoundValue type = json_findValue(text, "l4type");
+  TransportValues found;
+  json_findValues(text, transportKeys, found);
+  const FoundValue &type = found[L4Type];
   if (type.value == nullptr) {
     if (traceOn(TRACE_WARN)) line.add(" [missing l4type]\n");
     return;
   }
-  if (foundValueIs(type, KindCapacity, "unknown")) {
+  if (foundValueIsName(type, KindCapacity, "unknown")) {
     if (traceOn(TRACE_WARN)) line.add(" [unknown l4type]\n");
     return;
   }
 
   const L4Kind *kind = findKind(type);
-  if (kind == nullptr || kind->circuit) writeOptionalFields(line, text, circuitFields);
+  if (kind == nullptr || kind->circuit) writeCircuit(line, found);
   if (kind == nullptr) {
     // An unnamed kind is not reported; it shows its circuit and flags only.
-    writeFlags(line, text);
+    writeFlags(line, found);
     return;
   }
   line.add(" <");
-  line.add(kind->name);
+  line.add(kind->name.text);
   writeOptionalFields(line, text, kind->inside);
   line.addCharacter('>');
   writeOptionalFields(line, text, kind->after);
-  if (kind->flags) writeFlags(line, text);
+  if (kind->flags) writeFlags(line, found);
 }

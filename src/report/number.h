@@ -11,6 +11,7 @@
 std::int32_t decimalValue(const char *text);
 
 // The value decimalValue gives for a copy of the first `length` characters
-// of `text` (which may go on past them, or end sooner with a terminator),
-// read where they stand: for a number inside a report.
+// of `text` (which may go on past them), read where they stand: for a number
+// inside a report. All `length` characters may be read; a terminator among
+// them ends the number, as it ends the copy.
 std::int32_t decimalValue(const char *text, std::size_t length);

@@ -109,45 +109,94 @@ std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the
 std::size_t classified = 0;
 std::size_t allPairs = 0;  // the text's pairs (its quotes but one): when `classified` is this, the table is whole
 
+// The catalogued keys as the classifying loop compares a text with them:
+// the words (see KeyWords) and, for each, the bits that must match (every
+// bit but the one that tells a capital from its small letter, in the bytes
+// that are letters).
+struct KeyPattern {
+  KeyWords words;
+  KeyWords mustMatch;
+  std::size_t length;
+};
+constexpr std::array<KeyPattern, CatalogueSize> KeyPatterns = [] {
+  std::array<KeyPattern, CatalogueSize> patterns{};
+  for (std::size_t k = 0; k < CatalogueSize; ++k)
+    patterns[k] = {
+        Catalogue[k].words, {~Catalogue[k].caseBits.first, ~Catalogue[k].caseBits.last}, Catalogue[k].length};
+  return patterns;
+}();
+
+// The first `length` bytes of a word, for the lengths a catalogued key may
+// have (a text of any other length is none of them).
+constexpr std::array<std::uint64_t, CataloguedLongest + 1> KeyLeadingBytes = [] {
+  std::array<std::uint64_t, CataloguedLongest + 1> masks{};
+  for (std::size_t n = 0; n < masks.size(); ++n) masks[n] = LeadingBytes[n < 8 ? n : 8];
+  return masks;
+}();
+
 // Classifies the pairs not yet classified, in text order, up to and
-// including the first of catalogued key `wanted`, or all of them.
-void classifyUntil(std::uint8_t wanted) {
-  const QuoteIndex &index = *inUse.index;
+// including the first of catalogued key `wanted` (unless `All`), or all of
+// them. Run for every pair of nearly every report, so each step counts:
+// about half the pairs are the glue between keys and values, passed over by
+// their length alone.
+template <bool All>
+void classify(std::uint8_t wanted) {
   const std::size_t pairs = allPairs;
+  if (classified >= pairs) return;
   const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
-  const std::uint16_t *const at = index.at.data();
-  std::size_t pair = classified;
-  if (pair >= pairs) return;
+  std::uint16_t *const at = inUse.index->at.data();
+  std::uint16_t *const entryPairs = keyPairs.data();
+  std::uint16_t *const entryKeys = keyOfEntry.data();
+  std::uint16_t *const firsts = firstPairOf.data();
   std::size_t entries = keyEntries;
-  std::size_t offset = at[pair] + std::size_t{1};
-  for (; pair < pairs; ++pair) {
-    const std::size_t closing = at[pair + 1];
-    const std::size_t length = closing - offset;
-    const unsigned char *const text = characters + offset;
-    offset = closing + 1;
+  const std::uint16_t *quote = at + classified;
+  const std::uint16_t *const lastQuote = at + pairs;
+  // A pair after the last, of a key's length, ends the walk: the glue is
+  // passed over without a test for the end. (The text is shorter than the
+  // index's capacity, so there is room for its quote; what stood there is
+  // put back.)
+  const std::uint16_t kept = at[pairs + 1];
+  at[pairs + 1] = static_cast<std::uint16_t>(at[pairs] + 1 + CataloguedShortest);
+  for (;; ++quote) {
     // Only the text's slot's key can be the text; a text shorter or longer
     // than any is none.
+    const std::size_t opening = quote[0];
+    const std::size_t length = quote[1] - opening - 1;
     if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
-    const std::uint64_t first = loadWord(text) & LeadingBytes[length < 8 ? length : 8];
+    if (quote == lastQuote) break;
+    const unsigned char *const text = characters + opening + 1;
+    const std::uint64_t first = loadWord(text) & KeyLeadingBytes[length];
     const std::uint8_t k = CataloguedOfSlot[catalogueSlot(first, length, CatalogueMultiplier)];
     if (k == NotCatalogued) continue;
-    const CataloguedKey &key = Catalogue[k];
-    if (key.length != length || ((first ^ key.words.first) & ~key.caseBits.first) != 0 ||
-        (length > 8 && ((loadWord(text + length - 8) ^ key.words.last) & ~key.caseBits.last) != 0))
+    const KeyPattern &key = KeyPatterns[k];
+    // No byte of a text in use is NUL (the text ends at its first), and a
+    // key's bytes are letters, digits and '@': so where the text or the key
+    // is shorter than a word, equal first words mean equal lengths as well.
+    if (((first ^ key.words.first) & key.mustMatch.first) != 0) continue;
+    if (length >= 8 &&
+        (key.length != length || ((loadWord(text + length - 8) ^ key.words.last) & key.mustMatch.last) != 0))
       continue;
-    keyPairs[entries] = static_cast<std::uint16_t>(pair);
-    keyOfEntry[entries] = k;
+    const auto pair = static_cast<std::uint16_t>(quote - at);
+    entryPairs[entries] = pair;
+    entryKeys[entries] = k;
     ++entries;
-    if (firstPairOf[k] == NoPair) {
-      firstPairOf[k] = static_cast<std::uint16_t>(pair);
-      if (k == wanted) {
-        ++pair;
-        break;
-      }
+    if (firsts[k] == NoPair) firsts[k] = pair;
+    // A key is asked for only while it has no pair yet: this is its first.
+    if (!All && k == wanted) {
+      ++quote;
+      break;
     }
   }
+  at[pairs + 1] = kept;
   keyEntries = entries;
-  classified = pair;
+  classified = static_cast<std::size_t>(quote - at);
+}
+
+void classifyUntil(std::uint8_t wanted) {
+  if (wanted == NotCatalogued)
+    classify<true>(wanted);
+  else
+    classify<false>(wanted);
 }
 
 // The first pair of catalogued key `key` in the text, or NoPair.
@@ -585,8 +634,9 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
         const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
         return first == NoPair || at[first] < span.limit ? first : NoPair;
       };
+      // Every pair opens inside the whole text: its first pairs need no test.
       if (isWholeText(span))
-        for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstInSpan(k), span);
+        for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstPairOf[set.keys[k].catalogued], span);
       else
         for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(firstInSpan(k), span);
       return true;

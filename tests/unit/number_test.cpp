@@ -39,6 +39,20 @@ const NumberCase numberCases[] = {
     {"9223372036854775808", -1},  // 2^63: saturates
     {"-9223372036854775809", 0},  // saturates at -2^63
     {"0000000000000000000042", 42},
+    // Eight digits at a time where eight are at hand: blocks cut short by
+    // each neighbour of the digits ('/', ':'), by a byte whose low half is a
+    // digit's and by a terminator, and blocks whose digits carry nothing
+    // into their neighbours.
+    {"1765800001", 1765800001},
+    {"12345678", 12345678},
+    {"1234567/9", 1234567},
+    {"1234567:9", 1234567},
+    {"1234567\xb9", 1234567},
+    {"1234567", 1234567},  // and with its terminator, a block of eight
+    {"12345678-123", 12345678},
+    {"99999999", 99999999},
+    {"09999999999999990", 1874919414},    // 9999999999999990: its low 32 bits
+    {"1234567812345678912", 1644088384},  // nineteen digits: two blocks, then one at a time
 };
 
 TEST(DecimalValue, MatchesAtoi) {

@@ -254,7 +254,8 @@ TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
 
 // The decoders' keys are found through the report's table of them
 // (CataloguedKeys): each in its own case, in capitals and in small letters,
-// beside look-alikes (a letter changed, one more or one less, the case bit
+// beside look-alikes (a letter changed, one more, the first or the last one
+// less, the case bit
 // of a character that is no letter flipped) that the table must not take
 // for it, and as values that are not keys.
 TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
@@ -276,7 +277,7 @@ TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
       std::string flipped = key;
       for (char &c : flipped)
         if (lowerAscii(static_cast<unsigned char>(c)) == upperAscii(static_cast<unsigned char>(c))) c ^= 0x20;
-      for (const std::string &each : {changed, key + "s", key.substr(1), flipped}) {
+      for (const std::string &each : {changed, key + "s", key.substr(1), key.substr(0, key.size() - 1), flipped}) {
         if (each == key) continue;
         add(each);
         keys.push_back(each);
@@ -292,6 +293,39 @@ TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
     ASSERT_EQ(report.length(), text.size());
     ASSERT_NO_FATAL_FAILURE(expectIndexFindsWhatAScanFinds(report, keys, searchOrder(report.length(), random), text));
   }
+}
+
+// A value compared with a name where it stands is its copy compared: equal,
+// a character more or less, in another case, with control bytes where the
+// name has letters, cut at the capacity, a scalar, running to the end of
+// the text, empty and absent.
+TEST(QuoteIndex, AValueIsANameAsItsCopyIs) {
+  const std::vector<std::string> texts{
+      R"("v":"L2Trace")",     R"("v":"L2Trac")",         R"("v":"L2Trace ")",       R"("v":"l2trace")",
+      "\"v\":\"L2\x01race\"", "\"v\":\"L2\x7frace\"",    R"("v":L2Trace,"w":1)",    R"("v":"L2Trace)",
+      R"("v":"NET/ROM")",     R"("v":"INFO ACK","x":1)", R"("v":"","x":"L2Trace")", R"("w":"L2Trace")",
+  };
+  constexpr std::array<ValueName, 5> Names{"L2Trace", "NET", "NET/ROM", "INFO ACK", "UI"};
+  constexpr std::array<std::size_t, 5> Capacities{0, 2, 3, 7, 80};
+  for (const bool fast : {true, false}) {
+    useFastPaths(fast);
+    for (const std::string &text : texts) {
+      const IndexedReport report(text);
+      const QuoteIndexInUse inUse = report.use();
+      const FoundValue found = json_findValue(report.text(), "v");
+      for (const ValueName &name : Names)
+        for (const std::size_t capacity : Capacities) {
+          Field<80> copy{};
+          const bool is =
+              json_copyValue(found, copy.data(), capacity) != nullptr && std::string(copy.data()) == name.text;
+          ASSERT_EQ(foundValueIsName(found, capacity, name), is)
+              << (fast ? "fast" : "plain") << ": '" << name.text << "', capacity " << capacity << " in " << text;
+          ASSERT_EQ(foundValueIs(found, capacity, name.text), is)
+              << name.text << ", capacity " << capacity << " in " << text;
+        }
+    }
+  }
+  useFastPaths(true);
 }
 
 // Array elements copied out of the report, as the INP3 records are.
