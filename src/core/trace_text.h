@@ -90,6 +90,16 @@ struct ShortText {
     while (text[length] != '\0') ++length;
   }
   constexpr const char *c_str() const { return text.data(); }
+
+  // The text followed by `more`, for texts put together at compile time.
+  consteval ShortText operator+(const char *more) const {
+    ShortText joined = *this;
+    for (; *more != '\0'; ++more) {
+      if (joined.length + 1 >= Room) throw "a short text is at most fifteen characters";
+      joined.text[joined.length++] = *more;
+    }
+    return joined;
+  }
 };
 
 // The margin as a short text, added sixteen bytes at a time.
