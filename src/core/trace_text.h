@@ -81,13 +81,25 @@ inline constexpr char Margin[] = "\n    ";
 struct ShortText {
   static constexpr std::size_t Room = 16;  // the text, its terminator and what pads them
   std::array<char, Room> text{};
+  std::size_t length = 0;  // the characters before the terminator
 
   template <std::size_t N>
   consteval ShortText(const char (&given)[N]) {  // NOLINT: converts from a literal
     if (N > Room) throw "a short text is at most fifteen characters";
     for (std::size_t i = 0; i < N; ++i) text[i] = given[i];
+    while (text[length] != '\0') ++length;
   }
   constexpr const char *c_str() const { return text.data(); }
+
+  // The text followed by `more`, for texts put together at compile time.
+  consteval ShortText operator+(const char *more) const {
+    ShortText joined = *this;
+    for (; *more != '\0'; ++more) {
+      if (joined.length + 1 >= Room) throw "a short text is at most fifteen characters";
+      joined.text[joined.length++] = *more;
+    }
+    return joined;
+  }
 };
 
 // The margin as a short text, added sixteen bytes at a time.
@@ -138,7 +150,20 @@ class TraceText {
 #endif
     return add(text);
   }
-  std::size_t add(const ShortText &text) { return add(text.c_str(), ShortText::Room); }
+  // A short text's length is known, so it goes in as one block whose end
+  // need not be looked for.
+  std::size_t add(const ShortText &text) {
+#if ZELKTRACE_WIDE_COPY
+    static_assert(ShortText::Room == Wide);
+    if (fastPathsOn() && Capacity - used_ >= Wide) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(text_.data() + used_),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.c_str())));
+      used_ += text.length;
+      return text.length;
+    }
+#endif
+    return add(text.c_str());
+  }
 
   // Adds `length` characters of report text at `text` as they are shown
   // (see ShownCharacters), reading none past them; returns `length`. For a

@@ -9,10 +9,10 @@
 
 namespace {
 
-void writeField(TraceText &line, const OptionalField &field, const FoundValue &value) {
-  line.add(field.prefix);
-  if (field.newLine) line.add(MarginText);
-  if (field.label[0] != '\0') line.add(field.label);
+// Kept out of line: inlined, it makes writeFoundFields too big to go inline
+// into the L2 decoder, which costs more than the call.
+[[gnu::noinline]] void writeField(TraceText &line, const OptionalField &field, const FoundValue &value) {
+  line.add(field.lead);
   addFoundValue(line, value, std::min(field.capacity, OptionalFieldCapacity));
 }
 

@@ -15,15 +15,18 @@
 
 // An optional field, written when its key is present as: the prefix, then
 // (for a field that stands on a line of its own) the margin, then the label
-// and the value.
+// and the value. What comes before the value is put together once, at
+// compile time, and added as one short text.
 struct OptionalField {
   SearchKey key;
   std::size_t capacity;  // the most characters of the value kept
-  ShortText prefix;
-  bool newLine = false;
-  const char *label = "";
+  ShortText lead;        // the prefix, the margin when on a line of its own, the label
   // Another key the field depends on: without it the field is not shown.
-  SearchKey needs{};
+  SearchKey needs;
+
+  consteval OptionalField(SearchKey fieldKey, std::size_t fieldCapacity, ShortText prefix, bool newLine = false,
+                          const char *label = "", SearchKey needsKey = {})
+      : key(fieldKey), capacity(fieldCapacity), lead(prefix + (newLine ? Margin : "") + label), needs(needsKey) {}
 };
 
 // The largest capacity an optional field may have.

@@ -134,6 +134,20 @@ constexpr std::array<std::uint64_t, CataloguedLongest + 1> KeyLeadingBytes = [] 
   return masks;
 }();
 
+// An offset past every offset of an indexed text.
+constexpr std::uint16_t PastEveryOffset = 0xFFFF;
+static_assert(PastEveryOffset >= QuoteIndexCapacity);
+
+// Where the next walk of a key set over the table may take a quick look
+// (see quickLook): from offset `from` on, no catalogued key opens before
+// entry `entry`. Set where a walk stops; each text in use starts with
+// none (`from` past every offset).
+struct QuickStart {
+  std::uint16_t from = PastEveryOffset;
+  std::uint16_t entry = 0;
+};
+QuickStart quickStart;
+
 // Classifies the pairs not yet classified, in text order, up to and
 // including the first of catalogued key `wanted` (unless `All`), or all of
 // them. Run for every pair of nearly every report, so each step counts:
@@ -392,6 +406,7 @@ void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
   }
   if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
   classified = 0;
+  quickStart = QuickStart{};
   allPairs = usable && index->quotes > 1 ? index->quotes - 1 : 0;
   keyEntries = 0;
   firstPairOf.fill(NoPair);
@@ -540,15 +555,17 @@ namespace {
 // element of an array in turn stays linear however the text is made: for
 // each key, from offset `from` on (up to the span's limit) its first pair
 // is `pair` (NoPair: none). That holds for a walk from any offset between
-// `from` and that pair's opening quote, so such a walk need not look for
-// the key. A walk looks only for the keys it does not know, and stops at
-// the last of them, so each key sends the walks over a pair at most once
-// more before it is known past that pair.
+// `from` and `until`, that pair's opening quote (past every offset when
+// there is none), so such a walk need not look for the key. A walk looks
+// only for the keys it does not know, and stops at the last of them, so
+// each key sends the walks over a pair at most once more before it is
+// known past that pair.
 struct SetMemo {
   const KeySet *set = nullptr;
   std::uint32_t session = 0;
   std::size_t limit = 0;
   std::array<std::uint16_t, KeySetCapacity> from;
+  std::array<std::uint16_t, KeySetCapacity> until;
   std::array<std::uint16_t, KeySetCapacity> pair;
 };
 SetMemo setMemo;
@@ -618,11 +635,41 @@ template <bool WholeText>
   return {value.value, value.end};
 }
 
+// A quick look for the values of a key set's keys in the whole text from
+// offset `from` on, where the last walk stopped: when the set's keys are
+// the next set.size catalogued keys, one of each (a route's fields, in any
+// order), each with its colon right after it, those are the first of each
+// and their values are read off at once. It costs a constant whatever the
+// text, and what the memo holds stays true without it, so the memo is
+// neither read nor written. False when it cannot tell; then `found` means
+// nothing.
+[[gnu::always_inline]] inline bool quickLook(const KeySet &set, std::size_t from, std::span<FoundValue> found) {
+  const std::size_t entry = quickStart.entry;
+  const std::uint16_t *const at = inUse.index->at.data();
+  if (from < quickStart.from || entry + set.size > keyEntries || at[keyPairs[entry]] < from) return false;
+  std::uint32_t seen = 0;
+  const char *end = nullptr;
+  for (std::size_t i = 0; i < set.size; ++i) {
+    const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry + i]];
+    if (k == NoKey) return false;
+    const FoundValue value = valueAtColon(keyPairs[entry + i], true);
+    if (value.value == nullptr) return false;
+    found[k] = value;
+    end = value.end;
+    seen |= std::uint32_t{1} << k;
+  }
+  if (seen != static_cast<std::uint32_t>((std::uint64_t{1} << set.size) - 1)) return false;
+  // The next walk starts past the last value, and so past every pair read.
+  quickStart = {static_cast<std::uint16_t>(end - inUse.text), static_cast<std::uint16_t>(entry + set.size)};
+  return true;
+}
+
 }  // namespace
 
 bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
   Span span;
   if (inUse.index == nullptr || set.size > found.size() || !locate(text, span)) return false;
+  if (set.allCatalogued && isWholeText(span) && quickLook(set, span.from, found)) return true;
   const QuoteIndex &index = *inUse.index;
   const std::uint16_t *const at = index.at.data();
   if (set.allCatalogued) {
@@ -650,7 +697,7 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
     memo.set = &set;
     memo.session = session;
     memo.limit = span.limit;
-    std::fill_n(memo.from.begin(), set.size, std::uint16_t{0xFFFF});  // known from nowhere
+    std::fill_n(memo.from.begin(), set.size, PastEveryOffset);  // known from nowhere
   }
   // The keys the memo answers for this walk, and those it must look for.
   std::array<std::uint16_t, KeySetCapacity> pairOf;
@@ -658,9 +705,8 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
   std::uint32_t wanted = static_cast<std::uint32_t>((std::uint64_t{1} << set.size) - 1);
   if (remembered)
     for (std::size_t k = 0; k < set.size; ++k) {
-      const std::uint16_t known = memo.pair[k];
-      if (memo.from[k] <= span.from && (known == NoPair || at[known] >= span.from)) {
-        pairOf[k] = known;
+      if (memo.from[k] <= span.from && span.from <= memo.until[k]) {
+        pairOf[k] = memo.pair[k];
         wanted &= ~(std::uint32_t{1} << k);
       }
     }
@@ -682,6 +728,8 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
       }
       walkHint.session = session;
       walkHint.entry = static_cast<std::uint16_t>(entry);
+      quickStart = {static_cast<std::uint16_t>(entry > 0 ? at[keyPairs[entry - 1]] + 1 : 0),
+                    static_cast<std::uint16_t>(entry)};
     } else {
       std::size_t pair = pairFrom(span.from);
       for (; wanted != 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
@@ -702,6 +750,7 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
       for (std::size_t k = 0; k < set.size; ++k)
         if ((looked >> k & 1U) != 0) {
           memo.from[k] = static_cast<std::uint16_t>(span.from);
+          memo.until[k] = pairOf[k] == NoPair ? PastEveryOffset : at[pairOf[k]];
           memo.pair[k] = pairOf[k];
         }
   }

@@ -24,6 +24,20 @@ const std::vector<GoldenCase> nodesCases{
      .output = NodesHeading + "\n    GB7RDG:RDGNOD via GB7CHT qlty=200"
                               "\n    G4KVM-2:KVM via GB7CHT qlty=150"
                               "\n    GB7XYZ-15:XYZBBS via G4ZLK-1 qlty=99\n"},
+    // Each route's keys are found wherever they stand in it: in another
+    // order, in capitals, repeated (the first counts), and as the text of
+    // a value, which is an occurrence of the key whose value follows the
+    // next colon.
+    {.name = "route keys in any order, in capitals, repeated or as values",
+     .args = {"-c", "-l"},
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":[{"qual":"10","via":"V1","alias":"A1","call":"N1"},)"
+                    R"({"CALL":"N2","Alias":"A2","VIA":"V2","QUAL":"20"},)"
+                    R"({"call":"N3","call":"X3","alias":"A3","via":"V3","qual":"30"},)"
+                    R"({"call":"via","alias":"A4","via":"V4","qual":"40"}])"),
+     .output = NodesHeading + "\n    N1:A1 via V1 qlty=10"
+                              "\n    N2:A2 via V2 qlty=20"
+                              "\n    N3:A3 via V3 qlty=30"
+                              "\n    via:A4 via A4 qlty=40\n"},
     {.name = "values are cut to their capacities",
      .args = {"-c", "-l"},
      .input = nodes(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -188,6 +189,17 @@ LookupResult lookUp(const char *text, const char *key, std::size_t capacity = 20
     r.value = value.data();
   }
   return r;
+}
+
+// Where the NODES walk looks up a route's fields: from the "nodes" array,
+// then just past each '}' after it, as far as the text goes.
+std::vector<std::size_t> routeStarts(const char *text) {
+  std::vector<std::size_t> starts;
+  const char *array = std::strstr(text, R"("nodes":[)");
+  for (const char *p = array != nullptr ? array + std::strlen(R"("nodes":)") : nullptr; p != nullptr;
+       p = std::strchr(p, '}'), p = p != nullptr ? p + 1 : nullptr)
+    starts.push_back(static_cast<std::size_t>(p - text));
+  return starts;
 }
 
 // The positions a report is searched from in one round: every position in
@@ -376,6 +388,20 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
   texts.push_back(R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"call","isNode":true},)"
                   R"({"CALL":"G4ZLK-1","Hops" : 3,"tt":"200"},{"alias":"X","call":"Y","isnode":"true"},)"
                   R"({"timestamp":1765771375,"tzMins":-60,"latitude":"5126.12N"},{"tt"},{"hops":}])");
+  // Routes whose four keys a walk may read at once, and shapes where it
+  // must not: keys in another order or in capitals, a key missing or
+  // repeated, a route's key text as a value (with and without a colon
+  // after it), another catalogued key among them, white space around a
+  // colon, a long value, a key without a value at the end.
+  texts.push_back(R"("nodes":[{"call":"A1","alias":"B1","via":"C1","qual":1},{"call":"A2","alias":"B2","via":"C2","qual":2},)"
+                  R"({"qual":3,"via":"C3","CALL":"A3","Alias":"B3"},{"call":"A4","alias":"B4","qual":4},)"
+                  R"({"call":"A5","call":"A6","alias":"B5","via":"C5","qual":5},{"call":"via","alias":"qual","via":"call",)"
+                  R"("qual":6},{"call":"A7","type":"x","alias":"B7","via":"C7","qual":7},{"call" :"A8","alias": "B8",)"
+                  R"("via":"C8","qual":8},{"call":"A9","alias":"B9","via":"C9","qual":9}],"via":"after")");
+  texts.push_back(R"("nodes":[{"call":"A1","alias":"B1","via":"C1","qual":1},{"call":"via":"X","alias":"B2","qual":2},)"
+                  R"({"call":"A3","alias":"B3","via":"C3","qual":3}])");
+  texts.push_back(R"("nodes":[{"via":"C1","qual":1,"alias":"B1","call":"A1"},{"call":"A2","alias":"B2","via":"C2","qual":)" +
+                  std::string(300, '9') + R"(},{"call":"A3","alias":"B3","via":"C3","qual":3}],"call")");
   std::mt19937 random(9);
   for (const KeySet *set : {&recordSet, &routeSet, &lookAlikeSet})
     for (const std::string &text : texts) {
@@ -399,6 +425,13 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
         std::vector<std::string> elements;
         {
           const QuoteIndexInUse inUse = report.use();
+          // From the start of each route in turn, as the NODES walk goes;
+          // again, each time going back into the route just read; then from
+          // every position.
+          for (const std::size_t from : routeStarts(report.text())) check(report.text() + from, text);
+          for (const std::size_t from : routeStarts(report.text()))
+            for (const std::size_t back : {from, from + 1})
+              if (back <= report.length()) check(report.text() + back, text);
           for (const std::size_t from : searchOrder(report.length(), random)) check(report.text() + from, text);
           std::array<char, 1024> record{};
           const char *array = json_findArray(report.text(), "nodes");

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -152,9 +153,11 @@ TEST_F(SinkFormatting, TextPutTogetherInPartsIsWrittenWhole) {
         EXPECT_EQ(text.add(field.data(), field.size()), value->size());
         expected += *value;
       }
-      const ShortText prefix{" via "};
-      EXPECT_EQ(text.add(prefix), 5U);
-      expected += " via ";
+      // Short texts go in as a block of their room, their length known.
+      for (const ShortText &prefix : {ShortText{" via "}, ShortText{""}, MarginText, ShortText{"fifteen letters"}}) {
+        EXPECT_EQ(text.add(prefix), std::strlen(prefix.c_str()));
+        expected += prefix.c_str();
+      }
       EXPECT_EQ(text.addTwoDigits(7) + text.addTwoDigits(42), 4U);
       expected += "0742";
       const std::string huge(9000, 'z');
