@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "report/key.h"
@@ -50,6 +51,10 @@ FoundValue json_findValue(const char *text, const SearchKey &key);
 // stand in the text: a string without its quotes, at most `capacity`
 // characters (before control bytes are shown as '.'). `text` is nullptr
 // when the key is absent. For a value that goes straight into the trace.
+// A value found where an array element stands (json_findElementValues) is
+// bounded by the element's end, where no terminator stands: a value that
+// starts there is empty, whatever character follows the element (a
+// string's end is never its own opening quote).
 struct ValueText {
   const char *text = nullptr;
   std::size_t length = 0;
@@ -57,7 +62,7 @@ struct ValueText {
 inline ValueText json_valueText(const FoundValue &found, std::size_t capacity) {
   const char *p = found.value;
   if (p == nullptr) return {};
-  if (*p == '"') ++p;
+  if (*p == '"' && p != found.end) ++p;
   const auto length = static_cast<std::size_t>(found.end - p);
   return {p, length < capacity ? length : capacity};
 }
@@ -67,21 +72,39 @@ inline ValueText json_valueText(const FoundValue &found, std::size_t capacity) {
 // `capacity` characters) into `out` and returns its '{', or nullptr.
 const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity);
 
-// A walk over an array of flat objects that copies each element as
-// json_getNextArrayElement does, and finds each element's end once: where
-// the element just copied stops is kept for the next step, which would
-// otherwise look for it again.
+// A walk over an array of flat objects that steps as json_getNextArrayElement
+// does, and finds each element's end once: where the element just found
+// stops is kept for the next step, which would otherwise look for it
+// again. Each element is what json_getNextArrayElement copies of it (at
+// most the walk's capacity), but it is copied only when its lookups need
+// the copy: those through the report's quote index read it where it stands.
 struct ArrayWalk {
   const char *position = nullptr;  // the array's '[' or the last element's '{'; nullptr once done
   const char *next = nullptr;      // the last element's '}' when another element may follow it
-  bool nextKnown = false;          // whether `next` was set by the step that copied the last element
+  bool nextKnown = false;          // whether `next` was set by the step that found the last element
+  char *copy = nullptr;            // where the element is copied (its characters, then a terminator)
+  std::size_t length = 0;          // the element's characters that a copy keeps
+  bool copied = false;             // whether `copy` holds the element
 };
 inline ArrayWalk json_arrayWalk(const char *position) { return {position}; }
 
-// Copies the element after the walk's position as json_getNextArrayElement
-// would (at most `capacity` characters) into `out` and returns what it
-// returns; the walk moves on to that element.
+// Moves the walk on to the element after its position, as
+// json_getNextArrayElement finds it with `capacity`, and returns what that
+// returns; `out` (room for `capacity` characters and the terminator) is
+// where the element is copied when it is (see json_elementCopy).
 const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capacity);
+
+// The element the walk is at, as json_getNextArrayElement copies it: in
+// the walk's buffer, copied there now if it was not yet.
+const char *json_elementCopy(ArrayWalk &walk);
+
+// Looks up each key of `set` in the element the walk is at as
+// json_findValues does in its copy, through the report's quote index where
+// it can; returns which keys were found: bit k is set when found[k] holds
+// the value of key k (the other entries of `found` mean nothing). Read a
+// value's characters with json_valueText: one found where the element
+// stands ends at the element's end, not at a terminator.
+std::uint32_t json_findElementValues(ArrayWalk &walk, const KeySet &set, std::span<FoundValue> found);
 
 // A value buffer sized for a key's capacity plus the terminator.
 template <std::size_t Capacity>

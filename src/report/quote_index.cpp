@@ -662,6 +662,71 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
   return true;
 }
 
+namespace {
+
+// Where the last walk over an array element's keys stopped: the elements
+// come in text order, each a little after the last.
+struct ElementHint {
+  std::uint32_t session = 0;
+  std::uint16_t entry = 0;
+};
+ElementHint elementHint;
+
+// The first entry of the table of catalogued keys whose pair opens at or
+// after offset `from`: a few steps on from where the last element's walk
+// stopped, or a binary search.
+std::size_t elementEntryFrom(std::size_t from) {
+  const std::uint16_t *const at = inUse.index->at.data();
+  std::size_t entry = elementHint.session == session ? elementHint.entry : 0;
+  if (entry == 0 || at[keyPairs[entry - 1]] < from) {
+    for (std::size_t step = 0; step < HintSteps && entry < keyEntries && at[keyPairs[entry]] < from; ++step) ++entry;
+    if (entry == keyEntries || at[keyPairs[entry]] >= from) return entry;
+  }
+  return static_cast<std::size_t>(
+      std::lower_bound(keyPairs.data(), keyPairs.data() + keyEntries, from,
+                       [at](std::uint16_t pair, std::size_t offset) { return at[pair] < offset; }) -
+      keyPairs.data());
+}
+
+}  // namespace
+
+bool json_findIndexedElementValues(const char *element, std::size_t length, const KeySet &set,
+                                   std::span<FoundValue> found, std::uint32_t &present) {
+  if (inUse.index == nullptr || !set.allCatalogued || set.size > found.size() || element < inUse.text ||
+      element > inUse.text + inUse.length || length > static_cast<std::size_t>(inUse.text + inUse.length - element))
+    return false;
+  const auto from = static_cast<std::size_t>(element - inUse.text);
+  const Span span{from, from + length, inUse.text, 0};
+  if (classified != allPairs) classifyUntil(NotCatalogued);
+  // One walk over the catalogued keys of the element: the first pair of
+  // each key of the set is the one a lookup of that key alone would find.
+  // The walks of all the elements of an array visit each entry about once.
+  const std::uint16_t *const at = inUse.index->at.data();
+  std::array<std::uint16_t, KeySetCapacity> pairOf;
+  std::uint32_t seen = 0;
+  std::size_t entry = elementEntryFrom(from);
+  for (; entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
+    const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
+    if (k == NoKey || (seen >> k & 1U) != 0) continue;
+    pairOf[k] = keyPairs[entry];
+    seen |= std::uint32_t{1} << k;
+  }
+  elementHint = {session, static_cast<std::uint16_t>(entry)};
+  // Only the keys seen have a value to read; a key whose colon lies past
+  // the element's end has none (nor has a later match in the element).
+  std::uint32_t withValue = seen;
+  for (std::uint32_t left = seen; left != 0; left &= left - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(left));
+    const IndexedValue value = valueAfter(pairOf[k], span, true);
+    if (value.value == nullptr)
+      withValue &= ~(std::uint32_t{1} << k);
+    else
+      found[k] = {value.value, value.end};
+  }
+  present = withValue;
+  return true;
+}
+
 void json_noteElementCopy(const char *copy, std::size_t length, const char *source) {
   const bool fromIndexedText = inUse.index != nullptr && source >= inUse.text && source < inUse.text + inUse.length;
   inUse.element.copy = fromIndexedText ? copy : nullptr;

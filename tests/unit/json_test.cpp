@@ -141,6 +141,7 @@ TEST(FieldReader, AnArrayWalkStepsAsTheElementsAreFoundOneByOne) {
           ASSERT_EQ(got, expected) << (fast ? "fast" : "plain") << ": step " << step << ", capacity " << capacity
                                    << " in " << text;
           if (expected == nullptr) break;
+          ASSERT_EQ(json_elementCopy(walk), walked.data());
           ASSERT_EQ(walked, stepped) << "step " << step << ", capacity " << capacity << " in " << text;
           position = expected;
         }
