@@ -128,6 +128,7 @@ const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capaci
   if (!fastPathsOn()) {
     walk.position = json_getNextArrayElement(p, out, capacity);
     walk.length = walk.position != nullptr ? std::strlen(out) : 0;
+    walk.cut = false;  // not known, nor needed: the copy is made
     walk.copied = true;
     return walk.position;
   }
@@ -152,6 +153,7 @@ const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capaci
   const char *end = std::strchr(p, '}');
   const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) + 1 : std::strlen(p);
   walk.length = length < capacity ? length : capacity;
+  walk.cut = length > capacity;
   walk.copied = false;
   walk.position = p;
   walk.next = end != nullptr && std::memchr(p, ']', length) == nullptr ? end : nullptr;
@@ -169,7 +171,13 @@ const char *json_elementCopy(ArrayWalk &walk) {
 
 std::uint32_t json_findElementValues(ArrayWalk &walk, const KeySet &set, std::span<FoundValue> found) {
   std::uint32_t present = 0;
-  if (!walk.copied && json_findIndexedElementValues(walk.position, walk.length, set, found, present)) return present;
+  // Where the element stands, a value that reaches its end stops there as
+  // it stops at the copy's terminator. A value can start there only in an
+  // element cut short (of a length no real record comes near), where the
+  // character after the cut would be taken for the value's first: such an
+  // element is looked up in its copy.
+  if (!walk.copied && !walk.cut && json_findIndexedElementValues(walk.position, walk.length, set, found, present))
+    return present;
   json_findValues(json_elementCopy(walk), set, found);
   for (std::size_t k = 0; k < set.size && k < found.size(); ++k)
     if (found[k].value != nullptr) present |= std::uint32_t{1} << k;

@@ -51,10 +51,6 @@ FoundValue json_findValue(const char *text, const SearchKey &key);
 // stand in the text: a string without its quotes, at most `capacity`
 // characters (before control bytes are shown as '.'). `text` is nullptr
 // when the key is absent. For a value that goes straight into the trace.
-// A value found where an array element stands (json_findElementValues) is
-// bounded by the element's end, where no terminator stands: a value that
-// starts there is empty, whatever character follows the element (a
-// string's end is never its own opening quote).
 struct ValueText {
   const char *text = nullptr;
   std::size_t length = 0;
@@ -62,7 +58,7 @@ struct ValueText {
 inline ValueText json_valueText(const FoundValue &found, std::size_t capacity) {
   const char *p = found.value;
   if (p == nullptr) return {};
-  if (*p == '"' && p != found.end) ++p;
+  if (*p == '"') ++p;
   const auto length = static_cast<std::size_t>(found.end - p);
   return {p, length < capacity ? length : capacity};
 }
@@ -84,6 +80,7 @@ struct ArrayWalk {
   bool nextKnown = false;          // whether `next` was set by the step that found the last element
   char *copy = nullptr;            // where the element is copied (its characters, then a terminator)
   std::size_t length = 0;          // the element's characters that a copy keeps
+  bool cut = false;                // whether a copy leaves some of the element's characters out
   bool copied = false;             // whether `copy` holds the element
 };
 inline ArrayWalk json_arrayWalk(const char *position) { return {position}; }
@@ -103,7 +100,7 @@ const char *json_elementCopy(ArrayWalk &walk);
 // it can; returns which keys were found: bit k is set when found[k] holds
 // the value of key k (the other entries of `found` mean nothing). Read a
 // value's characters with json_valueText: one found where the element
-// stands ends at the element's end, not at a terminator.
+// stands ends at the element's '}', not at a terminator.
 std::uint32_t json_findElementValues(ArrayWalk &walk, const KeySet &set, std::span<FoundValue> found);
 
 // A value buffer sized for a key's capacity plus the terminator.

@@ -119,10 +119,12 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
 // json_getNextArrayElement would make of it: bounded by its last kept
 // character as the copy is by its end), each as json_findValues finds it
 // in that copy; bit k of `present` is set when found[k] holds the value of
-// key k, and the other entries of `found` are left as they were. False
-// when the index in use does not cover the element or does not look the
-// set up in place (a key of it is not catalogued); then look it up in the
-// copy.
+// key k, and the other entries of `found` are left as they were. A value
+// that would start at the copy's terminator starts at the character after
+// the element instead, which reads the same only when that is no quote:
+// give the element whole (up to its '}', or to the text's end). False when
+// the index in use does not cover the element or does not look the set up
+// in place (a key of it is not catalogued); then look it up in the copy.
 bool json_findIndexedElementValues(const char *element, std::size_t length, const KeySet &set,
                                    std::span<FoundValue> found, std::uint32_t &present);
 

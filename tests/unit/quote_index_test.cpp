@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -398,8 +399,8 @@ std::ostream &operator<<(std::ostream &out, const ElementFields &r) {
 
 // Walks the report's "nodes" array with `capacity` and looks up `set` in
 // each element; `inPlace` says whether the walk must have looked its
-// elements up where they stand (true) or in their copies (false, as the
-// plain twins always do).
+// elements up where they stand (true, unless an element is cut short) or
+// in their copies (false, as the plain twins always do).
 std::vector<ElementFields> walkElements(const IndexedReport &report, const KeySet &set, std::size_t capacity,
                                         bool inPlace) {
   std::vector<ElementFields> walked;
@@ -411,7 +412,10 @@ std::vector<ElementFields> walkElements(const IndexedReport &report, const KeySe
     std::array<FoundValue, KeySetCapacity> found;
     ElementFields fields;
     fields.present = json_findElementValues(walk, set, found);
-    EXPECT_EQ(!walk.copied, inPlace) << "element at " << element - report.text();
+    // An element cut short is looked up in its copy.
+    const char *close = std::strchr(element, '}');
+    const std::size_t whole = close != nullptr ? static_cast<std::size_t>(close - element) + 1 : std::strlen(element);
+    EXPECT_EQ(!walk.copied, inPlace && whole <= capacity) << "element at " << element - report.text();
     const char *start = walk.copied ? record.data() : element;
     for (std::size_t k = 0; k < set.size; ++k) {
       const bool present = (fields.present >> k & 1U) != 0;
