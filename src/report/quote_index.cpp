@@ -699,30 +699,24 @@ bool json_findIndexedElementValues(const char *element, std::size_t length, cons
   const Span span{from, from + length, inUse.text, 0};
   if (classified != allPairs) classifyUntil(NotCatalogued);
   // One walk over the catalogued keys of the element: the first pair of
-  // each key of the set is the one a lookup of that key alone would find.
+  // each key of the set is the one a lookup of that key alone would find,
+  // and its value is read at once. A key whose colon lies past the
+  // element's end has no value (nor has a later match in the element).
   // The walks of all the elements of an array visit each entry about once.
   const std::uint16_t *const at = inUse.index->at.data();
-  std::array<std::uint16_t, KeySetCapacity> pairOf;
   std::uint32_t seen = 0;
+  std::uint32_t withValue = 0;
   std::size_t entry = elementEntryFrom(from);
   for (; entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
     const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
     if (k == NoKey || (seen >> k & 1U) != 0) continue;
-    pairOf[k] = keyPairs[entry];
     seen |= std::uint32_t{1} << k;
+    const IndexedValue value = valueAfter(keyPairs[entry], span, true);
+    if (value.value == nullptr) continue;
+    found[k] = {value.value, value.end};
+    withValue |= std::uint32_t{1} << k;
   }
   elementHint = {session, static_cast<std::uint16_t>(entry)};
-  // Only the keys seen have a value to read; a key whose colon lies past
-  // the element's end has none (nor has a later match in the element).
-  std::uint32_t withValue = seen;
-  for (std::uint32_t left = seen; left != 0; left &= left - 1) {
-    const auto k = static_cast<std::size_t>(std::countr_zero(left));
-    const IndexedValue value = valueAfter(pairOf[k], span, true);
-    if (value.value == nullptr)
-      withValue &= ~(std::uint32_t{1} << k);
-    else
-      found[k] = {value.value, value.end};
-  }
   present = withValue;
   return true;
 }
