@@ -12,5 +12,6 @@ std::int32_t decimalValue(const char *text);
 
 // The value decimalValue gives for a copy of the first `length` characters
 // of `text` (which may go on past them, or end sooner with a terminator),
-// read where they stand: for a number inside a report.
+// read where they stand: for a number inside a report. All `length` may be
+// read, whatever stands among them.
 std::int32_t decimalValue(const char *text, std::size_t length);

@@ -39,6 +39,21 @@ const NumberCase numberCases[] = {
     {"9223372036854775808", -1},  // 2^63: saturates
     {"-9223372036854775809", 0},  // saturates at -2^63
     {"0000000000000000000042", 42},
+    // Eight digits and more, read eight at a time where they are read in
+    // place, and runs cut short among their first eight by a byte just
+    // outside the digits or whose low half is a digit's.
+    {"12345678", 12345678},
+    {"99999999", 99999999},
+    {"  -1234567890", -1234567890},
+    {"1234567:90", 1234567},
+    {"123/5678901", 123},
+    {"1234\xb0"
+     "6789",
+     1234},
+    {"\xb9"
+     "2345678",
+     0},
+    {"1234567 8", 1234567},
 };
 
 TEST(DecimalValue, MatchesAtoi) {
