@@ -156,7 +156,11 @@ const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capaci
   walk.cut = length > capacity;
   walk.copied = false;
   walk.position = p;
-  walk.next = end != nullptr && std::memchr(p, ']', length) == nullptr ? end : nullptr;
+  if (!walk.bracketKnown) {
+    walk.bracket = std::strchr(p, ']');
+    walk.bracketKnown = true;
+  }
+  walk.next = end != nullptr && (walk.bracket == nullptr || walk.bracket > end) ? end : nullptr;
   walk.nextKnown = true;
   return p;
 }

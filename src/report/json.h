@@ -78,10 +78,15 @@ struct ArrayWalk {
   const char *position = nullptr;  // the array's '[' or the last element's '{'; nullptr once done
   const char *next = nullptr;      // the last element's '}' when another element may follow it
   bool nextKnown = false;          // whether `next` was set by the step that found the last element
-  char *copy = nullptr;            // where the element is copied (its characters, then a terminator)
-  std::size_t length = 0;          // the element's characters that a copy keeps
-  bool cut = false;                // whether a copy leaves some of the element's characters out
-  bool copied = false;             // whether `copy` holds the element
+  // The first ']' from the first element's '{' on (nullptr: none before the
+  // text ends), once known. A walk ends at the first ']' it meets, inside
+  // an element or between two, so this is the first from any later element.
+  const char *bracket = nullptr;
+  bool bracketKnown = false;
+  char *copy = nullptr;    // where the element is copied (its characters, then a terminator)
+  std::size_t length = 0;  // the element's characters that a copy keeps
+  bool cut = false;        // whether a copy leaves some of the element's characters out
+  bool copied = false;     // whether `copy` holds the element
 };
 inline ArrayWalk json_arrayWalk(const char *position) { return {position}; }
 
