@@ -664,6 +664,22 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
 
 namespace {
 
+// The value after the key of pair `pair` in an element of the text in use
+// that ends at offset `limit`, when the colon follows the key at once
+// inside the element, as valueAfter finds it, read off without the frame
+// of a span; nullptr otherwise (then ask valueAfter).
+[[gnu::always_inline]] inline FoundValue elementValueAtColon(std::size_t pair, std::size_t limit) {
+  const std::size_t colon = inUse.index->at[pair + 1] + std::size_t{1};
+  if (inUse.text[colon] != ':' || colon >= limit) return {};
+  std::size_t value = pastSpace(colon + 1);
+  std::size_t end = limit;
+  if (value < limit)
+    end = std::min(valueEnd(value, pair + std::size_t{3}), limit);
+  else
+    value = limit;
+  return {inUse.text + value, inUse.text + end};
+}
+
 // Where the last walk over an array element's keys stopped: the elements
 // come in text order, each a little after the last.
 struct ElementHint {
@@ -711,9 +727,13 @@ bool json_findIndexedElementValues(const char *element, std::size_t length, cons
     const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
     if (k == NoKey || (seen >> k & 1U) != 0) continue;
     seen |= std::uint32_t{1} << k;
-    const IndexedValue value = valueAfter(keyPairs[entry], span, true);
-    if (value.value == nullptr) continue;
-    found[k] = {value.value, value.end};
+    FoundValue value = elementValueAtColon(keyPairs[entry], span.limit);
+    if (value.value == nullptr) {
+      const IndexedValue after = valueAfter(keyPairs[entry], span, true);
+      if (after.value == nullptr) continue;
+      value = {after.value, after.end};
+    }
+    found[k] = value;
     withValue |= std::uint32_t{1} << k;
   }
   elementHint = {session, static_cast<std::uint16_t>(entry)};
