@@ -195,6 +195,20 @@ class TraceText {
   // Adds report text (as addShown), then spaces up to `width` characters in
   // all; returns the characters added.
   std::size_t addShownPadded(const char *text, std::size_t length, std::size_t width) {
+    if (fastPathsOn() && width <= length + Wide && Capacity - used_ >= length + Wide) {
+      // A column a few characters wider than its value: the room tested
+      // once, and the spaces stored at once, as many as the width keeps.
+      char *const out = text_.data() + used_;
+#if ZELKTRACE_WIDE_COPY
+      copyShownWide(out, text, length);
+#else
+      for (std::size_t i = 0; i < length; ++i) out[i] = shownCharacter(text[i]);
+#endif
+      std::memset(out + length, ' ', Wide);
+      const std::size_t added = length < width ? width : length;
+      used_ += added;
+      return added;
+    }
     std::size_t added = addShown(text, length);
     for (; added < width; ++added) addCharacter(' ');
     return added;

@@ -3,6 +3,7 @@
 #include "decode/inp3.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -14,8 +15,8 @@
 
 namespace {
 
-// A node record is looked up only within its own copy, so one record's keys
-// never leak into another.
+// A node record is looked up only within itself, as within a copy of it cut
+// at this many characters, so one record's keys never leak into another.
 constexpr std::size_t RecordCapacity = 1023;
 
 // Column at which a continuation line's text starts.
@@ -139,17 +140,19 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
   return column;
 }
 
-void traceRecord(TraceText &line, const char *record) {
-  // Every key is quoted: a record without a quote has none of them, and is
-  // not worth the lookups.
-  if (std::strchr(record, '"') == nullptr) return;
+// The values of a record's fields, as json_findElementValues finds them.
+using RecordValues = std::array<FoundValue, recordFields.size()>;
+
+void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
   // Counts every character written for this record, the newline that starts
   // it included.
   std::int32_t column = 0;
-  std::array<FoundValue, recordFields.size()> found;
-  json_findValues(record, recordKeys, found);
-  for (std::size_t i = 0; i < recordFields.size(); ++i)
-    if (found[i].value != nullptr) column = writeField(line, recordFields[i], found[i], column);
+  // Most records have a few of the fields: only those found are visited,
+  // in the order they are written.
+  for (std::uint32_t present = json_findElementValues(walk, recordKeys, found); present != 0; present &= present - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(present));
+    column = writeField(line, recordFields[i], found[i], column);
+  }
 }
 
 }  // namespace
@@ -168,7 +171,8 @@ void trace_inp3(TraceText &line, const char *text) {
     if (traceOn(TRACE_WARN)) line.add(" [missing 'nodes' array]");
     return;
   }
-  Field<RecordCapacity> record{};
+  Field<RecordCapacity> record;
+  RecordValues found;
   ArrayWalk walk = json_arrayWalk(array);
-  while (json_nextArrayElement(walk, record) != nullptr) traceRecord(line, record.data());
+  while (json_nextArrayElement(walk, record) != nullptr) traceRecord(line, walk, found);
 }

@@ -124,8 +124,12 @@ const char *json_getNextArrayElement(const char *position, char *out, std::size_
 const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capacity) {
   const char *p = walk.position;
   if (p == nullptr) return nullptr;
+  walk.copy = out;
   if (!fastPathsOn()) {
     walk.position = json_getNextArrayElement(p, out, capacity);
+    walk.length = walk.position != nullptr ? std::strlen(out) : 0;
+    walk.cut = false;  // not known, nor needed: the copy is made
+    walk.copied = true;
     return walk.position;
   }
   if (*p != '[') {
@@ -148,9 +152,38 @@ const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capaci
   // after it, as json_getNextArrayElement finds on its next call.
   const char *end = std::strchr(p, '}');
   const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) + 1 : std::strlen(p);
-  copyElement(p, length, out, capacity);
+  walk.length = length < capacity ? length : capacity;
+  walk.cut = length > capacity;
+  walk.copied = false;
   walk.position = p;
-  walk.next = end != nullptr && std::memchr(p, ']', length) == nullptr ? end : nullptr;
+  if (!walk.bracketKnown) {
+    walk.bracket = std::strchr(p, ']');
+    walk.bracketKnown = true;
+  }
+  walk.next = end != nullptr && (walk.bracket == nullptr || walk.bracket > end) ? end : nullptr;
   walk.nextKnown = true;
   return p;
+}
+
+const char *json_elementCopy(ArrayWalk &walk) {
+  if (!walk.copied) {
+    copyElement(walk.position, walk.length, walk.copy, walk.length);
+    walk.copied = true;
+  }
+  return walk.copy;
+}
+
+std::uint32_t json_findElementValues(ArrayWalk &walk, const KeySet &set, std::span<FoundValue> found) {
+  std::uint32_t present = 0;
+  // Where the element stands, a value that reaches its end stops there as
+  // it stops at the copy's terminator. A value can start there only in an
+  // element cut short (of a length no real record comes near), where the
+  // character after the cut would be taken for the value's first: such an
+  // element is looked up in its copy.
+  if (!walk.copied && !walk.cut && json_findIndexedElementValues(walk.position, walk.length, set, found, present))
+    return present;
+  json_findValues(json_elementCopy(walk), set, found);
+  for (std::size_t k = 0; k < set.size && k < found.size(); ++k)
+    if (found[k].value != nullptr) present |= std::uint32_t{1} << k;
+  return present;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "report/key.h"
@@ -67,21 +68,45 @@ inline ValueText json_valueText(const FoundValue &found, std::size_t capacity) {
 // `capacity` characters) into `out` and returns its '{', or nullptr.
 const char *json_getNextArrayElement(const char *position, char *out, std::size_t capacity);
 
-// A walk over an array of flat objects that copies each element as
-// json_getNextArrayElement does, and finds each element's end once: where
-// the element just copied stops is kept for the next step, which would
-// otherwise look for it again.
+// A walk over an array of flat objects that steps as json_getNextArrayElement
+// does, and finds each element's end once: where the element just found
+// stops is kept for the next step, which would otherwise look for it
+// again. Each element is what json_getNextArrayElement copies of it (at
+// most the walk's capacity), but it is copied only when its lookups need
+// the copy: those through the report's quote index read it where it stands.
 struct ArrayWalk {
   const char *position = nullptr;  // the array's '[' or the last element's '{'; nullptr once done
   const char *next = nullptr;      // the last element's '}' when another element may follow it
-  bool nextKnown = false;          // whether `next` was set by the step that copied the last element
+  bool nextKnown = false;          // whether `next` was set by the step that found the last element
+  // The first ']' from the first element's '{' on (nullptr: none before the
+  // text ends), once known. A walk ends at the first ']' it meets, inside
+  // an element or between two, so this is the first from any later element.
+  const char *bracket = nullptr;
+  bool bracketKnown = false;
+  char *copy = nullptr;    // where the element is copied (its characters, then a terminator)
+  std::size_t length = 0;  // the element's characters that a copy keeps
+  bool cut = false;        // whether a copy leaves some of the element's characters out
+  bool copied = false;     // whether `copy` holds the element
 };
 inline ArrayWalk json_arrayWalk(const char *position) { return {position}; }
 
-// Copies the element after the walk's position as json_getNextArrayElement
-// would (at most `capacity` characters) into `out` and returns what it
-// returns; the walk moves on to that element.
+// Moves the walk on to the element after its position, as
+// json_getNextArrayElement finds it with `capacity`, and returns what that
+// returns; `out` (room for `capacity` characters and the terminator) is
+// where the element is copied when it is (see json_elementCopy).
 const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capacity);
+
+// The element the walk is at, as json_getNextArrayElement copies it: in
+// the walk's buffer, copied there now if it was not yet.
+const char *json_elementCopy(ArrayWalk &walk);
+
+// Looks up each key of `set` in the element the walk is at as
+// json_findValues does in its copy, through the report's quote index where
+// it can; returns which keys were found: bit k is set when found[k] holds
+// the value of key k (the other entries of `found` mean nothing). Read a
+// value's characters with json_valueText: one found where the element
+// stands ends at the element's '}', not at a terminator.
+std::uint32_t json_findElementValues(ArrayWalk &walk, const KeySet &set, std::span<FoundValue> found);
 
 // A value buffer sized for a key's capacity plus the terminator.
 template <std::size_t Capacity>

@@ -761,6 +761,85 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
   return true;
 }
 
+namespace {
+
+// The value after the key of pair `pair` in an element of the text in use
+// that ends at offset `limit`, when the colon follows the key at once
+// inside the element, as valueAfter finds it, read off without the frame
+// of a span; nullptr otherwise (then ask valueAfter).
+[[gnu::always_inline]] inline FoundValue elementValueAtColon(std::size_t pair, std::size_t limit) {
+  const std::size_t colon = inUse.index->at[pair + 1] + std::size_t{1};
+  if (inUse.text[colon] != ':' || colon >= limit) return {};
+  std::size_t value = pastSpace(colon + 1);
+  std::size_t end = limit;
+  if (value < limit)
+    end = std::min(valueEnd(value, pair + std::size_t{3}), limit);
+  else
+    value = limit;
+  return {inUse.text + value, inUse.text + end};
+}
+
+// Where the last walk over an array element's keys stopped: the elements
+// come in text order, each a little after the last.
+struct ElementHint {
+  std::uint32_t session = 0;
+  std::uint16_t entry = 0;
+};
+ElementHint elementHint;
+
+// The first entry of the table of catalogued keys whose pair opens at or
+// after offset `from`: a few steps on from where the last element's walk
+// stopped, or a binary search.
+std::size_t elementEntryFrom(std::size_t from) {
+  const std::uint16_t *const at = inUse.index->at.data();
+  std::size_t entry = elementHint.session == session ? elementHint.entry : 0;
+  if (entry == 0 || at[keyPairs[entry - 1]] < from) {
+    for (std::size_t step = 0; step < HintSteps && entry < keyEntries && at[keyPairs[entry]] < from; ++step) ++entry;
+    if (entry == keyEntries || at[keyPairs[entry]] >= from) return entry;
+  }
+  return static_cast<std::size_t>(
+      std::lower_bound(keyPairs.data(), keyPairs.data() + keyEntries, from,
+                       [at](std::uint16_t pair, std::size_t offset) { return at[pair] < offset; }) -
+      keyPairs.data());
+}
+
+}  // namespace
+
+bool json_findIndexedElementValues(const char *element, std::size_t length, const KeySet &set,
+                                   std::span<FoundValue> found, std::uint32_t &present) {
+  if (inUse.index == nullptr || !set.allCatalogued || set.size > found.size() || element < inUse.text ||
+      element > inUse.text + inUse.length || length > static_cast<std::size_t>(inUse.text + inUse.length - element))
+    return false;
+  const auto from = static_cast<std::size_t>(element - inUse.text);
+  const Span span{from, from + length, inUse.text, 0};
+  if (classified != allPairs) classifyUntil(NotCatalogued);
+  // One walk over the catalogued keys of the element: the first pair of
+  // each key of the set is the one a lookup of that key alone would find,
+  // and its value is read at once. A key whose colon lies past the
+  // element's end has no value (nor has a later match in the element).
+  // The walks of all the elements of an array visit each entry about once.
+  const std::uint16_t *const at = inUse.index->at.data();
+  std::uint32_t seen = 0;
+  std::uint32_t withValue = 0;
+  std::size_t entry = elementEntryFrom(from);
+  for (; entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
+    const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
+    if (k == NoKey || (seen >> k & 1U) != 0) continue;
+    seen |= std::uint32_t{1} << k;
+    FoundValue value = elementValueAtColon(keyPairs[entry], span.limit);
+    if (value.value == nullptr) {
+      const IndexedValue after = valueAfter(keyPairs[entry], span, true);
+      if (after.value == nullptr) continue;
+      value = {after.value, after.end};
+    }
+    found[k] = value;
+    withValue |= std::uint32_t{1} << k;
+  }
+  elementHint = {session, static_cast<std::uint16_t>(entry)};
+  present = withValue;
+  return true;
+}
+
 void json_noteElementCopy(const char *copy, std::size_t length, const char *source) {
   const bool fromIndexedText = inUse.index != nullptr && source >= inUse.text && source < inUse.text + inUse.length;
   inUse.element.copy = fromIndexedText ? copy : nullptr;

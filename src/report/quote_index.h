@@ -114,6 +114,20 @@ IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool 
 // `found` means nothing.
 bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found);
 
+// The values of the keys of `set` in the `length` characters at `element`
+// of the text in use (an array element, looked up in place of the copy
+// json_getNextArrayElement would make of it: bounded by its last kept
+// character as the copy is by its end), each as json_findValues finds it
+// in that copy; bit k of `present` is set when found[k] holds the value of
+// key k, and the other entries of `found` are left as they were. A value
+// that would start at the copy's terminator starts at the character after
+// the element instead, which reads the same only when that is no quote:
+// give the element whole (up to its '}', or to the text's end). False when
+// the index in use does not cover the element or does not look the set up
+// in place (a key of it is not catalogued); then look it up in the copy.
+bool json_findIndexedElementValues(const char *element, std::size_t length, const KeySet &set,
+                                   std::span<FoundValue> found, std::uint32_t &present);
+
 // Notes that `copy` holds `length` characters copied from `source`, so that
 // lookups in the copy can use the index of the text it came from. The copy
 // is compared with its source once, at its first lookup; it must not change

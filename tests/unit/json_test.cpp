@@ -116,6 +116,7 @@ TEST(FieldReader, AnArrayWalkStepsAsTheElementsAreFoundOneByOne) {
       R"([{"a":1}{"b":2}}}{"c":3)",
       R"([{"a":{"b":{"c":1}}},{"d":4}])",
       R"([}{"a":1},{"b":"]"},{"c":3}])",
+      R"([{"a":1},{"b":2},{"c":[3]},{"d":4}])",
       R"([{"open")",
       R"([{"a":1},)",
       R"([,,,{},{},  {"x" : "y"}  ])",
@@ -141,6 +142,7 @@ TEST(FieldReader, AnArrayWalkStepsAsTheElementsAreFoundOneByOne) {
           ASSERT_EQ(got, expected) << (fast ? "fast" : "plain") << ": step " << step << ", capacity " << capacity
                                    << " in " << text;
           if (expected == nullptr) break;
+          ASSERT_EQ(json_elementCopy(walk), walked.data());
           ASSERT_EQ(walked, stepped) << "step " << step << ", capacity " << capacity << " in " << text;
           position = expected;
         }

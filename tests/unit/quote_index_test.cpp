@@ -447,6 +447,99 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
     }
 }
 
+// What a walk's lookups find in one element: for each key of the set,
+// whether it was found, where its value starts in the element and its
+// characters as they go into the trace.
+struct ElementFields {
+  std::uint32_t present = 0;
+  std::vector<std::ptrdiff_t> offsets;
+  std::vector<std::string> values;
+  bool operator==(const ElementFields &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const ElementFields &r) {
+  out << "{present " << r.present;
+  for (std::size_t k = 0; k < r.values.size(); ++k) out << ", " << r.offsets[k] << " '" << r.values[k] << "'";
+  return out << "}";
+}
+
+// Walks the report's "nodes" array with `capacity` and looks up `set` in
+// each element; `inPlace` says whether the walk must have looked its
+// elements up where they stand (true, unless an element is cut short) or
+// in their copies (false, as the plain twins always do).
+std::vector<ElementFields> walkElements(const IndexedReport &report, const KeySet &set, std::size_t capacity,
+                                        bool inPlace) {
+  std::vector<ElementFields> walked;
+  const char *array = json_findArray(report.text(), "nodes");
+  if (array == nullptr) return walked;
+  std::array<char, 1024> record;
+  ArrayWalk walk = json_arrayWalk(array);
+  while (const char *element = json_nextArrayElement(walk, record.data(), capacity)) {
+    std::array<FoundValue, KeySetCapacity> found;
+    ElementFields fields;
+    fields.present = json_findElementValues(walk, set, found);
+    // An element cut short is looked up in its copy.
+    const char *close = std::strchr(element, '}');
+    const std::size_t whole = close != nullptr ? static_cast<std::size_t>(close - element) + 1 : std::strlen(element);
+    EXPECT_EQ(!walk.copied, inPlace && whole <= capacity) << "element at " << element - report.text();
+    const char *start = walk.copied ? record.data() : element;
+    for (std::size_t k = 0; k < set.size; ++k) {
+      const bool present = (fields.present >> k & 1U) != 0;
+      const ValueText value = json_valueText(found[k], capacity);
+      fields.offsets.push_back(present ? found[k].value - start : -1);
+      std::string shown;
+      for (std::size_t i = 0; present && i < value.length; ++i) shown += shownCharacter(value.text[i]);
+      fields.values.push_back(shown);
+    }
+    walked.push_back(fields);
+  }
+  return walked;
+}
+
+// The walk looks an element's keys up where the element stands, bounded by
+// its end, instead of in its copy: it finds what the plain twin (the copy,
+// scanned) finds, in records cut at every length, with keys missing,
+// repeated, used as values, lying between records or past a record's end,
+// braces inside strings and unbalanced, and a NUL byte; and a set that the
+// index does not look up in place is looked up in the copy.
+TEST(QuoteIndex, AnArrayWalkLooksUpEachElementAsItsCopy) {
+  static constexpr std::array<SearchKey, 6> lookAlikes{"cald", "call", "aaaaaaaaa", "via", "x", "timestamp"};
+  static constexpr KeySet lookAlikeSet = keySetOf<lookAlikes>();
+  const std::vector<std::string> texts{
+      R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"call","isNode":true},)"
+      R"({"CALL":"G4ZLK-1","Hops" : 3,"tt":"200"},{"alias":"X","call":"Y","isnode":"true"},)"
+      R"({"timestamp":1765771375,"tzMins":-60,"latitude":"5126.12N","software":"ZkPi","version":"5.1"},)"
+      R"({"isBBS":true,"isPMS":false,"isKWChat":"true","isQBChat":true,"isRMS":1,"isDXClUS":true}])",
+      // A key repeated in a record, keys as values, keys between records.
+      R"("nodes":[{"call":"hops","hops":1,"call":"B","tt":"alias"},"alias":"Q",{"hops":"tt","tt":4},"call",)"
+      R"({"alias":"call"}],"tt":9)",
+      // Braces inside strings end a record early; nested and unbalanced.
+      R"("nodes":[{"call":"}{","hops":2},{"alias":"{x}","tt":3},{"a":{"call":"N"},"hops":4},}}{"call":"U"}])",
+      // Keys whose colons or values lie in later records, and an empty record.
+      R"("nodes":[{"call"},{:"A"},{},{"hops" "tt"},{  :  7},{"alias":},{"tt":5,"call":"C"}])",
+      // A NUL byte ends the text inside a record, which is never closed.
+      R"("nodes":[{"tt":5,"call":"B)" + Nul + R"(","hops":1},{"tt":2}],"x":1)",
+      sameKindText(),
+  };
+  std::vector<std::size_t> capacities{1023};
+  for (std::size_t c = 0; c <= 100; ++c) capacities.push_back(c);
+  for (const KeySet *set : {&inp3RecordKeys(), &nodesRouteKeys(), &lookAlikeSet})
+    for (const std::string &text : texts) {
+      const IndexedReport report(text);
+      for (const std::size_t capacity : capacities) {
+        useFastPaths(false);
+        const std::vector<ElementFields> plain = walkElements(report, *set, capacity, false);
+        useFastPaths(true);
+        const QuoteIndexInUse inUse = report.use();
+        // Twice: the second walk starts before where the first stopped.
+        for (int walk = 0; walk < 2; ++walk)
+          ASSERT_EQ(walkElements(report, *set, capacity, fastPathsOn() && set != &lookAlikeSet), plain)
+              << "walk " << walk << ", capacity " << capacity << " in " << text;
+      }
+    }
+  useFastPaths(true);
+}
+
 // Trace text as the sink hands it on.
 std::string tapped;
 void tapPiece(const char *text, std::size_t length) { tapped.append(text, length); }

@@ -208,14 +208,20 @@ TEST_F(SinkFormatting, ReportTextIsShownTheSameByTheFastCopyAndItsTwin) {
       TraceText line;
       EXPECT_EQ(line.add("<"), 1U);
       EXPECT_EQ(line.addShown(text.data(), text.size()), text.size());
-      EXPECT_EQ(line.addShownPadded(text.data(), text.size(), 20), std::max<std::size_t>(text.size(), 20));
+      // Columns narrower than the text, as wide, and wider by up to past a
+      // block of spaces.
+      std::string expected = "<" + shown(text);
+      for (const std::size_t width :
+           {std::size_t{0}, text.size(), text.size() + 1, text.size() + 16, text.size() + 17, std::size_t{20}}) {
+        EXPECT_EQ(line.addShownPadded(text.data(), text.size(), width), std::max(text.size(), width));
+        expected += shown(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
+      }
       line.write();
-      const std::string padding(text.size() < 20 ? 20 - text.size() : 0, ' ');
-      ASSERT_EQ(captured(), "<" + shown(text) + shown(text) + padding)
-          << (fast ? "fast" : "plain") << ", length " << text.size();
+      ASSERT_EQ(captured(), expected) << (fast ? "fast" : "plain") << ", length " << text.size();
     }
-    // The room running out before, inside and at the end of the text: what
-    // is held is sent on first, and nothing is cut.
+    // The room running out before, inside and at the end of the text (and
+    // of a padded column after it): what is held is sent on first, and
+    // nothing is cut.
     const std::string text = shown(everyByte).substr(0, 40);
     for (std::size_t lead = 4050; lead <= 4097; ++lead) {
       TraceText line;
@@ -223,8 +229,10 @@ TEST_F(SinkFormatting, ReportTextIsShownTheSameByTheFastCopyAndItsTwin) {
       line.add(first.c_str());
       EXPECT_EQ(line.addShown(everyByte.data(), 40), 40U);
       line.addCharacter('!');
+      EXPECT_EQ(line.addShownPadded(everyByte.data() + 'A', 6, 9), 9U);
       line.write();
-      ASSERT_EQ(captured(), first + text + "!") << (fast ? "fast" : "plain") << ", after " << lead << " characters";
+      ASSERT_EQ(captured(), first + text + "!ABCDEF   ")
+          << (fast ? "fast" : "plain") << ", after " << lead << " characters";
     }
   }
   useFastPaths(true);
