@@ -393,15 +393,17 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
   // repeated, a route's key text as a value (with and without a colon
   // after it), another catalogued key among them, white space around a
   // colon, a long value, a key without a value at the end.
-  texts.push_back(R"("nodes":[{"call":"A1","alias":"B1","via":"C1","qual":1},{"call":"A2","alias":"B2","via":"C2","qual":2},)"
-                  R"({"qual":3,"via":"C3","CALL":"A3","Alias":"B3"},{"call":"A4","alias":"B4","qual":4},)"
-                  R"({"call":"A5","call":"A6","alias":"B5","via":"C5","qual":5},{"call":"via","alias":"qual","via":"call",)"
-                  R"("qual":6},{"call":"A7","type":"x","alias":"B7","via":"C7","qual":7},{"call" :"A8","alias": "B8",)"
-                  R"("via":"C8","qual":8},{"call":"A9","alias":"B9","via":"C9","qual":9}],"via":"after")");
+  texts.push_back(
+      R"("nodes":[{"call":"A1","alias":"B1","via":"C1","qual":1},{"call":"A2","alias":"B2","via":"C2","qual":2},)"
+      R"({"qual":3,"via":"C3","CALL":"A3","Alias":"B3"},{"call":"A4","alias":"B4","qual":4},)"
+      R"({"call":"A5","call":"A6","alias":"B5","via":"C5","qual":5},{"call":"via","alias":"qual","via":"call",)"
+      R"("qual":6},{"call":"A7","type":"x","alias":"B7","via":"C7","qual":7},{"call" :"A8","alias": "B8",)"
+      R"("via":"C8","qual":8},{"call":"A9","alias":"B9","via":"C9","qual":9}],"via":"after")");
   texts.push_back(R"("nodes":[{"call":"A1","alias":"B1","via":"C1","qual":1},{"call":"via":"X","alias":"B2","qual":2},)"
                   R"({"call":"A3","alias":"B3","via":"C3","qual":3}])");
-  texts.push_back(R"("nodes":[{"via":"C1","qual":1,"alias":"B1","call":"A1"},{"call":"A2","alias":"B2","via":"C2","qual":)" +
-                  std::string(300, '9') + R"(},{"call":"A3","alias":"B3","via":"C3","qual":3}],"call")");
+  texts.push_back(
+      R"("nodes":[{"via":"C1","qual":1,"alias":"B1","call":"A1"},{"call":"A2","alias":"B2","via":"C2","qual":)" +
+      std::string(300, '9') + R"(},{"call":"A3","alias":"B3","via":"C3","qual":3}],"call")");
   std::mt19937 random(9);
   for (const KeySet *set : {&recordSet, &routeSet, &lookAlikeSet})
     for (const std::string &text : texts) {
