@@ -33,21 +33,27 @@ inline constexpr unsigned Group = 8;         // bytes whose quotes are noted at 
 inline constexpr std::size_t Groups = Block / Group;
 inline constexpr std::size_t GroupShapes = 1U << Group;
 
-// For each pattern of quotes in a group of eight bytes (a bit each, the
-// first byte lowest): where in the group the quotes stand, in order, and how
-// many there are. The places past the count are never kept.
+// For each group of a block and each pattern of quotes in it (a bit a
+// byte, the first byte lowest): where in the block the quotes stand, in
+// order; and for each pattern how many there are. The places past the count
+// are never kept.
 struct GroupQuotes {
-  std::array<std::array<std::uint8_t, Group>, GroupShapes> places{};
+  std::array<std::array<std::array<std::uint8_t, Group>, GroupShapes>, Groups> places{};
   std::array<std::uint8_t, GroupShapes> count{};
 };
 inline constexpr GroupQuotes QuotesInGroup = [] {
   GroupQuotes table;
-  for (std::size_t shape = 0; shape < GroupShapes; ++shape)
-    for (unsigned bit = 0; bit < Group; ++bit)
-      if ((shape >> bit & 1U) != 0) table.places[shape][table.count[shape]++] = static_cast<std::uint8_t>(bit);
+  for (std::size_t shape = 0; shape < GroupShapes; ++shape) {
+    for (unsigned bit = 0; bit < Group; ++bit) {
+      if ((shape >> bit & 1U) == 0) continue;
+      for (std::size_t group = 0; group < Groups; ++group)
+        table.places[group][shape][table.count[shape]] = static_cast<std::uint8_t>(Group * group + bit);
+      ++table.count[shape];
+    }
+  }
   return table;
 }();
-static_assert(QuotesInGroup.count[0b10110010] == 4 && QuotesInGroup.places[0b10110010][3] == 7);
+static_assert(QuotesInGroup.count[0b10110010] == 4 && QuotesInGroup.places[2][0b10110010][3] == 23);
 
 // The bytes of a block by what they mean to the framing, a bit per byte,
 // the first byte in the lowest bit.
@@ -187,8 +193,7 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
     // the high one from a byte register instead of shifting.
     const std::uint32_t lane = lanes[group / 2];
     const std::size_t shape = group % 2 == 0 ? lane & (GroupShapes - 1) : lane >> Group;
-    __m128i places = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[shape].data()));
-    places = _mm_add_epi8(places, _mm_set1_epi8(static_cast<char>(Group * group)));
+    const __m128i places = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[group][shape].data()));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(noted), _mm_add_epi16(_mm_unpacklo_epi8(places, zero), offset));
     noted += QuotesInGroup.count[shape];
   }
