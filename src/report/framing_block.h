@@ -26,10 +26,10 @@ struct StoreRun {
 
 namespace block_framing {
 
-inline constexpr std::ptrdiff_t Block = 64;  // bytes classified at once: one bit each in a word
-inline constexpr unsigned Lane = 16;         // bytes in one SSE2 register
-inline constexpr unsigned Lanes = Block / Lane;
-inline constexpr unsigned Group = 8;         // bytes whose quotes are noted at once: a byte of a mask
+inline constexpr std::ptrdiff_t Block = 64;      // bytes classified at once: one bit each in a word
+inline constexpr unsigned Lane = 16;             // bytes in one SSE2 register
+inline constexpr unsigned Lanes = Block / Lane;  // registers that one block fills
+inline constexpr unsigned Group = 8;             // bytes whose quotes are noted at once: a byte of a mask
 inline constexpr std::size_t Groups = Block / Group;
 inline constexpr std::size_t GroupShapes = 1U << Group;
 
@@ -189,11 +189,11 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
   const __m128i offset = _mm_set1_epi16(static_cast<short>(length));
 #pragma GCC unroll 8
   for (unsigned group = 0; group < Groups; ++group) {
-    // Two groups from each lane's sixteen bits: the compiler can then take
-    // the high one from a byte register instead of shifting.
+    // Two groups from each lane's sixteen bits, the low byte first.
     const std::uint32_t lane = lanes[group / 2];
     const std::size_t shape = group % 2 == 0 ? lane & (GroupShapes - 1) : lane >> Group;
-    const __m128i places = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[group][shape].data()));
+    const __m128i places =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[group][shape].data()));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(noted), _mm_add_epi16(_mm_unpacklo_epi8(places, zero), offset));
     noted += QuotesInGroup.count[shape];
   }
@@ -221,7 +221,8 @@ inline void storeBlocks(StoreRun &run, const unsigned char *limit, char *out, st
       if (taken < Block) {
         // Only the quotes before the byte left to the byte-wise step.
         const std::uint64_t kept = m.quotes() & ((std::uint64_t{1} << taken) - 1);
-        for (unsigned lane = 0; lane < Lanes; ++lane) quoteLanes[lane] = static_cast<std::uint16_t>(kept >> (Lane * lane));
+        for (unsigned lane = 0; lane < Lanes; ++lane)
+          quoteLanes[lane] = static_cast<std::uint16_t>(kept >> (Lane * lane));
       }
     }
     noted = noteQuotes(quoteLanes, run.length, noted);
