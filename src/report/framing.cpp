@@ -78,11 +78,21 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
   const auto used = [&] { return static_cast<std::size_t>(p - data); };
   while (p < end) {
     if (r.depth == 0) {
-      // Between reports only an opening brace counts.
-      const void *brace = std::memchr(p, '{', static_cast<std::size_t>(end - p));
-      if (brace == nullptr) return {size, Framing::More, 0};
-      p = static_cast<const unsigned char *>(brace);
-    } else if (!r.escape && !RunStops[*p]) {
+      // Between reports only an opening brace counts. It is most often the
+      // byte after a line's end, looked at before a search is set up.
+      const unsigned char *brace = p;
+      if (*brace != '{' && (++brace == end || *brace != '{')) {
+        brace = static_cast<const unsigned char *>(std::memchr(brace, '{', static_cast<std::size_t>(end - brace)));
+        if (brace == nullptr) return {size, Framing::More, 0};
+      }
+      // The report opens: pushByte's first step, taken here.
+      p = brace + 1;
+      r.depth = 1;
+      r.length = 0;
+      json_clearQuoteIndex(r.quotes);
+      continue;
+    }
+    if (!r.escape && !RunStops[*p]) {
       // Store as far as the buffer holds; a full buffer, which drops the
       // report, is left to pushByte. A stop byte next goes to pushByte at
       // once: a run would take nothing.
@@ -96,6 +106,18 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
       r.quotes.count = run.count;
       r.inString = run.inString != 0;
       if (p == end) break;
+      if (*p == '}' && r.depth == 1 && !r.inString) {
+        // The report's own closing brace, which the run stopped at: it
+        // closes the report as pushByte would (the escape is off after a
+        // run), without taking the byte through it.
+        const std::size_t length = r.length;
+        r.text[length] = '\0';
+        json_finishQuoteIndex(r.quotes, r.text.data());
+        r.length = 0;
+        r.depth = 0;
+        ++p;
+        return {used(), Framing::Report, length};
+      }
     }
     const std::size_t length = r.length;
     switch (pushByte(r, *p)) {

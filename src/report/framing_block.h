@@ -26,36 +26,52 @@ struct StoreRun {
 
 namespace block_framing {
 
-inline constexpr std::ptrdiff_t Block = 64;  // bytes classified at once: one bit each in a word
-inline constexpr unsigned Lane = 16;         // bytes in one SSE2 register
-inline constexpr unsigned Group = 8;         // bytes whose quotes are noted at once: a byte of a mask
+inline constexpr std::ptrdiff_t Block = 64;      // bytes classified at once: one bit each in a word
+inline constexpr unsigned Lane = 16;             // bytes in one SSE2 register
+inline constexpr unsigned Lanes = Block / Lane;  // registers that one block fills
+inline constexpr unsigned Group = 8;             // bytes whose quotes are noted at once: a byte of a mask
 inline constexpr std::size_t Groups = Block / Group;
 inline constexpr std::size_t GroupShapes = 1U << Group;
 
-// For each pattern of quotes in a group of eight bytes (a bit each, the
-// first byte lowest): where in the group the quotes stand, in order, and how
-// many there are. The places past the count are never kept.
+// For each group of a block and each pattern of quotes in it (a bit a
+// byte, the first byte lowest): where in the block the quotes stand, in
+// order; and for each pattern how many there are. The places past the count
+// are never kept.
 struct GroupQuotes {
-  std::array<std::array<std::uint8_t, Group>, GroupShapes> places{};
+  std::array<std::array<std::array<std::uint8_t, Group>, GroupShapes>, Groups> places{};
   std::array<std::uint8_t, GroupShapes> count{};
 };
 inline constexpr GroupQuotes QuotesInGroup = [] {
   GroupQuotes table;
-  for (std::size_t shape = 0; shape < GroupShapes; ++shape)
-    for (unsigned bit = 0; bit < Group; ++bit)
-      if ((shape >> bit & 1U) != 0) table.places[shape][table.count[shape]++] = static_cast<std::uint8_t>(bit);
+  for (std::size_t shape = 0; shape < GroupShapes; ++shape) {
+    for (unsigned bit = 0; bit < Group; ++bit) {
+      if ((shape >> bit & 1U) == 0) continue;
+      for (std::size_t group = 0; group < Groups; ++group)
+        table.places[group][shape][table.count[shape]] = static_cast<std::uint8_t>(Group * group + bit);
+      ++table.count[shape];
+    }
+  }
   return table;
 }();
-static_assert(QuotesInGroup.count[0b10110010] == 4 && QuotesInGroup.places[0b10110010][3] == 7);
+static_assert(QuotesInGroup.count[0b10110010] == 4 && QuotesInGroup.places[2][0b10110010][3] == 23);
 
 // The bytes of a block by what they mean to the framing, a bit per byte,
 // the first byte in the lowest bit.
 struct BlockMasks {
-  std::uint64_t quotes = 0;
+  // The quotes, sixteen bits for each lane: kept apart, since noting them
+  // takes eight bits at a time and the whole word is needed only for a
+  // block with specials.
+  std::array<std::uint32_t, Lanes> quoteLanes{};
   // Braces, backslashes and NUL bytes, among a few others that share their
   // test (brackets, "|", bytes 1 and 2): rare next to quotes, and told apart
   // by looking at the byte once the mask says where.
   std::uint64_t specials = 0;
+
+  std::uint64_t quotes() const {
+    std::uint64_t word = 0;
+    for (unsigned lane = 0; lane < Lanes; ++lane) word |= std::uint64_t{quoteLanes[lane]} << (Lane * lane);
+    return word;
+  }
 };
 
 // The four lanes' movemasks as one word.
@@ -106,7 +122,8 @@ static_assert([] {
   const Matches l1 = lane(1);
   const Matches l2 = lane(2);
   const Matches l3 = lane(3);
-  return {blockBits(l0.quotes, l1.quotes, l2.quotes, l3.quotes),
+  const auto bits = [](__m128i matches) { return static_cast<std::uint32_t>(_mm_movemask_epi8(matches)); };
+  return {{bits(l0.quotes), bits(l1.quotes), bits(l2.quotes), bits(l3.quotes)},
           ~blockBits(l0.ordinary, l1.ordinary, l2.ordinary, l3.ordinary)};
 }
 
@@ -126,7 +143,7 @@ static_assert(prefixParity(0b1001000) == 0b0111000);
 // block's start.
 inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inString) {
   const std::uint64_t insideBefore = std::uint64_t{0} - inString;
-  std::uint64_t toggles = m.quotes;  // the quotes that open or close a string
+  std::uint64_t toggles = m.quotes();  // the quotes that open or close a string
   std::uint64_t inside = prefixParity(toggles) ^ insideBefore;
   for (std::uint64_t specials = m.specials; specials != 0; specials &= specials - 1) {
     const auto at = static_cast<unsigned>(std::countr_zero(specials));
@@ -160,23 +177,23 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
   return Block;
 }
 
-// Notes the offsets of the quotes in `bits` (a block stored from offset
+// Notes the offsets of the quotes in `lanes` (a block stored from offset
 // `length` on) at `noted`, a group of eight bytes at a time from the table;
 // returns where the next quote goes. Each group writes eight offsets
 // whatever its count: those past it are overwritten by the next group or
 // later quotes, and stay within the array since the quotes noted never
 // outnumber the bytes stored.
-[[gnu::always_inline]] inline std::uint16_t *noteQuotes(std::uint64_t bits, std::size_t length, std::uint16_t *noted) {
+[[gnu::always_inline]] inline std::uint16_t *noteQuotes(const std::array<std::uint32_t, Lanes> &lanes,
+                                                        std::size_t length, std::uint16_t *noted) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i offset = _mm_set1_epi16(static_cast<short>(length));
 #pragma GCC unroll 8
   for (unsigned group = 0; group < Groups; ++group) {
-    // Two groups from each sixteen bits: the compiler can then take the
-    // high one from a byte register instead of shifting the word again.
-    const auto pair = static_cast<std::uint16_t>(bits >> (2 * Group * (group / 2)));
-    const std::size_t shape = group % 2 == 0 ? pair & (GroupShapes - 1) : pair >> Group;
-    __m128i places = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[shape].data()));
-    places = _mm_add_epi8(places, _mm_set1_epi8(static_cast<char>(Group * group)));
+    // Two groups from each lane's sixteen bits, the low byte first.
+    const std::uint32_t lane = lanes[group / 2];
+    const std::size_t shape = group % 2 == 0 ? lane & (GroupShapes - 1) : lane >> Group;
+    const __m128i places =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[group][shape].data()));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(noted), _mm_add_epi16(_mm_unpacklo_epi8(places, zero), offset));
     noted += QuotesInGroup.count[shape];
   }
@@ -197,13 +214,18 @@ inline void storeBlocks(StoreRun &run, const unsigned char *limit, char *out, st
   const auto inString = [&] { return (run.inString ^ static_cast<unsigned>(noted - first)) & 1U; };
   while (limit - run.p >= Block) {
     const BlockMasks m = classify(run.p, out + run.length);
-    std::uint64_t quoteBits = m.quotes;
+    std::array<std::uint32_t, Lanes> quoteLanes = m.quoteLanes;
     unsigned taken = Block;
     if (m.specials != 0) {
       taken = takeSpecials(run, m, inString());
-      if (taken < Block) quoteBits &= (std::uint64_t{1} << taken) - 1;
+      if (taken < Block) {
+        // Only the quotes before the byte left to the byte-wise step.
+        const std::uint64_t kept = m.quotes() & ((std::uint64_t{1} << taken) - 1);
+        for (unsigned lane = 0; lane < Lanes; ++lane)
+          quoteLanes[lane] = static_cast<std::uint16_t>(kept >> (Lane * lane));
+      }
     }
-    noted = noteQuotes(quoteBits, run.length, noted);
+    noted = noteQuotes(quoteLanes, run.length, noted);
     run.length += taken;
     run.p += taken;
     if (taken < Block) break;

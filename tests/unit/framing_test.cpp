@@ -395,6 +395,34 @@ TEST(BulkFraming, MatchesPushingOneByteAtATimeWhereverABlockEnds) {
   }
 }
 
+TEST(BulkFraming, MatchesPushingOneByteAtATimeBetweenReports) {
+  // The bulk step opens a report at once when its brace is the next byte or
+  // the one after, searches further otherwise, and closes one at the brace
+  // its run stopped at: each separator between reports, with the input cut
+  // in two at every byte (a cut between a separator's byte and the brace,
+  // or just before or after a closing brace), and closing braces in
+  // strings, escaped or nested that must not close the report.
+  const std::vector<std::string> separators{"", "\n", "\n\n", " x\r\n", "}", "\"", "\\", "]|\x01"};
+  const std::vector<std::string> reports{R"({"a":1})", R"({"s":"}"})", R"({"n":{"m":2}})", R"({\}})", R"({})"};
+  for (const std::string &separator : separators) {
+    std::string input;
+    for (const std::string &report : reports) input += report + separator;
+    for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+      static ReportAssembler one;
+      static ReportAssembler bulk;
+      one = ReportAssembler{};
+      bulk = ReportAssembler{};
+      const std::vector<FramingEvent> expected = eventsOf(one, input, frameByteAtATime);
+      ASSERT_EQ(expected.size(), reports.size()) << "separator '" << separator << "'";
+      std::vector<FramingEvent> got = eventsOf(bulk, input.substr(0, cut), frameBytes);
+      const std::vector<FramingEvent> rest = eventsOf(bulk, input.substr(cut), frameBytes);
+      got.insert(got.end(), rest.begin(), rest.end());
+      ASSERT_EQ(got, expected) << "separator '" << separator << "', cut at " << cut;
+      EXPECT_EQ(stateOf(bulk), stateOf(one)) << "separator '" << separator << "', cut at " << cut;
+    }
+  }
+}
+
 TEST(BulkFraming, DropsAReportThatOutgrowsTheBufferAndFramesTheNext) {
   const std::string tooLong = "{\"a\":\"" + std::string(ReportCapacity, 'x') + "\"}";
   const std::string input = tooLong + "{\"b\":1}";
