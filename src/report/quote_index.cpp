@@ -677,6 +677,15 @@ template <bool WholeText>
 }  // namespace
 
 bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
+  // Nearly every set is a report's fields looked up from its start: each
+  // key's first pair is read from the table, as below, without working out
+  // where the lookup stands.
+  if (inUse.index != nullptr && text == inUse.text && set.allCatalogued && set.size <= found.size()) {
+    if (classified != allPairs) classifyUntil(NotCatalogued);
+    const Span whole{0, inUse.length, inUse.text, 0};
+    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstPairOf[set.keys[k].catalogued], whole);
+    return true;
+  }
   Span span;
   if (inUse.index == nullptr || set.size > found.size() || !locate(text, span)) return false;
   if (set.allCatalogued && isWholeText(span) && quickLook(set, span.from, found)) return true;
