@@ -71,27 +71,55 @@ struct L4Kind {
   std::span<const OptionalField> inside = {};
   std::span<const OptionalField> after = {};
   bool flags = false;
+  // The keys of the fields, inside then after, when they are looked up
+  // together (see withFieldSet); nullptr: one at a time.
+  const KeySet *fieldKeys = nullptr;
 };
+
+// The most fields a kind looks up together.
+constexpr std::size_t KindFieldsCapacity = 4;
+
+// A kind's fields are all looked up from the report's start, so those of
+// a kind whose fields need no other key are looked up together.
+template <const auto &Inside, const auto &After>
+constexpr std::array<SearchKey, Inside.size() + After.size()> kindFieldKeyList = [] {
+  static_assert(Inside.size() + After.size() <= KindFieldsCapacity);
+  static_assert(noneNeedsAKey(Inside) && noneNeedsAKey(After), "written by writeFoundFields");
+  std::array<SearchKey, Inside.size() + After.size()> keys{};
+  for (std::size_t i = 0; i < Inside.size(); ++i) keys[i] = Inside[i].key;
+  for (std::size_t i = 0; i < After.size(); ++i) keys[Inside.size() + i] = After[i].key;
+  return keys;
+}();
+template <const auto &Inside, const auto &After>
+constexpr KeySet kindFieldKeys = keySetOf<kindFieldKeyList<Inside, After>>();
+
+constexpr std::array<OptionalField, 0> noFields{};
+
+// A kind whose fields are looked up together.
+template <const auto &Inside, const auto &After>
+consteval L4Kind withFieldSet(ValueName name, bool circuit, bool withFlags = false) {
+  return L4Kind{name, circuit, Inside, After, withFlags, &kindFieldKeys<Inside, After>};
+}
 
 // Kinds are matched exactly, letter case counting. The connect kinds really
 // are spelled differently: a space in one, an underscore in the other.
 constexpr std::array kinds{
-    L4Kind{"PROT EXT", false, {}, protocolExtensionFields},
+    withFieldSet<noFields, protocolExtensionFields>("PROT EXT", false),
     L4Kind{"IP", false},
     L4Kind{"NCMP", false},
     L4Kind{"NDP", false},
     L4Kind{"GNET", false},
-    L4Kind{"NRR Request", false, {}, routeRecordFields},
-    L4Kind{"NRR Reply", false, {}, routeRecordFields},
+    withFieldSet<noFields, routeRecordFields>("NRR Request", false),
+    withFieldSet<noFields, routeRecordFields>("NRR Reply", false),
     L4Kind{"CONN REQ", true, {}, connectRequestFields},
     L4Kind{"CONN_REQX", true, {}, connectRequestFields},
-    L4Kind{"CONN ACK", true, {}, connectAckFields},
+    withFieldSet<noFields, connectAckFields>("CONN ACK", true),
     L4Kind{"CONN NAK", true},
     L4Kind{"DREQ", true},
     L4Kind{"DACK", true},
-    L4Kind{"RSET", true, {}, resetFields},
-    L4Kind{"INFO", true, infoSequenceFields, infoDataFields, true},
-    L4Kind{"INFO ACK", true, infoAckSequenceFields, {}, true},
+    withFieldSet<noFields, resetFields>("RSET", true),
+    withFieldSet<infoSequenceFields, infoDataFields>("INFO", true, true),
+    withFieldSet<infoAckSequenceFields, noFields>("INFO ACK", true, true),
 };
 
 // The fields every circuit datagram may write, all looked up from the
@@ -152,8 +180,17 @@ void trace_netromL4(TraceText &line, const char *text) {
   }
   line.add(" <");
   line.add(kind->name.text);
-  writeOptionalFields(line, text, kind->inside);
-  line.addCharacter('>');
-  writeOptionalFields(line, text, kind->after);
+  if (kind->fieldKeys != nullptr) {
+    std::array<FoundValue, KindFieldsCapacity> fields;
+    json_findValues(text, *kind->fieldKeys, fields);
+    const std::span<const FoundValue> values(fields);
+    writeFoundFields(line, kind->inside, values.first(kind->inside.size()));
+    line.addCharacter('>');
+    writeFoundFields(line, kind->after, values.subspan(kind->inside.size(), kind->after.size()));
+  } else {
+    writeOptionalFields(line, text, kind->inside);
+    line.addCharacter('>');
+    writeOptionalFields(line, text, kind->after);
+  }
   if (kind->flags) writeFlags(line, found);
 }

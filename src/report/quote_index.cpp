@@ -249,9 +249,12 @@ std::size_t gapEnd(std::size_t gap) { return gap + 1 < inUse.index->quotes ? inU
 
 // Where the value that starts at `value` ends: a string at its closing
 // quote, quote `closing` (the one after the value's own), anything else
-// after its run of number and word characters.
+// after its run of number and word characters. Neither goes past the
+// text's end: the string's own quote is an indexed one, so its closing
+// quote is indexed too or is the stand-in at the text's end (see
+// useQuoteIndex), and the terminator ends a run.
 [[gnu::always_inline]] inline std::size_t valueEnd(std::size_t value, std::size_t closing) {
-  if (inUse.text[value] == '"') return closing < inUse.index->quotes ? inUse.index->at[closing] : inUse.length;
+  if (inUse.text[value] == '"') return inUse.index->at[closing];
   while (isScalarChar(static_cast<unsigned char>(inUse.text[value]))) ++value;
   return value;
 }
@@ -404,7 +407,13 @@ void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
     cursors.fill(Cursor{});
     session = 1;
   }
-  if (usable) std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
+  if (usable) {
+    std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
+    // A stand-in quote at the text's end, where a string left open ends
+    // (see valueEnd). The text has no more quotes than characters, and
+    // fewer characters than the index has room for, so it fits.
+    index->at[index->quotes] = static_cast<std::uint16_t>(inUse.length);
+  }
   classified = 0;
   quickStart = QuickStart{};
   allPairs = usable && index->quotes > 1 ? index->quotes - 1 : 0;
@@ -463,9 +472,10 @@ struct Span {
 [[gnu::always_inline]] inline FoundValue valueAtColon(std::size_t pair, bool wantEnd) {
   const std::size_t colon = inUse.index->at[pair + 1] + std::size_t{1};
   if (inUse.text[colon] != ':') return {};  // the colon, and so the value, lie inside the text
+  // The terminator ends white space, and a value that starts there ends
+  // there (see valueEnd).
   const std::size_t value = pastSpace(colon + 1);
-  std::size_t end = value;
-  if (wantEnd && value < inUse.length) end = std::min(valueEnd(value, pair + std::size_t{3}), inUse.length);
+  const std::size_t end = wantEnd ? valueEnd(value, pair + std::size_t{3}) : value;
   return {inUse.text + value, inUse.text + end};
 }
 
@@ -667,6 +677,15 @@ template <bool WholeText>
 }  // namespace
 
 bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
+  // Nearly every set is a report's fields looked up from its start: each
+  // key's first pair is read from the table, as below, without working out
+  // where the lookup stands.
+  if (inUse.index != nullptr && text == inUse.text && set.allCatalogued && set.size <= found.size()) {
+    if (classified != allPairs) classifyUntil(NotCatalogued);
+    const Span whole{0, inUse.length, inUse.text, 0};
+    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstPairOf[set.keys[k].catalogued], whole);
+    return true;
+  }
   Span span;
   if (inUse.index == nullptr || set.size > found.size() || !locate(text, span)) return false;
   if (set.allCatalogued && isWholeText(span) && quickLook(set, span.from, found)) return true;

@@ -36,7 +36,9 @@ inline constexpr std::uint16_t NoPair = 0xFFFF;
 inline constexpr std::size_t TextPadding = 8;
 
 struct QuoteIndex {
-  std::array<std::uint16_t, QuoteIndexCapacity> at;  // offsets of the quotes, ascending
+  // Offsets of the quotes, ascending; while the text is in use (see
+  // QuoteIndexInUse), the text's length stands after the last.
+  std::array<std::uint16_t, QuoteIndexCapacity> at;
   std::size_t count = 0;                             // quotes noted
   bool sawNul = false;                               // the text holds a NUL byte: for lookups it ends there
 
