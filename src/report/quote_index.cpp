@@ -591,24 +591,37 @@ WalkHint walkHint;
 constexpr std::size_t HintSteps = 8;
 
 // The first entry of the table of catalogued keys whose pair opens at or
+// after offset `from` (the entry count when none), by a binary search.
+std::size_t entrySearchedFrom(std::size_t from) {
+  const std::uint16_t *const at = inUse.index->at.data();
+  return static_cast<std::size_t>(
+      std::lower_bound(keyPairs.data(), keyPairs.data() + keyEntries, from,
+                       [at](std::uint16_t pair, std::size_t offset) { return at[pair] < offset; }) -
+      keyPairs.data());
+}
+
+// The same entry, found from a hint `entry` before which every pair opens
+// before `from`: a few steps on from the hint, or a binary search.
+[[gnu::always_inline]] inline std::size_t entryOnFrom(std::size_t entry, std::size_t from) {
+  const std::uint16_t *const at = inUse.index->at.data();
+  for (std::size_t step = 0; step < HintSteps && entry < keyEntries && at[keyPairs[entry]] < from; ++step) ++entry;
+  if (entry == keyEntries || at[keyPairs[entry]] >= from) return entry;
+  return entrySearchedFrom(from);
+}
+
+// The first entry of the table of catalogued keys whose pair opens at or
 // after offset `from` (the entry count when none), found as pairFrom finds
 // a pair.
 std::size_t entryFrom(std::size_t from) {
   const std::uint16_t *const at = inUse.index->at.data();
-  std::size_t entry = walkHint.session == session ? walkHint.entry : 0;
+  const std::size_t entry = walkHint.session == session ? walkHint.entry : 0;
   // Usually the walk before stopped at the next route's first key, which
   // is where this walk starts.
   if (entry > 0 && entry <= keyEntries && at[keyPairs[entry - 1]] < from &&
       (entry == keyEntries || at[keyPairs[entry]] >= from))
     return entry;
-  if (entry < keyEntries && at[keyPairs[entry]] <= from) {
-    for (std::size_t step = 0; step < HintSteps && entry < keyEntries && at[keyPairs[entry]] < from; ++step) ++entry;
-    if (entry == keyEntries || at[keyPairs[entry]] >= from) return entry;
-  }
-  return static_cast<std::size_t>(
-      std::lower_bound(keyPairs.data(), keyPairs.data() + keyEntries, from,
-                       [at](std::uint16_t pair, std::size_t offset) { return at[pair] < offset; }) -
-      keyPairs.data());
+  if (entry < keyEntries && at[keyPairs[entry]] <= from) return entryOnFrom(entry, from);
+  return entrySearchedFrom(from);
 }
 
 // The first quote at or after offset `from` (the quote count when none):
@@ -811,15 +824,9 @@ ElementHint elementHint;
 // stopped, or a binary search.
 std::size_t elementEntryFrom(std::size_t from) {
   const std::uint16_t *const at = inUse.index->at.data();
-  std::size_t entry = elementHint.session == session ? elementHint.entry : 0;
-  if (entry == 0 || at[keyPairs[entry - 1]] < from) {
-    for (std::size_t step = 0; step < HintSteps && entry < keyEntries && at[keyPairs[entry]] < from; ++step) ++entry;
-    if (entry == keyEntries || at[keyPairs[entry]] >= from) return entry;
-  }
-  return static_cast<std::size_t>(
-      std::lower_bound(keyPairs.data(), keyPairs.data() + keyEntries, from,
-                       [at](std::uint16_t pair, std::size_t offset) { return at[pair] < offset; }) -
-      keyPairs.data());
+  const std::size_t entry = elementHint.session == session ? elementHint.entry : 0;
+  if (entry == 0 || at[keyPairs[entry - 1]] < from) return entryOnFrom(entry, from);
+  return entrySearchedFrom(from);
 }
 
 }  // namespace
