@@ -216,6 +216,11 @@ TEST_F(SinkFormatting, ReportTextIsShownTheSameByTheFastCopyAndItsTwin) {
         EXPECT_EQ(line.addShownPadded(text.data(), text.size(), width), std::max(text.size(), width));
         expected += shown(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
       }
+      // After a field's prefix: none, short, the margin, as long as it gets.
+      for (const ShortText &lead : {ShortText{""}, ShortText{" via "}, MarginText, ShortText{"fifteen letters"}}) {
+        EXPECT_EQ(line.addShownAfter(lead, text.data(), text.size()), lead.length + text.size());
+        expected += lead.c_str() + shown(text);
+      }
       line.write();
       ASSERT_EQ(captured(), expected) << (fast ? "fast" : "plain") << ", length " << text.size();
     }
@@ -232,6 +237,18 @@ TEST_F(SinkFormatting, ReportTextIsShownTheSameByTheFastCopyAndItsTwin) {
       EXPECT_EQ(line.addShownPadded(everyByte.data() + 'A', 6, 9), 9U);
       line.write();
       ASSERT_EQ(captured(), first + text + "!ABCDEF   ")
+          << (fast ? "fast" : "plain") << ", after " << lead << " characters";
+    }
+    // A prefix and a value after it, the room running out before the
+    // prefix, inside it, inside the value and at its end.
+    const std::string value = everyByte.substr(20, 20);
+    for (std::size_t lead = 4060; lead <= 4097; ++lead) {
+      TraceText line;
+      const std::string first(lead, 'a');
+      line.add(first.c_str());
+      EXPECT_EQ(line.addShownAfter(ShortText{" via "}, value.data(), value.size()), 25U);
+      line.write();
+      ASSERT_EQ(captured(), first + " via " + shown(value))
           << (fast ? "fast" : "plain") << ", after " << lead << " characters";
     }
   }
@@ -256,8 +273,9 @@ TEST_F(SinkFormatting, ReportTextIsReadNoFurtherThanItsEnds) {
       for (const char *text : {readable, readable + pageSize - length}) {
         TraceText line;
         line.addShown(text, length);
+        line.addShownAfter(MarginText, text, length);
         line.write();
-        ASSERT_EQ(captured(), shown(std::string(text, length)));
+        ASSERT_EQ(captured(), shown(std::string(text, length)) + Margin + shown(std::string(text, length)));
       }
   }
   useFastPaths(true);
