@@ -237,6 +237,26 @@ class TraceText {
     return added;
   }
 
+  // Adds a short text and then report text after it padded to `width`, as
+  // add(lead) and addShownPadded(text, length, width) do; returns the
+  // characters added. For a column of a record, its prefix before it.
+  std::size_t addShownPaddedAfter(const ShortText &lead, const char *text, std::size_t length, std::size_t width) {
+#if ZELKTRACE_WIDE_COPY
+    static_assert(ShortText::Room == Wide);
+    if (fastPathsOn() && width <= length + Wide && Capacity - used_ >= Wide + length + Wide) {
+      char *const out = text_.data() + used_;
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(lead.c_str())));
+      copyShownWideInline(out + lead.length, text, length);
+      std::memset(out + lead.length + length, ' ', Wide);
+      const std::size_t added = lead.length + (length < width ? width : length);
+      used_ += added;
+      return added;
+    }
+#endif
+    return addShownPaddedAfterInParts(lead, text, length, width);
+  }
+
   // Adds a number below 100 as two digits, as "%02d" writes it.
   std::size_t addTwoDigits(unsigned value) {
     addCharacter(static_cast<char>('0' + value / 10 % 10));
@@ -261,6 +281,13 @@ class TraceText {
   [[gnu::noinline]] std::size_t addShownAfterInParts(const ShortText &lead, const char *text, std::size_t length) {
     const std::size_t added = add(lead);
     return added + addShown(text, length);
+  }
+
+  // addShownPaddedAfter's plain twin, and its way when the room runs short.
+  [[gnu::noinline]] std::size_t addShownPaddedAfterInParts(const ShortText &lead, const char *text, std::size_t length,
+                                                           std::size_t width) {
+    const std::size_t added = add(lead);
+    return added + addShownPadded(text, length, width);
   }
 
   static constexpr std::size_t Capacity = 4096;
