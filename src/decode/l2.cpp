@@ -255,12 +255,11 @@ ReportOutcome process_json(const char *text) {
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
-  // The blank line is a piece of its own, one fixed character that needs
-  // no expansion.
-  if (traceOn(TRACE_BLANK)) writeTrace("\n", 1);
-  // The time, header, frame summary and what the layer-3 decoder adds:
-  // one piece (or a few, for a trace longer than a TraceText holds).
+  // The blank line, time, header, frame summary and what the layer-3
+  // decoder adds: one piece (or a few, for a trace longer than a TraceText
+  // holds).
   TraceText line;
+  if (traceOn(TRACE_BLANK)) line.addCharacter('\n');
   if (traceOn(TRACE_TIME)) writeTimeStamp(line, found[Time]);
   writeHeader(line, found);
   writeFrameSummary(line, found);
