@@ -36,7 +36,7 @@
 // or more go a block at a time, the last block overlapping the one before
 // it; shorter texts as two overlapping halves of eight or four bytes, so
 // that no loop has to find their end.
-inline void copyShownWide(char *out, const char *text, std::size_t length) {
+[[gnu::always_inline]] inline void copyShownWideInline(char *out, const char *text, std::size_t length) {
   constexpr std::size_t Block = 16;
   constexpr std::size_t Half = 8;
   constexpr std::size_t Quarter = 4;
@@ -70,6 +70,10 @@ inline void copyShownWide(char *out, const char *text, std::size_t length) {
     out[length - 1] = shownCharacter(text[length - 1]);
   }
 }
+
+// The same, called: most callers copy a value or two, where the copy's
+// branches over lengths cost less out of line than in every caller.
+inline void copyShownWide(char *out, const char *text, std::size_t length) { copyShownWideInline(out, text, length); }
 #endif
 
 // Trace layout: a newline and four spaces start each continuation line of a
@@ -184,6 +188,25 @@ class TraceText {
     return length;
   }
 
+  // Adds a short text and then report text after it, as add(lead) and
+  // addShown(text, length) do; returns the characters added. For a field's
+  // prefix and value: the room for both is tested once, and the lead is one
+  // block whose tail the value's copy overwrites.
+  std::size_t addShownAfter(const ShortText &lead, const char *text, std::size_t length) {
+#if ZELKTRACE_WIDE_COPY
+    static_assert(ShortText::Room == Wide);
+    if (fastPathsOn() && Capacity - used_ >= Wide + length) {
+      char *const out = text_.data() + used_;
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(lead.c_str())));
+      copyShownWideInline(out + lead.length, text, length);
+      used_ += lead.length + length;
+      return lead.length + length;
+    }
+#endif
+    return addShownAfterInParts(lead, text, length);
+  }
+
   // Adds the text (as add(text, readable)), then spaces up to `width`
   // characters in all, as "%-*s" writes it; returns the characters added.
   std::size_t addPadded(const char *text, std::size_t readable, std::size_t width) {
@@ -214,6 +237,26 @@ class TraceText {
     return added;
   }
 
+  // Adds a short text and then report text after it padded to `width`, as
+  // add(lead) and addShownPadded(text, length, width) do; returns the
+  // characters added. For a column of a record, its prefix before it.
+  std::size_t addShownPaddedAfter(const ShortText &lead, const char *text, std::size_t length, std::size_t width) {
+#if ZELKTRACE_WIDE_COPY
+    static_assert(ShortText::Room == Wide);
+    if (fastPathsOn() && width <= length + Wide && Capacity - used_ >= Wide + length + Wide) {
+      char *const out = text_.data() + used_;
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(lead.c_str())));
+      copyShownWideInline(out + lead.length, text, length);
+      std::memset(out + lead.length + length, ' ', Wide);
+      const std::size_t added = lead.length + (length < width ? width : length);
+      used_ += added;
+      return added;
+    }
+#endif
+    return addShownPaddedAfterInParts(lead, text, length, width);
+  }
+
   // Adds a number below 100 as two digits, as "%02d" writes it.
   std::size_t addTwoDigits(unsigned value) {
     addCharacter(static_cast<char>('0' + value / 10 % 10));
@@ -233,6 +276,20 @@ class TraceText {
   }
 
  private:
+  // addShownAfter's plain twin, and its way when the room runs short:
+  // kept out of line so that the fast way needs few registers.
+  [[gnu::noinline]] std::size_t addShownAfterInParts(const ShortText &lead, const char *text, std::size_t length) {
+    const std::size_t added = add(lead);
+    return added + addShown(text, length);
+  }
+
+  // addShownPaddedAfter's plain twin, and its way when the room runs short.
+  [[gnu::noinline]] std::size_t addShownPaddedAfterInParts(const ShortText &lead, const char *text, std::size_t length,
+                                                           std::size_t width) {
+    const std::size_t added = add(lead);
+    return added + addShownPadded(text, length, width);
+  }
+
   static constexpr std::size_t Capacity = 4096;
   static constexpr std::size_t Wide = 16;  // bytes read and written at once
   std::array<char, Capacity> text_;

@@ -12,8 +12,8 @@ namespace {
 // Kept out of line: inlined, it makes writeFoundFields too big to go inline
 // into the L2 decoder, which costs more than the call.
 [[gnu::noinline]] void writeField(TraceText &line, const OptionalField &field, const FoundValue &value) {
-  line.add(field.lead);
-  addFoundValue(line, value, std::min(field.capacity, OptionalFieldCapacity));
+  const ValueText shown = json_valueText(value, field.capacity);
+  line.addShownAfter(field.lead, shown.text, shown.length);
 }
 
 }  // namespace

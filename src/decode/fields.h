@@ -13,24 +13,27 @@
 #include "report/key.h"
 #include "report/number.h"
 
+// The largest capacity an optional field may have.
+inline constexpr std::size_t OptionalFieldCapacity = 2047;
+
 // An optional field, written when its key is present as: the prefix, then
 // (for a field that stands on a line of its own) the margin, then the label
 // and the value. What comes before the value is put together once, at
 // compile time, and added as one short text.
 struct OptionalField {
   SearchKey key;
-  std::size_t capacity;  // the most characters of the value kept
+  std::size_t capacity;  // the most characters of the value kept, OptionalFieldCapacity at most
   ShortText lead;        // the prefix, the margin when on a line of its own, the label
   // Another key the field depends on: without it the field is not shown.
   SearchKey needs;
 
   consteval OptionalField(SearchKey fieldKey, std::size_t fieldCapacity, ShortText prefix, bool newLine = false,
                           const char *label = "", SearchKey needsKey = {})
-      : key(fieldKey), capacity(fieldCapacity), lead(prefix + (newLine ? Margin : "") + label), needs(needsKey) {}
+      : key(fieldKey),
+        capacity(fieldCapacity < OptionalFieldCapacity ? fieldCapacity : OptionalFieldCapacity),
+        lead(prefix + (newLine ? Margin : "") + label),
+        needs(needsKey) {}
 };
-
-// The largest capacity an optional field may have.
-inline constexpr std::size_t OptionalFieldCapacity = 2047;
 
 // Adds each field of `fields` that `text` has to `line` (trace text being
 // put together), in order; returns whether it wrote any.

@@ -103,8 +103,8 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
   const ValueText value = json_valueText(found, field.capacity);
   switch (field.form) {
     case Form::Text:
-      column += columns(line.add(field.text));
-      return column + columns(line.addShownPadded(value.text, value.length, static_cast<std::size_t>(field.width)));
+      return column + columns(line.addShownPaddedAfter(field.text, value.text, value.length,
+                                                       static_cast<std::size_t>(field.width)));
     case Form::Sized:
       column = wrapIfPastUnsigned(line, column, field.wrapBy, value.length);
       column += columns(line.add(field.text));

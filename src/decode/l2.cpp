@@ -3,6 +3,7 @@
 #include "decode/l2.h"
 
 #include <array>
+#include <cstring>
 #include <ctime>
 #include <span>
 
@@ -60,6 +61,17 @@ void writeRawReport(const char *text) {
 
 // The capacity of a copy of the report's time, which the number is read from.
 constexpr std::size_t TimeCapacity = 20;
+// The time of day as shown, "hh:mm:ss ", with its terminator and the room
+// that lets it be read as one block.
+constexpr std::size_t StampRoom = 16;
+// Each number of hours, minutes or seconds as two digits.
+constexpr std::size_t ClockNumbers = 60;
+constexpr std::array<std::array<char, 2>, ClockNumbers> TwoDigits = [] {
+  std::array<std::array<char, 2>, ClockNumbers> digits{};
+  for (std::size_t n = 0; n < digits.size(); ++n)
+    digits[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  return digits;
+}();
 
 void writeTimeStamp(TraceText &line, const FoundValue &time) {
   std::time_t seconds =
@@ -68,13 +80,18 @@ void writeTimeStamp(TraceText &line, const FoundValue &time) {
   // as 86400 seconds, and the C library's full broken-down time costs more
   // than the rest of a short trace.
   constexpr std::time_t SecondsPerDay = 86400;
-  const std::time_t ofDay = (seconds % SecondsPerDay + SecondsPerDay) % SecondsPerDay;
-  line.addTwoDigits(static_cast<unsigned>(ofDay / 3600));
-  line.addCharacter(':');
-  line.addTwoDigits(static_cast<unsigned>(ofDay / 60 % 60));
-  line.addCharacter(':');
-  line.addTwoDigits(static_cast<unsigned>(ofDay % 60));
-  line.addCharacter(' ');
+  std::time_t sinceMidnight = seconds % SecondsPerDay;
+  if (sinceMidnight < 0) sinceMidnight += SecondsPerDay;  // before 1970
+  const auto ofDay = static_cast<unsigned>(sinceMidnight);
+  // "hh:mm:ss " is put together whole and added as one block, its end
+  // found in the block that holds it.
+  const std::array<unsigned, 3> parts{ofDay / 3600, ofDay / 60 % 60, ofDay % 60};
+  std::array<char, StampRoom> stamp{};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::memcpy(&stamp[3 * i], TwoDigits[parts[i]].data(), 2);
+    stamp[3 * i + 2] = i + 1 < parts.size() ? ':' : ' ';
+  }
+  line.add(stamp.data(), stamp.size());
 }
 
 // Optional fields of the frame summary, each written as prefix and value
@@ -255,12 +272,11 @@ ReportOutcome process_json(const char *text) {
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
-  // The blank line is a piece of its own, one fixed character that needs
-  // no expansion.
-  if (traceOn(TRACE_BLANK)) writeTrace("\n", 1);
-  // The time, header, frame summary and what the layer-3 decoder adds:
-  // one piece (or a few, for a trace longer than a TraceText holds).
+  // The blank line, time, header, frame summary and what the layer-3
+  // decoder adds: one piece (or a few, for a trace longer than a TraceText
+  // holds).
   TraceText line;
+  if (traceOn(TRACE_BLANK)) line.addCharacter('\n');
   if (traceOn(TRACE_TIME)) writeTimeStamp(line, found[Time]);
   writeHeader(line, found);
   writeFrameSummary(line, found);

@@ -215,6 +215,14 @@ TEST_F(SinkFormatting, ReportTextIsShownTheSameByTheFastCopyAndItsTwin) {
            {std::size_t{0}, text.size(), text.size() + 1, text.size() + 16, text.size() + 17, std::size_t{20}}) {
         EXPECT_EQ(line.addShownPadded(text.data(), text.size(), width), std::max(text.size(), width));
         expected += shown(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
+        EXPECT_EQ(line.addShownPaddedAfter(ShortText{"  hp="}, text.data(), text.size(), width),
+                  5 + std::max(text.size(), width));
+        expected += "  hp=" + shown(text) + std::string(width > text.size() ? width - text.size() : 0, ' ');
+      }
+      // After a field's prefix: none, short, the margin, as long as it gets.
+      for (const ShortText &lead : {ShortText{""}, ShortText{" via "}, MarginText, ShortText{"fifteen letters"}}) {
+        EXPECT_EQ(line.addShownAfter(lead, text.data(), text.size()), lead.length + text.size());
+        expected += lead.c_str() + shown(text);
       }
       line.write();
       ASSERT_EQ(captured(), expected) << (fast ? "fast" : "plain") << ", length " << text.size();
@@ -232,6 +240,20 @@ TEST_F(SinkFormatting, ReportTextIsShownTheSameByTheFastCopyAndItsTwin) {
       EXPECT_EQ(line.addShownPadded(everyByte.data() + 'A', 6, 9), 9U);
       line.write();
       ASSERT_EQ(captured(), first + text + "!ABCDEF   ")
+          << (fast ? "fast" : "plain") << ", after " << lead << " characters";
+    }
+    // A prefix and a value after it (and a padded one after that), the
+    // room running out before the prefix, inside it, inside the value and
+    // at its end.
+    const std::string value = everyByte.substr(20, 20);
+    for (std::size_t lead = 4030; lead <= 4097; ++lead) {
+      TraceText line;
+      const std::string first(lead, 'a');
+      line.add(first.c_str());
+      EXPECT_EQ(line.addShownAfter(ShortText{" via "}, value.data(), value.size()), 25U);
+      EXPECT_EQ(line.addShownPaddedAfter(ShortText{"  tt="}, value.data(), 3, 5), 10U);
+      line.write();
+      ASSERT_EQ(captured(), first + " via " + shown(value) + "  tt=" + shown(value.substr(0, 3)) + "  ")
           << (fast ? "fast" : "plain") << ", after " << lead << " characters";
     }
   }
@@ -256,8 +278,9 @@ TEST_F(SinkFormatting, ReportTextIsReadNoFurtherThanItsEnds) {
       for (const char *text : {readable, readable + pageSize - length}) {
         TraceText line;
         line.addShown(text, length);
+        line.addShownAfter(MarginText, text, length);
         line.write();
-        ASSERT_EQ(captured(), shown(std::string(text, length)));
+        ASSERT_EQ(captured(), shown(std::string(text, length)) + Margin + shown(std::string(text, length)));
       }
   }
   useFastPaths(true);
