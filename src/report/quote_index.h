@@ -39,8 +39,8 @@ struct QuoteIndex {
   // Offsets of the quotes, ascending; while the text is in use (see
   // QuoteIndexInUse), the text's length stands after the last.
   std::array<std::uint16_t, QuoteIndexCapacity> at;
-  std::size_t count = 0;                             // quotes noted
-  bool sawNul = false;                               // the text holds a NUL byte: for lookups it ends there
+  std::size_t count = 0;  // quotes noted
+  bool sawNul = false;    // the text holds a NUL byte: for lookups it ends there
 
   // Set once the text is whole. The quotes before the first NUL byte,
   // which are all that lookups see.
