@@ -102,10 +102,18 @@ std::array<Cursor, Kinds> cursors{};
 // key. Filled in text order as lookups need it, each pair once. (Entries
 // are wider than a byte so that storing one does not make the compiler
 // read everything else again.)
-std::array<std::uint16_t, QuoteIndexCapacity> keyPairs;
-std::array<std::uint16_t, QuoteIndexCapacity> keyOfEntry;
+// (The three arrays are kept together so that the classifying loop reaches
+// them all from one address, which leaves it registers to spare.)
+struct KeyTable {
+  std::array<std::uint16_t, QuoteIndexCapacity> pairs;
+  std::array<std::uint16_t, QuoteIndexCapacity> keys;
+  std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the pairs classified
+};
+KeyTable keyTable;
+std::array<std::uint16_t, QuoteIndexCapacity> &keyPairs = keyTable.pairs;
+std::array<std::uint16_t, QuoteIndexCapacity> &keyOfEntry = keyTable.keys;
+std::array<std::uint16_t, CatalogueSize> &firstPairOf = keyTable.firstPairOf;
 std::size_t keyEntries = 0;
-std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the pairs classified
 std::size_t classified = 0;
 std::size_t allPairs = 0;  // the text's pairs (its quotes but one): when `classified` is this, the table is whole
 
@@ -159,9 +167,7 @@ void classify(std::uint8_t wanted) {
   if (classified >= pairs) return;
   const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
   std::uint16_t *const at = inUse.index->at.data();
-  std::uint16_t *const entryPairs = keyPairs.data();
-  std::uint16_t *const entryKeys = keyOfEntry.data();
-  std::uint16_t *const firsts = firstPairOf.data();
+  KeyTable &table = keyTable;
   std::size_t entries = keyEntries;
   const std::uint16_t *quote = at + classified;
   const std::uint16_t *const lastQuote = at + pairs;
@@ -191,10 +197,10 @@ void classify(std::uint8_t wanted) {
         (key.length != length || ((loadWord(text + length - 8) ^ key.words.last) & key.mustMatch.last) != 0))
       continue;
     const auto pair = static_cast<std::uint16_t>(quote - at);
-    entryPairs[entries] = pair;
-    entryKeys[entries] = k;
+    table.pairs[entries] = pair;
+    table.keys[entries] = k;
     ++entries;
-    if (firsts[k] == NoPair) firsts[k] = pair;
+    if (table.firstPairOf[k] == NoPair) table.firstPairOf[k] = pair;
     // A key is asked for only while it has no pair yet: this is its first.
     if (!All && k == wanted) {
       ++quote;
