@@ -169,21 +169,20 @@ void classify(std::uint8_t wanted) {
   std::uint16_t *const at = inUse.index->at.data();
   KeyTable &table = keyTable;
   std::size_t entries = keyEntries;
-  const std::uint16_t *quote = at + classified;
-  const std::uint16_t *const lastQuote = at + pairs;
+  std::size_t pair = classified;
   // A pair after the last, of a key's length, ends the walk: the glue is
   // passed over without a test for the end. (The text is shorter than the
   // index's capacity, so there is room for its quote; what stood there is
   // put back.)
   const std::uint16_t kept = at[pairs + 1];
   at[pairs + 1] = static_cast<std::uint16_t>(at[pairs] + 1 + CataloguedShortest);
-  for (;; ++quote) {
+  for (;; ++pair) {
     // Only the text's slot's key can be the text; a text shorter or longer
     // than any is none.
-    const std::size_t opening = quote[0];
-    const std::size_t length = quote[1] - opening - 1;
+    const std::size_t opening = at[pair];
+    const std::size_t length = at[pair + 1] - opening - 1;
     if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
-    if (quote == lastQuote) break;
+    if (pair == pairs) break;
     const unsigned char *const text = characters + opening + 1;
     const std::uint64_t first = loadWord(text) & KeyLeadingBytes[length];
     const std::uint8_t k = CataloguedOfSlot[catalogueSlot(first, length, CatalogueMultiplier)];
@@ -196,20 +195,19 @@ void classify(std::uint8_t wanted) {
     if (length >= 8 &&
         (key.length != length || ((loadWord(text + length - 8) ^ key.words.last) & key.mustMatch.last) != 0))
       continue;
-    const auto pair = static_cast<std::uint16_t>(quote - at);
-    table.pairs[entries] = pair;
+    table.pairs[entries] = static_cast<std::uint16_t>(pair);
     table.keys[entries] = k;
     ++entries;
-    if (table.firstPairOf[k] == NoPair) table.firstPairOf[k] = pair;
+    if (table.firstPairOf[k] == NoPair) table.firstPairOf[k] = static_cast<std::uint16_t>(pair);
     // A key is asked for only while it has no pair yet: this is its first.
     if (!All && k == wanted) {
-      ++quote;
+      ++pair;
       break;
     }
   }
   at[pairs + 1] = kept;
   keyEntries = entries;
-  classified = static_cast<std::size_t>(quote - at);
+  classified = pair;
 }
 
 void classifyUntil(std::uint8_t wanted) {
