@@ -102,20 +102,6 @@ std::array<Cursor, Kinds> cursors{};
 // key. Filled in text order as lookups need it, each pair once. (Entries
 // are wider than a byte so that storing one does not make the compiler
 // read everything else again.)
-// (The three arrays are kept together so that the classifying loop reaches
-// them all from one address, which leaves it registers to spare.)
-struct KeyTable {
-  std::array<std::uint16_t, QuoteIndexCapacity> pairs;
-  std::array<std::uint16_t, QuoteIndexCapacity> keys;
-  std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the pairs classified
-};
-KeyTable keyTable;
-std::array<std::uint16_t, QuoteIndexCapacity> &keyPairs = keyTable.pairs;
-std::array<std::uint16_t, QuoteIndexCapacity> &keyOfEntry = keyTable.keys;
-std::array<std::uint16_t, CatalogueSize> &firstPairOf = keyTable.firstPairOf;
-std::size_t keyEntries = 0;
-std::size_t classified = 0;
-std::size_t allPairs = 0;  // the text's pairs (its quotes but one): when `classified` is this, the table is whole
 
 // The catalogued keys as the classifying loop compares a text with them:
 // the words (see KeyWords) and, for each, the bits that must match (every
@@ -141,6 +127,26 @@ constexpr std::array<std::uint64_t, CataloguedLongest + 1> KeyLeadingBytes = [] 
   for (std::size_t n = 0; n < masks.size(); ++n) masks[n] = LeadingBytes[n < 8 ? n : 8];
   return masks;
 }();
+
+// The table, and beside it copies of the constant tables the classifying
+// loop reads: that loop reaches all of them from one address, which leaves
+// it registers to spare for the text (it runs for nearly every pair of
+// every report).
+struct KeyTable {
+  std::array<std::uint16_t, QuoteIndexCapacity> pairs;
+  std::array<std::uint16_t, QuoteIndexCapacity> keys;
+  std::array<std::uint16_t, CatalogueSize> firstPairOf;  // NoPair: none among the pairs classified
+  std::array<KeyPattern, CatalogueSize> patterns = KeyPatterns;
+  std::array<std::uint64_t, CataloguedLongest + 1> leadingBytes = KeyLeadingBytes;
+  std::array<std::uint8_t, CatalogueSlots> ofSlot = CataloguedOfSlot;
+};
+KeyTable keyTable;
+std::array<std::uint16_t, QuoteIndexCapacity> &keyPairs = keyTable.pairs;
+std::array<std::uint16_t, QuoteIndexCapacity> &keyOfEntry = keyTable.keys;
+std::array<std::uint16_t, CatalogueSize> &firstPairOf = keyTable.firstPairOf;
+std::size_t keyEntries = 0;
+std::size_t classified = 0;
+std::size_t allPairs = 0;  // the text's pairs (its quotes but one): when `classified` is this, the table is whole
 
 // An offset past every offset of an indexed text.
 constexpr std::uint16_t PastEveryOffset = 0xFFFF;
@@ -184,10 +190,10 @@ void classify(std::uint8_t wanted) {
     if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
     if (pair == pairs) break;
     const unsigned char *const text = characters + opening + 1;
-    const std::uint64_t first = loadWord(text) & KeyLeadingBytes[length];
-    const std::uint8_t k = CataloguedOfSlot[catalogueSlot(first, length, CatalogueMultiplier)];
+    const std::uint64_t first = loadWord(text) & table.leadingBytes[length];
+    const std::uint8_t k = table.ofSlot[catalogueSlot(first, length, CatalogueMultiplier)];
     if (k == NotCatalogued) continue;
-    const KeyPattern &key = KeyPatterns[k];
+    const KeyPattern &key = table.patterns[k];
     // No byte of a text in use is NUL (the text ends at its first), and a
     // key's bytes are letters, digits and '@': so where the text or the key
     // is shorter than a word, equal first words mean equal lengths as well.
