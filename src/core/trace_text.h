@@ -176,11 +176,7 @@ class TraceText {
     if (fastPathsOn() && Capacity - used_ >= length) {
       // All of it fits: the room is tested once, not for every byte.
       char *const out = text_.data() + used_;
-#if ZELKTRACE_WIDE_COPY
-      copyShownWide(out, text, length);
-#else
-      for (std::size_t i = 0; i < length; ++i) out[i] = shownCharacter(text[i]);
-#endif
+      copyShown(out, text, length);
       used_ += length;
       return length;
     }
@@ -222,11 +218,7 @@ class TraceText {
       // A column a few characters wider than its value: the room tested
       // once, and the spaces stored at once, as many as the width keeps.
       char *const out = text_.data() + used_;
-#if ZELKTRACE_WIDE_COPY
-      copyShownWide(out, text, length);
-#else
-      for (std::size_t i = 0; i < length; ++i) out[i] = shownCharacter(text[i]);
-#endif
+      copyShown(out, text, length);
       std::memset(out + length, ' ', Wide);
       const std::size_t added = length < width ? width : length;
       used_ += added;
@@ -276,6 +268,16 @@ class TraceText {
   }
 
  private:
+  // Writes `length` characters of report text at `text` to `out` as they
+  // are shown, where the room for them is known.
+  static void copyShown(char *out, const char *text, std::size_t length) {
+#if ZELKTRACE_WIDE_COPY
+    copyShownWide(out, text, length);
+#else
+    for (std::size_t i = 0; i < length; ++i) out[i] = shownCharacter(text[i]);
+#endif
+  }
+
   // addShownAfter's plain twin, and its way when the room runs short:
   // kept out of line so that the fast way needs few registers.
   [[gnu::noinline]] std::size_t addShownAfterInParts(const ShortText &lead, const char *text, std::size_t length) {
