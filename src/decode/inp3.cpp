@@ -71,11 +71,7 @@ constexpr std::array recordFields{
 constexpr char CapabilityOn[] = "true";
 
 // The fields' keys, looked up together in each record.
-constexpr std::array<SearchKey, recordFields.size()> recordKeyList = [] {
-  std::array<SearchKey, recordFields.size()> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = recordFields[i].key;
-  return keys;
-}();
+constexpr auto recordKeyList = keysOf(recordFields);
 constexpr KeySet recordKeys = keySetOf<recordKeyList>();
 
 // A time stamp given as seconds is shown as local day/month hour:minute,

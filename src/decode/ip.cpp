@@ -39,20 +39,12 @@ static_assert(noneNeedsAKey(ipFields) && noneNeedsAKey(arpProtocolFields) && non
 // are looked up together: the addresses (or the operation), then the
 // optional fields in the order they are written.
 enum IpKey : std::size_t { IpFrom, IpTo, IpOptional };
-constexpr std::array<SearchKey, IpOptional + ipFields.size()> ipKeyList = [] {
-  std::array<SearchKey, IpOptional + ipFields.size()> keys{"ipFrom", "ipTo"};
-  for (std::size_t i = 0; i < ipFields.size(); ++i) keys[IpOptional + i] = ipFields[i].key;
-  return keys;
-}();
+constexpr auto ipKeyList = joinedKeys(std::array<SearchKey, IpOptional>{"ipFrom", "ipTo"}, keysOf(ipFields));
 constexpr KeySet ipKeys = keySetOf<ipKeyList>();
 
 enum ArpKey : std::size_t { ArpOp, ArpProtocol, ArpAddress = ArpProtocol + arpProtocolFields.size() };
-constexpr std::array<SearchKey, ArpAddress + arpAddressFields.size()> arpKeyList = [] {
-  std::array<SearchKey, ArpAddress + arpAddressFields.size()> keys{"arpOp"};
-  for (std::size_t i = 0; i < arpProtocolFields.size(); ++i) keys[ArpProtocol + i] = arpProtocolFields[i].key;
-  for (std::size_t i = 0; i < arpAddressFields.size(); ++i) keys[ArpAddress + i] = arpAddressFields[i].key;
-  return keys;
-}();
+constexpr auto arpKeyList =
+    joinedKeys(std::array<SearchKey, ArpProtocol>{"arpOp"}, keysOf(arpProtocolFields), keysOf(arpAddressFields));
 constexpr KeySet arpKeys = keySetOf<arpKeyList>();
 
 }  // namespace

@@ -117,14 +117,10 @@ constexpr std::size_t Info = Control + controlFields.size();
 // an L2 trace report from any other.
 constexpr std::size_t Time = Info + infoFields.size();
 constexpr std::size_t RecordType = Time + 1;
-constexpr std::array<SearchKey, RecordType + 1> frameKeyList = [] {
-  std::array<SearchKey, RecordType + 1> keys{"reportFrom", "port", "srce", "dest", "l2Type", "dirn", "isRF", "ptcl"};
-  for (std::size_t i = 0; i < controlFields.size(); ++i) keys[Control + i] = controlFields[i].key;
-  for (std::size_t i = 0; i < infoFields.size(); ++i) keys[Info + i] = infoFields[i].key;
-  keys[Time] = "time";
-  keys[RecordType] = "@type";
-  return keys;
-}();
+constexpr auto frameKeyList =
+    joinedKeys(std::array<SearchKey, Control>{"reportFrom", "port", "srce", "dest", "l2Type", "dirn", "isRF", "ptcl"},
+               keysOf(controlFields), keysOf(infoFields), std::array<SearchKey, 2>{"time", "@type"});
+static_assert(frameKeyList.size() == RecordType + 1 && frameKeyList[Time].length == 4);
 constexpr KeySet frameKeys = keySetOf<frameKeyList>();
 static_assert(noneNeedsAKey(controlFields) && noneNeedsAKey(infoFields), "written by writeFoundFields");
 using FrameValues = std::array<FoundValue, frameKeyList.size()>;

@@ -85,10 +85,7 @@ template <const auto &Inside, const auto &After>
 constexpr std::array<SearchKey, Inside.size() + After.size()> kindFieldKeyList = [] {
   static_assert(Inside.size() + After.size() <= KindFieldsCapacity);
   static_assert(noneNeedsAKey(Inside) && noneNeedsAKey(After), "written by writeFoundFields");
-  std::array<SearchKey, Inside.size() + After.size()> keys{};
-  for (std::size_t i = 0; i < Inside.size(); ++i) keys[i] = Inside[i].key;
-  for (std::size_t i = 0; i < After.size(); ++i) keys[Inside.size() + i] = After[i].key;
-  return keys;
+  return joinedKeys(keysOf(Inside), keysOf(After));
 }();
 template <const auto &Inside, const auto &After>
 constexpr KeySet kindFieldKeys = keySetOf<kindFieldKeyList<Inside, After>>();
@@ -125,12 +122,8 @@ constexpr std::array kinds{
 // The fields every circuit datagram may write, all looked up from the
 // report's start and so together: the kind, the circuit, then the flags.
 enum TransportKey : std::size_t { L4Type, Circuit, Flags = Circuit + circuitFields.size() };
-constexpr std::array<SearchKey, Flags + flags.size()> transportKeyList = [] {
-  std::array<SearchKey, Flags + flags.size()> keys{"l4type"};
-  for (std::size_t i = 0; i < circuitFields.size(); ++i) keys[Circuit + i] = circuitFields[i].key;
-  for (std::size_t i = 0; i < flags.size(); ++i) keys[Flags + i] = flags[i].key;
-  return keys;
-}();
+constexpr auto transportKeyList =
+    joinedKeys(std::array<SearchKey, Circuit>{"l4type"}, keysOf(circuitFields), keysOf(flags));
 constexpr KeySet transportKeys = keySetOf<transportKeyList>();
 static_assert(noneNeedsAKey(circuitFields), "written by writeFoundFields");
 using TransportValues = std::array<FoundValue, transportKeyList.size()>;

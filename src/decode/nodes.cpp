@@ -25,11 +25,7 @@ constexpr std::array routeFields{
 // Each route's fields are looked up together from the route's start, in
 // one walk over the quotes that goes on from where the last route's walk
 // found each key (see json_findValues).
-constexpr std::array<SearchKey, routeFields.size()> routeKeyList = [] {
-  std::array<SearchKey, routeFields.size()> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = routeFields[i].key;
-  return keys;
-}();
+constexpr auto routeKeyList = keysOf(routeFields);
 constexpr KeySet routeKeys = keySetOf<routeKeyList>();
 static_assert(noneNeedsAKey(routeFields), "written by writeFoundFields");
 

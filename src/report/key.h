@@ -279,6 +279,27 @@ constexpr bool ofDifferentKinds(const std::array<SearchKey, N> &keys) {
   return true;
 }
 
+// The keys of a table of fields (of any type with a `key`), in order.
+template <typename Field, std::size_t N>
+constexpr std::array<SearchKey, N> keysOf(const std::array<Field, N> &fields) {
+  std::array<SearchKey, N> keys{};
+  for (std::size_t i = 0; i < N; ++i) keys[i] = fields[i].key;
+  return keys;
+}
+
+// Lists of keys joined into one, in order: for a set whose keys come from
+// several tables.
+template <std::size_t... N>
+constexpr std::array<SearchKey, (N + ...)> joinedKeys(const std::array<SearchKey, N> &...lists) {
+  std::array<SearchKey, (N + ...)> keys{};
+  std::size_t at = 0;
+  const auto append = [&](const auto &list) {
+    for (const SearchKey &key : list) keys[at++] = key;
+  };
+  (append(lists), ...);
+  return keys;
+}
+
 // The set of the keys of `Keys`, a constexpr std::array of SearchKeys.
 template <const auto &Keys>
 consteval KeySet keySetOf() {
