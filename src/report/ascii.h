@@ -1,8 +1,12 @@
-// ASCII classes shared by the field reader, the filters and the numbers.
+// ASCII classes shared by the field reader, the filters and the numbers,
+// and the eight-character word they read text by.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // ASCII letters in lower case, every other byte as it is; a table, because
 // lookups fold the case of every character they compare.
@@ -39,4 +43,13 @@ inline bool sameIgnoringCase(const char *a, const char *b) {
     if (x != lowerAscii(static_cast<unsigned char>(*b))) return false;
     if (x == '\0') return true;
   }
+}
+
+// The eight characters at `p` as one word, the first in the lowest byte
+// whatever the machine: for tests over several characters at once.
+inline std::uint64_t loadWord(const unsigned char *p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }

@@ -1,9 +1,7 @@
 // Overflow-safe decimal conversion with atoi's results.
 #include "report/number.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "fast_paths.h"
@@ -19,9 +17,7 @@ constexpr std::size_t BlockDigits = 8;
 // byte, whatever the machine.
 [[gnu::always_inline]] inline bool blockOfDigits(const unsigned char *p, std::uint64_t &value) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::uint64_t word = loadWord(p);
   // A digit is 0x30 to 0x39: its high half is 3, and still is with 6 added
   // (which carries into no other byte, as no byte of 0x30 to 0x3F overflows).
   constexpr std::uint64_t highHalves = ones * 0xF0;

@@ -2,7 +2,6 @@
 #include "report/quote_index.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "fast_paths.h"
@@ -11,13 +10,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The texts between quotes as words.
-
-std::uint64_t loadWord(const unsigned char *p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
 
 // Eight characters with their ASCII capitals in lower case: a byte is a
 // capital when its low seven bits reach 'A' but not past 'Z' and its high
