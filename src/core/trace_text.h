@@ -158,10 +158,8 @@ class TraceText {
   // need not be looked for.
   std::size_t add(const ShortText &text) {
 #if ZELKTRACE_WIDE_COPY
-    static_assert(ShortText::Room == Wide);
     if (fastPathsOn() && Capacity - used_ >= Wide) {
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(text_.data() + used_),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.c_str())));
+      putShortText(text_.data() + used_, text);
       used_ += text.length;
       return text.length;
     }
@@ -190,11 +188,9 @@ class TraceText {
   // block whose tail the value's copy overwrites.
   std::size_t addShownAfter(const ShortText &lead, const char *text, std::size_t length) {
 #if ZELKTRACE_WIDE_COPY
-    static_assert(ShortText::Room == Wide);
     if (fastPathsOn() && Capacity - used_ >= Wide + length) {
       char *const out = text_.data() + used_;
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(lead.c_str())));
+      putShortText(out, lead);
       copyShownWideInline(out + lead.length, text, length);
       used_ += lead.length + length;
       return lead.length + length;
@@ -234,11 +230,9 @@ class TraceText {
   // characters added. For a column of a record, its prefix before it.
   std::size_t addShownPaddedAfter(const ShortText &lead, const char *text, std::size_t length, std::size_t width) {
 #if ZELKTRACE_WIDE_COPY
-    static_assert(ShortText::Room == Wide);
     if (fastPathsOn() && width <= length + Wide && Capacity - used_ >= Wide + length + Wide) {
       char *const out = text_.data() + used_;
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(lead.c_str())));
+      putShortText(out, lead);
       copyShownWideInline(out + lead.length, text, length);
       std::memset(out + lead.length + length, ' ', Wide);
       const std::size_t added = lead.length + (length < width ? width : length);
@@ -268,6 +262,16 @@ class TraceText {
   }
 
  private:
+#if ZELKTRACE_WIDE_COPY
+  // Stores a short text whole, room and all, at `out`, where sixteen bytes
+  // are free: what follows its length is overwritten by what comes next.
+  static void putShortText(char *out, const ShortText &text) {
+    static_assert(ShortText::Room == Wide);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.c_str())));
+  }
+#endif
+
   // Writes `length` characters of report text at `text` to `out` as they
   // are shown, where the room for them is known.
   static void copyShown(char *out, const char *text, std::size_t length) {
