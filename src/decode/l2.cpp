@@ -2,6 +2,7 @@
 // frame summary, then the layer-3 decoder for the frame's protocol.
 #include "decode/l2.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <ctime>
@@ -225,6 +226,9 @@ void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
     trace_arp(line, text);
 }
 
+// The fields without which a report is no trace.
+constexpr std::array MandatoryKeys{ReportFrom, Port, Srce, Dest, L2Type};
+
 // The record type counts up to this many characters.
 constexpr std::size_t RecordTypeCapacity = 80;
 
@@ -258,8 +262,8 @@ ReportOutcome process_json(const char *text) {
   static FrameValues found;
   json_findValues(text, frameKeys, found);
   if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;
-  if (found[ReportFrom].value == nullptr || found[Port].value == nullptr || found[Srce].value == nullptr ||
-      found[Dest].value == nullptr || found[L2Type].value == nullptr) {
+  if (std::any_of(MandatoryKeys.begin(), MandatoryKeys.end(),
+                  [](FrameKey mandatory) { return found[mandatory].value == nullptr; })) {
     if (traceOn(TRACE_WARN)) writeScreenDirect("[Mandatory field missing]\n");
     return ReportOutcome::NotATrace;
   }
