@@ -87,9 +87,7 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
       }
       // The report opens: pushByte's first step, taken here.
       p = brace + 1;
-      r.depth = 1;
-      r.length = 0;
-      json_clearQuoteIndex(r.quotes);
+      openReport(r);
       continue;
     }
     if (!r.escape && !RunStops[*p]) {
@@ -110,13 +108,8 @@ FramingStep frameBytes(ReportAssembler &r, const unsigned char *data, std::size_
         // The report's own closing brace, which the run stopped at: it
         // closes the report as pushByte would (the escape is off after a
         // run), without taking the byte through it.
-        const std::size_t length = r.length;
-        r.text[length] = '\0';
-        json_finishQuoteIndex(r.quotes, r.text.data());
-        r.length = 0;
-        r.depth = 0;
         ++p;
-        return {used(), Framing::Report, length};
+        return {used(), Framing::Report, closeReport(r)};
       }
     }
     const std::size_t length = r.length;

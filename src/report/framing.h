@@ -46,24 +46,38 @@ enum class Framing {
   TooLong,  // the report outgrew the buffer and was dropped; the byte was not consumed
 };
 
+// A report's opening brace: its text starts afresh.
+inline void openReport(ReportAssembler &r) {
+  r.depth = 1;
+  r.length = 0;
+  json_clearQuoteIndex(r.quotes);
+}
+
+// The report's own closing brace: its text is terminated and its quotes
+// readied for lookups; returns the text's length. The assembler is then
+// between reports.
+inline std::size_t closeReport(ReportAssembler &r) {
+  const std::size_t length = r.length;
+  r.text[length] = '\0';
+  json_finishQuoteIndex(r.quotes, r.text.data());
+  r.length = 0;
+  r.depth = 0;
+  return length;
+}
+
 // Takes one byte of the stream. On Framing::TooLong the assembler is back
 // between reports and the same byte must be pushed again.
 inline Framing pushByte(ReportAssembler &r, unsigned char byte) {
   if (r.depth == 0) {
-    if (byte == '{') {
-      r.depth = 1;
-      r.length = 0;
-      json_clearQuoteIndex(r.quotes);
-    }
+    if (byte == '{') openReport(r);
     return Framing::More;
   }
   if (byte == '}' && !r.escape && !r.inString) {
-    if (--r.depth == 0) {
-      r.text[r.length] = '\0';
-      json_finishQuoteIndex(r.quotes, r.text.data());
-      r.length = 0;
+    if (r.depth == 1) {
+      closeReport(r);
       return Framing::Report;
     }
+    --r.depth;
   }
   if (r.length == ReportCapacity - 1) {
     // A report that cannot be whole is dropped rather than decoded in part;
