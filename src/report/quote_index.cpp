@@ -691,14 +691,24 @@ template <bool WholeText>
 
 }  // namespace
 
+namespace {
+
+// The values of a set's keys in the whole text when the lookup starts
+// before every catalogued key: each key's first pair, from the table.
+[[gnu::always_inline]] inline void firstValuesInWholeText(const KeySet &set, const Span &whole,
+                                                          std::span<FoundValue> found) {
+  for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstPairOf[set.keys[k].catalogued], whole);
+}
+
+}  // namespace
+
 bool json_findIndexedValues(const char *text, const KeySet &set, std::span<FoundValue> found) {
   // Nearly every set is a report's fields looked up from its start: each
   // key's first pair is read from the table, as below, without working out
   // where the lookup stands.
   if (inUse.index != nullptr && text == inUse.text && set.allCatalogued && set.size <= found.size()) {
     if (classified != allPairs) classifyUntil(NotCatalogued);
-    const Span whole{0, inUse.length, inUse.text, 0};
-    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstPairOf[set.keys[k].catalogued], whole);
+    firstValuesInWholeText(set, Span{0, inUse.length, inUse.text, 0}, found);
     return true;
   }
   Span span;
@@ -717,7 +727,7 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
       };
       // Every pair opens inside the whole text: its first pairs need no test.
       if (isWholeText(span))
-        for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(firstPairOf[set.keys[k].catalogued], span);
+        firstValuesInWholeText(set, span, found);
       else
         for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(firstInSpan(k), span);
       return true;
