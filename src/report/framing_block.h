@@ -64,8 +64,11 @@ struct BlockMasks {
   std::array<std::uint32_t, Lanes> quoteLanes{};
   // Braces, backslashes and NUL bytes, among a few others that share their
   // test (brackets, "|", bytes 1 and 2): rare next to quotes, and told apart
-  // by looking at the byte once the mask says where.
-  std::uint64_t specials = 0;
+  // by looking at the byte once the mask says where. Kept inverted, as the
+  // test gives it: all ones when there is none.
+  std::uint64_t ordinary = ~std::uint64_t{0};
+
+  bool hasSpecials() const { return ordinary != ~std::uint64_t{0}; }
 
   std::uint64_t quotes() const {
     std::uint64_t word = 0;
@@ -124,7 +127,7 @@ static_assert([] {
   const Matches l3 = lane(3);
   const auto bits = [](__m128i matches) { return static_cast<std::uint32_t>(_mm_movemask_epi8(matches)); };
   return {{bits(l0.quotes), bits(l1.quotes), bits(l2.quotes), bits(l3.quotes)},
-          ~blockBits(l0.ordinary, l1.ordinary, l2.ordinary, l3.ordinary)};
+          blockBits(l0.ordinary, l1.ordinary, l2.ordinary, l3.ordinary)};
 }
 
 // Each bit becomes the parity of the bits up to and including it: set where
@@ -142,10 +145,11 @@ static_assert(prefixParity(0b1001000) == 0b0111000);
 // byte-wise step then takes), or Block. `inString` is the state at the
 // block's start.
 inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inString) {
-  const std::uint64_t insideBefore = std::uint64_t{0} - inString;
-  std::uint64_t toggles = m.quotes();  // the quotes that open or close a string
-  std::uint64_t inside = prefixParity(toggles) ^ insideBefore;
-  for (std::uint64_t specials = m.specials; specials != 0; specials &= specials - 1) {
+  // The quotes that open or close a string, and one more before the block
+  // when it starts inside one: the prefix parity of that bit is all ones.
+  std::uint64_t toggles = m.quotes() ^ inString;
+  std::uint64_t inside = prefixParity(toggles);
+  for (std::uint64_t specials = ~m.ordinary; specials != 0; specials &= specials - 1) {
     const auto at = static_cast<unsigned>(std::countr_zero(specials));
     const unsigned char byte = run.p[at];
     if (byte == '{' || byte == '}') {
@@ -167,7 +171,7 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
       specials &= ~next;
       if ((toggles & next) != 0) {
         toggles &= ~next;
-        inside = prefixParity(toggles) ^ insideBefore;
+        inside = prefixParity(toggles);
         run.inString ^= 1U;  // counted with the quotes noted, yet no toggle
       }
     } else if (byte == '\0') {
@@ -177,16 +181,15 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
   return Block;
 }
 
-// Notes the offsets of the quotes in `lanes` (a block stored from offset
-// `length` on) at `noted`, a group of eight bytes at a time from the table;
-// returns where the next quote goes. Each group writes eight offsets
-// whatever its count: those past it are overwritten by the next group or
-// later quotes, and stay within the array since the quotes noted never
-// outnumber the bytes stored.
-[[gnu::always_inline]] inline std::uint16_t *noteQuotes(const std::array<std::uint32_t, Lanes> &lanes,
-                                                        std::size_t length, std::uint16_t *noted) {
+// Notes the offsets of the quotes in `lanes` (a block stored from the
+// offset that every 16-bit lane of `offset` holds) at `noted`, a group of
+// eight bytes at a time from the table; returns where the next quote goes.
+// Each group writes eight offsets whatever its count: those past it are
+// overwritten by the next group or later quotes, and stay within the array
+// since the quotes noted never outnumber the bytes stored.
+[[gnu::always_inline]] inline std::uint16_t *noteQuotes(const std::array<std::uint32_t, Lanes> &lanes, __m128i offset,
+                                                        std::uint16_t *noted) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i offset = _mm_set1_epi16(static_cast<short>(length));
 #pragma GCC unroll 8
   for (unsigned group = 0; group < Groups; ++group) {
     // Two groups from each lane's sixteen bits, the low byte first.
@@ -212,24 +215,35 @@ inline void storeBlocks(StoreRun &run, const unsigned char *limit, char *out, st
   std::uint16_t *const first = quotes + run.count;
   std::uint16_t *noted = first;
   const auto inString = [&] { return (run.inString ^ static_cast<unsigned>(noted - first)) & 1U; };
-  while (limit - run.p >= Block) {
-    const BlockMasks m = classify(run.p, out + run.length);
-    std::array<std::uint32_t, Lanes> quoteLanes = m.quoteLanes;
-    unsigned taken = Block;
-    if (m.specials != 0) {
-      taken = takeSpecials(run, m, inString());
+  // Where the block goes in the text, and its offset in each 16-bit lane,
+  // kept up to date block by block rather than worked out from the length.
+  char *stored = out + run.length;
+  __m128i offset = _mm_set1_epi16(static_cast<short>(run.length));
+  const __m128i step = _mm_set1_epi16(static_cast<short>(Block));
+  for (std::ptrdiff_t blocks = (limit - run.p) / Block; blocks > 0; --blocks) {
+    const BlockMasks m = classify(run.p, stored);
+    if (m.hasSpecials()) {
+      const unsigned taken = takeSpecials(run, m, inString());
       if (taken < Block) {
-        // Only the quotes before the byte left to the byte-wise step.
+        // The last block, noted apart so that a whole block needs no count
+        // of its bytes taken: only the quotes before the byte left to the
+        // byte-wise step.
         const std::uint64_t kept = m.quotes() & ((std::uint64_t{1} << taken) - 1);
+        std::array<std::uint32_t, Lanes> keptLanes{};
         for (unsigned lane = 0; lane < Lanes; ++lane)
-          quoteLanes[lane] = static_cast<std::uint16_t>(kept >> (Lane * lane));
+          keptLanes[lane] = static_cast<std::uint16_t>(kept >> (Lane * lane));
+        noted = noteQuotes(keptLanes, offset, noted);
+        stored += taken;
+        run.p += taken;
+        break;
       }
     }
-    noted = noteQuotes(quoteLanes, run.length, noted);
-    run.length += taken;
-    run.p += taken;
-    if (taken < Block) break;
+    noted = noteQuotes(m.quoteLanes, offset, noted);
+    offset = _mm_add_epi16(offset, step);
+    stored += Block;
+    run.p += Block;
   }
+  run.length = static_cast<std::size_t>(stored - out);
   run.inString = inString();
   run.count += static_cast<std::size_t>(noted - first);
 }
