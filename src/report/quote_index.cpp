@@ -120,6 +120,24 @@ constexpr std::array<std::uint64_t, CataloguedLongest + 1> KeyLeadingBytes = [] 
   return masks;
 }();
 
+// The first word of each slot's key (see catalogueSlot) as the classifying
+// loop compares a text's with it, and the bits that must match. An empty
+// slot holds a word of zero bytes that must all match, which no text is:
+// no byte of a text in use is NUL.
+struct SlotWords {
+  std::array<std::uint64_t, CatalogueSlots> words;
+  std::array<std::uint64_t, CatalogueSlots> mustMatch;
+};
+constexpr SlotWords KeySlotWords = [] {
+  SlotWords slots{};
+  for (std::size_t slot = 0; slot < CatalogueSlots; ++slot) {
+    const std::uint8_t k = CataloguedOfSlot[slot];
+    slots.words[slot] = k == NotCatalogued ? 0 : KeyPatterns[k].words.first;
+    slots.mustMatch[slot] = k == NotCatalogued ? ~std::uint64_t{0} : KeyPatterns[k].mustMatch.first;
+  }
+  return slots;
+}();
+
 // The table, and beside it copies of the constant tables the classifying
 // loop reads: that loop reaches all of them from one address, which leaves
 // it registers to spare for the text (it runs for nearly every pair of
@@ -131,6 +149,7 @@ struct KeyTable {
   std::array<KeyPattern, CatalogueSize> patterns = KeyPatterns;
   std::array<std::uint64_t, CataloguedLongest + 1> leadingBytes = KeyLeadingBytes;
   std::array<std::uint8_t, CatalogueSlots> ofSlot = CataloguedOfSlot;
+  SlotWords slots = KeySlotWords;
 };
 KeyTable keyTable;
 std::array<std::uint16_t, QuoteIndexCapacity> &keyPairs = keyTable.pairs;
@@ -183,13 +202,13 @@ void classify(std::uint8_t wanted) {
     if (pair == pairs) break;
     const unsigned char *const text = characters + opening + 1;
     const std::uint64_t first = loadWord(text) & table.leadingBytes[length];
-    const std::uint8_t k = table.ofSlot[catalogueSlot(first, length, CatalogueMultiplier)];
-    if (k == NotCatalogued) continue;
-    const KeyPattern &key = table.patterns[k];
     // No byte of a text in use is NUL (the text ends at its first), and a
     // key's bytes are letters, digits and '@': so where the text or the key
     // is shorter than a word, equal first words mean equal lengths as well.
-    if (((first ^ key.words.first) & key.mustMatch.first) != 0) continue;
+    const std::uint32_t slot = catalogueSlot(first, CatalogueMultiplier);
+    if (((first ^ table.slots.words[slot]) & table.slots.mustMatch[slot]) != 0) continue;
+    const std::uint8_t k = table.ofSlot[slot];
+    const KeyPattern &key = table.patterns[k];
     if (length >= 8 &&
         (key.length != length || ((loadWord(text + length - 8) ^ key.words.last) & key.mustMatch.last) != 0))
       continue;

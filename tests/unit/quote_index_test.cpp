@@ -267,9 +267,9 @@ TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
 // The decoders' keys are found through the report's table of them
 // (CataloguedKeys): each in its own case, in capitals and in small letters,
 // beside look-alikes (a letter changed, one more, the first or the last one
-// less, the case bit
-// of a character that is no letter flipped) that the table must not take
-// for it, and as values that are not keys.
+// less, the case bit of a character that is no letter flipped, a space
+// after it, which is that bit alone past its end) that the table must not
+// take for it, and as values that are not keys.
 TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
   std::mt19937 random(11);
   constexpr std::size_t KeysPerReport = 16;  // a report holds about this many with their look-alikes
@@ -289,7 +289,8 @@ TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
       std::string flipped = key;
       for (char &c : flipped)
         if (lowerAscii(static_cast<unsigned char>(c)) == upperAscii(static_cast<unsigned char>(c))) c ^= 0x20;
-      for (const std::string &each : {changed, key + "s", key.substr(1), key.substr(0, key.size() - 1), flipped}) {
+      for (const std::string &each :
+           {changed, key + "s", key.substr(1), key.substr(0, key.size() - 1), flipped, key + " "}) {
         if (each == key) continue;
         add(each);
         keys.push_back(each);
