@@ -2,6 +2,7 @@
 #include "report/quote_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "fast_paths.h"
@@ -486,12 +487,25 @@ struct Span {
   return false;
 }
 
+// A colon and a quote as two bytes in memory, read as one 16-bit number.
+constexpr std::uint16_t ColonThenQuote = std::endian::native == std::endian::little
+                                             ? static_cast<std::uint16_t>(':' | '"' << 8)
+                                             : static_cast<std::uint16_t>('"' | ':' << 8);
+
 // The value after the key of pair `pair` in the text itself when the colon
 // follows the key at once, as valueAfter finds it for a lookup in the whole
 // text, read off without the frame of a span; nullptr otherwise (then ask
 // valueAfter). Nearly every key of a report is so.
 [[gnu::always_inline]] inline FoundValue valueAtColon(std::size_t pair, bool wantEnd) {
   const std::size_t colon = inUse.index->at[pair + 1] + std::size_t{1};
+  // Most values are strings right after the colon: that quote is quote
+  // pair + 2 (no quote stands between it and the key's), so the string
+  // ends at the next. Both characters are read as one pair of bytes; the
+  // second is at most the terminator, since the first is no NUL.
+  std::uint16_t colonQuote;
+  std::memcpy(&colonQuote, inUse.text + colon, sizeof colonQuote);
+  if (colonQuote == ColonThenQuote)
+    return {inUse.text + colon + 1, inUse.text + (wantEnd ? inUse.index->at[pair + 3] : colon + 1)};
   if (inUse.text[colon] != ':') return {};  // the colon, and so the value, lie inside the text
   // The terminator ends white space, and a value that starts there ends
   // there (see valueEnd).

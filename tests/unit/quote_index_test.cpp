@@ -112,10 +112,12 @@ const std::vector<std::string> lookupTexts{
         "}",
     repeated(R"({"call"}"alias"})", 20) + ": \t\n" + std::string(200, 'Z') + R"(,"via":"V")",
     sameKindText(),
-    // A key at the very end, with and without its colon or value.
+    // A key at the very end, with and without its colon or value, and
+    // with a string value that the text's end (a NUL byte) leaves open.
     R"("port":"1","call")",
     R"("port":"1","call":)",
     R"("port":"1","call": )",
+    R"("port":"1","call":"G1)" + Nul + "\"",
 };
 
 const std::vector<const char *> lookupKeys{
