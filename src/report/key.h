@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -241,6 +242,7 @@ constexpr SearchKey searchKey(const char *key) { return SearchKey(key, SearchKey
 // which finds the same value.
 inline constexpr std::size_t KeySetCapacity = 32;
 inline constexpr std::uint8_t NoKey = 0xFF;
+inline constexpr std::size_t InOrderKeys = 4;  // keys of a set compared with the table at once (KeySet::inOrder)
 
 struct KeySet {
   std::array<SearchKey, KeySetCapacity> keys{};
@@ -250,6 +252,13 @@ struct KeySet {
   std::array<std::uint8_t, Kinds> keyOfKind{};                // the key of each kind, or NoKey
   bool allCatalogued = true;                                  // every key has a place in CataloguedKeys
   std::array<std::uint8_t, CatalogueSize> keyOfCatalogued{};  // the key of each catalogued key, or NoKey
+  // For a set of at most InOrderKeys keys, all catalogued: their places in
+  // CataloguedKeys, in the set's order, as four 16-bit numbers stand in
+  // memory (the first at the lowest address), and which bits of that word
+  // they fill; no bits otherwise. Entries of a report's table of keys that
+  // read the same are the set's keys in its own order.
+  std::uint64_t inOrder = 0;
+  std::uint64_t inOrderBits = 0;
 
   template <std::size_t N>
   consteval explicit KeySet(const std::array<SearchKey, N> &given) : size(N) {
@@ -267,6 +276,11 @@ struct KeySet {
         allCatalogued = false;
       else
         keyOfCatalogued[key.catalogued] = static_cast<std::uint8_t>(k);
+      if (N <= InOrderKeys && key.catalogued != NotCatalogued) {
+        const std::size_t shift = std::endian::native == std::endian::little ? 16 * k : 16 * (InOrderKeys - 1 - k);
+        inOrder |= std::uint64_t{key.catalogued} << shift;
+        inOrderBits |= std::uint64_t{0xFFFF} << shift;
+      }
       lengths |= std::uint32_t{1} << key.length;
       const auto first = static_cast<unsigned char>(key.text[0]);
       for (const unsigned char c : {first, lowerAscii(first), upperAscii(first)})

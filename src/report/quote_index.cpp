@@ -153,6 +153,7 @@ struct KeyTable {
   SlotWords slots = KeySlotWords;
 };
 KeyTable keyTable;
+static_assert(InOrderKeys * sizeof keyTable.keys[0] == sizeof(std::uint64_t), "a key set's keys in order fill a word");
 std::array<std::uint16_t, QuoteIndexCapacity> &keyPairs = keyTable.pairs;
 std::array<std::uint16_t, QuoteIndexCapacity> &keyOfEntry = keyTable.keys;
 std::array<std::uint16_t, CatalogueSize> &firstPairOf = keyTable.firstPairOf;
@@ -705,8 +706,25 @@ template <bool WholeText>
   const std::size_t entry = quickStart.entry;
   const std::uint16_t *const at = inUse.index->at.data();
   if (from < quickStart.from || entry + set.size > keyEntries || at[keyPairs[entry]] < from) return false;
-  std::uint32_t seen = 0;
   const char *end = nullptr;
+  // Most often the entries hold the set's keys in the set's own order
+  // (the routes of a broadcast are all written alike): compared as one
+  // word, and the values read off in that order. (The table has room for
+  // the word's entries past the last, whatever they hold.)
+  if (set.inOrderBits != 0 && entry + InOrderKeys <= keyOfEntry.size()) {
+    std::uint64_t keys;
+    std::memcpy(&keys, &keyOfEntry[entry], sizeof keys);
+    if ((keys & set.inOrderBits) == set.inOrder) {
+      for (std::size_t k = 0; k < set.size; ++k) {
+        found[k] = valueAtColon(keyPairs[entry + k], true);
+        if (found[k].value == nullptr) return false;
+      }
+      end = found[set.size - 1].end;
+      quickStart = {static_cast<std::uint16_t>(end - inUse.text), static_cast<std::uint16_t>(entry + set.size)};
+      return true;
+    }
+  }
+  std::uint32_t seen = 0;
   for (std::size_t i = 0; i < set.size; ++i) {
     const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry + i]];
     if (k == NoKey) return false;

@@ -389,6 +389,9 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
   static constexpr std::array<SearchKey, 10> reportFields{"@type", "port", "srce",  "dest", "isRF",
                                                           "type",  "info", "nodes", "ttl",  "l2Type"};
   static constexpr KeySet reportSet = keySetOf<reportFields>();
+  // Fewer keys than a route has, compared with the table's entries at once.
+  static constexpr std::array<SearchKey, 3> routeStart{"call", "alias", "via"};
+  static constexpr KeySet routeStartSet = keySetOf<routeStart>();
   const KeySet &recordSet = inp3RecordKeys();
   const KeySet &routeSet = nodesRouteKeys();
   std::vector<std::string> texts = lookupTexts;
@@ -412,7 +415,7 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
       R"("nodes":[{"via":"C1","qual":1,"alias":"B1","call":"A1"},{"call":"A2","alias":"B2","via":"C2","qual":)" +
       std::string(300, '9') + R"(},{"call":"A3","alias":"B3","via":"C3","qual":3}],"call")");
   std::mt19937 random(9);
-  for (const KeySet *set : {&recordSet, &routeSet, &lookAlikeSet, &reportSet})
+  for (const KeySet *set : {&recordSet, &routeSet, &routeStartSet, &lookAlikeSet, &reportSet})
     for (const std::string &text : texts) {
       const IndexedReport report(text);
       for (const std::size_t capacity : {std::size_t{1023}, std::size_t{7}, std::size_t{30}}) {
