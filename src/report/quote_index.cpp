@@ -502,7 +502,8 @@ constexpr std::uint16_t ColonThenQuote = std::endian::native == std::endian::lit
   // Most values are strings right after the colon: that quote is quote
   // pair + 2 (no quote stands between it and the key's), so the string
   // ends at the next. Both characters are read as one pair of bytes; the
-  // second is at most the terminator, since the first is no NUL.
+  // colon stands at most at the terminator, so the second lies at most one
+  // byte past it, in the padding.
   std::uint16_t colonQuote;
   std::memcpy(&colonQuote, inUse.text + colon, sizeof colonQuote);
   if (colonQuote == ColonThenQuote)
