@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -132,25 +133,36 @@ inline constexpr std::size_t CataloguedLongest = [] {
 }();
 
 // Where the text between two quotes is looked up in the table of
-// catalogued keys: a hash of its length and its first eight characters,
-// each with the bit set that tells an ASCII capital from its small letter
-// (so that the hash ignores case), under the first multiplier that gives
-// every catalogued key a slot of its own. Two texts of one slot are told
-// apart by comparing the text with the slot's key.
-inline constexpr unsigned CatalogueSlotBits = 11;
+// catalogued keys: a hash of its first eight characters (those past a
+// shorter text's end as zero bytes), each with the bit set that tells an
+// ASCII capital from its small letter (so that the hash ignores case),
+// under the first multiplier that gives every catalogued key a slot of its
+// own. A slot holds its key's first word, so that the text is compared with
+// it at once; the zero bytes past a short key's end tell its length apart.
+inline constexpr unsigned CatalogueSlotBits = 9;
 inline constexpr std::size_t CatalogueSlots = std::size_t{1} << CatalogueSlotBits;
 
-constexpr std::uint32_t catalogueSlot(std::uint64_t firstWord, std::size_t length, std::uint64_t multiplier) {
+constexpr std::uint32_t catalogueSlot(std::uint64_t firstWord, std::uint64_t multiplier) {
   constexpr std::uint64_t smallLetterBits = 0x2020202020202020ULL;
-  return static_cast<std::uint32_t>(((firstWord | smallLetterBits) ^ length) * multiplier >> (64 - CatalogueSlotBits));
+  return static_cast<std::uint32_t>((firstWord | smallLetterBits) * multiplier >> (64 - CatalogueSlotBits));
 }
+
+// No two catalogued keys have the same first word with every case bit set,
+// or no multiplier could part them.
+static_assert([] {
+  constexpr std::uint64_t smallLetterBits = 0x2020202020202020ULL;
+  for (std::size_t i = 0; i < CatalogueSize; ++i)
+    for (std::size_t j = i + 1; j < CatalogueSize; ++j)
+      if ((Catalogue[i].words.first | smallLetterBits) == (Catalogue[j].words.first | smallLetterBits)) return false;
+  return true;
+}());
 
 inline constexpr std::uint64_t CatalogueMultiplier = [] {
   for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x5851F42D4C957F2EULL) {
     std::array<bool, CatalogueSlots> taken{};
     bool clash = false;
     for (const CataloguedKey &key : Catalogue) {
-      const std::uint32_t slot = catalogueSlot(key.words.first, key.length, multiplier);
+      const std::uint32_t slot = catalogueSlot(key.words.first, multiplier);
       clash = clash || taken[slot];
       taken[slot] = true;
     }
@@ -163,8 +175,7 @@ inline constexpr std::array<std::uint8_t, CatalogueSlots> CataloguedOfSlot = [] 
   std::array<std::uint8_t, CatalogueSlots> table{};
   table.fill(NotCatalogued);
   for (std::size_t k = 0; k < CatalogueSize; ++k)
-    table[catalogueSlot(Catalogue[k].words.first, Catalogue[k].length, CatalogueMultiplier)] =
-        static_cast<std::uint8_t>(k);
+    table[catalogueSlot(Catalogue[k].words.first, CatalogueMultiplier)] = static_cast<std::uint8_t>(k);
   return table;
 }();
 
@@ -231,6 +242,7 @@ constexpr SearchKey searchKey(const char *key) { return SearchKey(key, SearchKey
 // which finds the same value.
 inline constexpr std::size_t KeySetCapacity = 32;
 inline constexpr std::uint8_t NoKey = 0xFF;
+inline constexpr std::size_t InOrderKeys = 4;  // keys of a set compared with the table at once (KeySet::inOrder)
 
 struct KeySet {
   std::array<SearchKey, KeySetCapacity> keys{};
@@ -240,6 +252,13 @@ struct KeySet {
   std::array<std::uint8_t, Kinds> keyOfKind{};                // the key of each kind, or NoKey
   bool allCatalogued = true;                                  // every key has a place in CataloguedKeys
   std::array<std::uint8_t, CatalogueSize> keyOfCatalogued{};  // the key of each catalogued key, or NoKey
+  // For a set of at most InOrderKeys keys, all catalogued: their places in
+  // CataloguedKeys, in the set's order, as four 16-bit numbers stand in
+  // memory (the first at the lowest address), and which bits of that word
+  // they fill; no bits otherwise. Entries of a report's table of keys that
+  // read the same are the set's keys in its own order.
+  std::uint64_t inOrder = 0;
+  std::uint64_t inOrderBits = 0;
 
   template <std::size_t N>
   consteval explicit KeySet(const std::array<SearchKey, N> &given) : size(N) {
@@ -257,6 +276,11 @@ struct KeySet {
         allCatalogued = false;
       else
         keyOfCatalogued[key.catalogued] = static_cast<std::uint8_t>(k);
+      if (N <= InOrderKeys && key.catalogued != NotCatalogued) {
+        const std::size_t shift = std::endian::native == std::endian::little ? 16 * k : 16 * (InOrderKeys - 1 - k);
+        inOrder |= std::uint64_t{key.catalogued} << shift;
+        inOrderBits |= std::uint64_t{0xFFFF} << shift;
+      }
       lengths |= std::uint32_t{1} << key.length;
       const auto first = static_cast<unsigned char>(key.text[0]);
       for (const unsigned char c : {first, lowerAscii(first), upperAscii(first)})

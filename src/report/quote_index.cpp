@@ -2,6 +2,7 @@
 #include "report/quote_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "fast_paths.h"
@@ -120,6 +121,24 @@ constexpr std::array<std::uint64_t, CataloguedLongest + 1> KeyLeadingBytes = [] 
   return masks;
 }();
 
+// The first word of each slot's key (see catalogueSlot) as the classifying
+// loop compares a text's with it, and the bits that must match. An empty
+// slot holds a word of zero bytes that must all match, which no text is:
+// no byte of a text in use is NUL.
+struct SlotWords {
+  std::array<std::uint64_t, CatalogueSlots> words;
+  std::array<std::uint64_t, CatalogueSlots> mustMatch;
+};
+constexpr SlotWords KeySlotWords = [] {
+  SlotWords slots{};
+  for (std::size_t slot = 0; slot < CatalogueSlots; ++slot) {
+    const std::uint8_t k = CataloguedOfSlot[slot];
+    slots.words[slot] = k == NotCatalogued ? 0 : KeyPatterns[k].words.first;
+    slots.mustMatch[slot] = k == NotCatalogued ? ~std::uint64_t{0} : KeyPatterns[k].mustMatch.first;
+  }
+  return slots;
+}();
+
 // The table, and beside it copies of the constant tables the classifying
 // loop reads: that loop reaches all of them from one address, which leaves
 // it registers to spare for the text (it runs for nearly every pair of
@@ -131,8 +150,10 @@ struct KeyTable {
   std::array<KeyPattern, CatalogueSize> patterns = KeyPatterns;
   std::array<std::uint64_t, CataloguedLongest + 1> leadingBytes = KeyLeadingBytes;
   std::array<std::uint8_t, CatalogueSlots> ofSlot = CataloguedOfSlot;
+  SlotWords slots = KeySlotWords;
 };
 KeyTable keyTable;
+static_assert(InOrderKeys * sizeof keyTable.keys[0] == sizeof(std::uint64_t), "a key set's keys in order fill a word");
 std::array<std::uint16_t, QuoteIndexCapacity> &keyPairs = keyTable.pairs;
 std::array<std::uint16_t, QuoteIndexCapacity> &keyOfEntry = keyTable.keys;
 std::array<std::uint16_t, CatalogueSize> &firstPairOf = keyTable.firstPairOf;
@@ -183,13 +204,13 @@ void classify(std::uint8_t wanted) {
     if (pair == pairs) break;
     const unsigned char *const text = characters + opening + 1;
     const std::uint64_t first = loadWord(text) & table.leadingBytes[length];
-    const std::uint8_t k = table.ofSlot[catalogueSlot(first, length, CatalogueMultiplier)];
-    if (k == NotCatalogued) continue;
-    const KeyPattern &key = table.patterns[k];
     // No byte of a text in use is NUL (the text ends at its first), and a
     // key's bytes are letters, digits and '@': so where the text or the key
     // is shorter than a word, equal first words mean equal lengths as well.
-    if (((first ^ key.words.first) & key.mustMatch.first) != 0) continue;
+    const std::uint32_t slot = catalogueSlot(first, CatalogueMultiplier);
+    if (((first ^ table.slots.words[slot]) & table.slots.mustMatch[slot]) != 0) continue;
+    const std::uint8_t k = table.ofSlot[slot];
+    const KeyPattern &key = table.patterns[k];
     if (length >= 8 &&
         (key.length != length || ((loadWord(text + length - 8) ^ key.words.last) & key.mustMatch.last) != 0))
       continue;
@@ -467,12 +488,26 @@ struct Span {
   return false;
 }
 
+// A colon and a quote as two bytes in memory, read as one 16-bit number.
+constexpr std::uint16_t ColonThenQuote = std::endian::native == std::endian::little
+                                             ? static_cast<std::uint16_t>(':' | '"' << 8)
+                                             : static_cast<std::uint16_t>('"' | ':' << 8);
+
 // The value after the key of pair `pair` in the text itself when the colon
 // follows the key at once, as valueAfter finds it for a lookup in the whole
 // text, read off without the frame of a span; nullptr otherwise (then ask
 // valueAfter). Nearly every key of a report is so.
 [[gnu::always_inline]] inline FoundValue valueAtColon(std::size_t pair, bool wantEnd) {
   const std::size_t colon = inUse.index->at[pair + 1] + std::size_t{1};
+  // Most values are strings right after the colon: that quote is quote
+  // pair + 2 (no quote stands between it and the key's), so the string
+  // ends at the next. Both characters are read as one pair of bytes; the
+  // colon stands at most at the terminator, so the second lies at most one
+  // byte past it, in the padding.
+  std::uint16_t colonQuote;
+  std::memcpy(&colonQuote, inUse.text + colon, sizeof colonQuote);
+  if (colonQuote == ColonThenQuote)
+    return {inUse.text + colon + 1, inUse.text + (wantEnd ? inUse.index->at[pair + 3] : colon + 1)};
   if (inUse.text[colon] != ':') return {};  // the colon, and so the value, lie inside the text
   // The terminator ends white space, and a value that starts there ends
   // there (see valueEnd).
@@ -672,8 +707,25 @@ template <bool WholeText>
   const std::size_t entry = quickStart.entry;
   const std::uint16_t *const at = inUse.index->at.data();
   if (from < quickStart.from || entry + set.size > keyEntries || at[keyPairs[entry]] < from) return false;
-  std::uint32_t seen = 0;
   const char *end = nullptr;
+  // Most often the entries hold the set's keys in the set's own order
+  // (the routes of a broadcast are all written alike): compared as one
+  // word, and the values read off in that order. (The table has room for
+  // the word's entries past the last, whatever they hold.)
+  if (set.inOrderBits != 0 && entry + InOrderKeys <= keyOfEntry.size()) {
+    std::uint64_t keys;
+    std::memcpy(&keys, &keyOfEntry[entry], sizeof keys);
+    if ((keys & set.inOrderBits) == set.inOrder) {
+      for (std::size_t k = 0; k < set.size; ++k) {
+        found[k] = valueAtColon(keyPairs[entry + k], true);
+        if (found[k].value == nullptr) return false;
+      }
+      end = found[set.size - 1].end;
+      quickStart = {static_cast<std::uint16_t>(end - inUse.text), static_cast<std::uint16_t>(entry + set.size)};
+      return true;
+    }
+  }
+  std::uint32_t seen = 0;
   for (std::size_t i = 0; i < set.size; ++i) {
     const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry + i]];
     if (k == NoKey) return false;

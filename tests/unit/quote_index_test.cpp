@@ -112,10 +112,12 @@ const std::vector<std::string> lookupTexts{
         "}",
     repeated(R"({"call"}"alias"})", 20) + ": \t\n" + std::string(200, 'Z') + R"(,"via":"V")",
     sameKindText(),
-    // A key at the very end, with and without its colon or value.
+    // A key at the very end, with and without its colon or value, and
+    // with a string value that the text's end (a NUL byte) leaves open.
     R"("port":"1","call")",
     R"("port":"1","call":)",
     R"("port":"1","call": )",
+    R"("port":"1","call":"G1)" + Nul + "\"",
 };
 
 const std::vector<const char *> lookupKeys{
@@ -267,9 +269,9 @@ TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
 // The decoders' keys are found through the report's table of them
 // (CataloguedKeys): each in its own case, in capitals and in small letters,
 // beside look-alikes (a letter changed, one more, the first or the last one
-// less, the case bit
-// of a character that is no letter flipped) that the table must not take
-// for it, and as values that are not keys.
+// less, the case bit of a character that is no letter flipped, a space
+// after it, which is that bit alone past its end) that the table must not
+// take for it, and as values that are not keys.
 TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
   std::mt19937 random(11);
   constexpr std::size_t KeysPerReport = 16;  // a report holds about this many with their look-alikes
@@ -289,7 +291,8 @@ TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
       std::string flipped = key;
       for (char &c : flipped)
         if (lowerAscii(static_cast<unsigned char>(c)) == upperAscii(static_cast<unsigned char>(c))) c ^= 0x20;
-      for (const std::string &each : {changed, key + "s", key.substr(1), key.substr(0, key.size() - 1), flipped}) {
+      for (const std::string &each :
+           {changed, key + "s", key.substr(1), key.substr(0, key.size() - 1), flipped, key + " "}) {
         if (each == key) continue;
         add(each);
         keys.push_back(each);
@@ -386,6 +389,9 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
   static constexpr std::array<SearchKey, 10> reportFields{"@type", "port", "srce",  "dest", "isRF",
                                                           "type",  "info", "nodes", "ttl",  "l2Type"};
   static constexpr KeySet reportSet = keySetOf<reportFields>();
+  // Fewer keys than a route has, compared with the table's entries at once.
+  static constexpr std::array<SearchKey, 3> routeStart{"call", "alias", "via"};
+  static constexpr KeySet routeStartSet = keySetOf<routeStart>();
   const KeySet &recordSet = inp3RecordKeys();
   const KeySet &routeSet = nodesRouteKeys();
   std::vector<std::string> texts = lookupTexts;
@@ -409,7 +415,7 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
       R"("nodes":[{"via":"C1","qual":1,"alias":"B1","call":"A1"},{"call":"A2","alias":"B2","via":"C2","qual":)" +
       std::string(300, '9') + R"(},{"call":"A3","alias":"B3","via":"C3","qual":3}],"call")");
   std::mt19937 random(9);
-  for (const KeySet *set : {&recordSet, &routeSet, &lookAlikeSet, &reportSet})
+  for (const KeySet *set : {&recordSet, &routeSet, &routeStartSet, &lookAlikeSet, &reportSet})
     for (const std::string &text : texts) {
       const IndexedReport report(text);
       for (const std::size_t capacity : {std::size_t{1023}, std::size_t{7}, std::size_t{30}}) {
