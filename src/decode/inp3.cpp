@@ -139,14 +139,39 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
 // The values of a record's fields, as json_findElementValues finds them.
 using RecordValues = std::array<FoundValue, recordFields.size()>;
 
+// The fields written as padded text, which lead the record: bit i is set for
+// field i.
+constexpr std::uint32_t TextFields = [] {
+  std::uint32_t fields = 0;
+  for (std::size_t i = 0; i < recordFields.size() && recordFields[i].form == Form::Text; ++i)
+    fields |= std::uint32_t{1} << i;
+  return fields;
+}();
+static_assert(std::countr_one(TextFields) == std::popcount(TextFields), "the padded text fields lead the record");
+
 void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
   // Counts every character written for this record, the newline that starts
   // it included.
   std::int32_t column = 0;
-  // Most records have a few of the fields: only those found are visited,
-  // in the order they are written.
-  for (std::uint32_t present = json_findElementValues(walk, recordKeys, found); present != 0; present &= present - 1) {
-    const auto i = static_cast<std::size_t>(std::countr_zero(present));
+  // Most records have a few of the fields, and most of those are padded
+  // text, never wrapped, which leads: those are written without a look at
+  // their form, each tested in turn by a loop laid out in full, so that a
+  // field's place, capacity and width are constants (a record with none of
+  // them, as a flood of empty records is, skips the tests); then only the
+  // other fields found are visited, in the order they are written.
+  const std::uint32_t present = json_findElementValues(walk, recordKeys, found);
+  if ((present & TextFields) != 0) {
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < std::popcount(TextFields); ++i) {
+      if ((present >> i & 1U) == 0) continue;
+      const RecordField &field = recordFields[i];
+      const ValueText value = json_valueText(found[i], field.capacity);
+      column += columns(
+          line.addShownPaddedAfter(field.text, value.text, value.length, static_cast<std::size_t>(field.width)));
+    }
+  }
+  for (std::uint32_t rest = present & ~TextFields; rest != 0; rest &= rest - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(rest));
     column = writeField(line, recordFields[i], found[i], column);
   }
 }

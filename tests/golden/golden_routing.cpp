@@ -157,6 +157,14 @@ const std::vector<GoldenCase> inp3Cases{
      .args = {"-c", "-l"},
      .input = inp3("{" + Rdg + R"(,"isNode":true},{"call":"G4KVM","tt":12},{"hops":3,"tt":40})"),
      .output = Inp3Heading + RdgLine + " NODE" + "\n    G4KVM      tt=12     hp=3   tt=40   \n"},
+    // The padded fields come first whatever the record's order, and the
+    // columns they take count towards the wrap of those after them.
+    {.name = "a record's fields are written in their own order, not the record's",
+     .args = {"-c", "-l"},
+     .input = inp3(R"({"isBBS":true,"tzMins":"60","version":"5","software":"ZkNod","isNode":true,"alias":"RDG",)"
+                   R"("tt":9,"longitude":"-0.0015","hops":1,"latitude":"51.4778","call":"N1"})"),
+     .output = Inp3Heading + "\n    N1         hp=1   tt=9      Alias=RDG    51.4778 -0.0015 S/W=ZkNod v5 NODE"
+                             "\n         BBS tz=60\n"},
     // A record is cut at its first "}", so N1 shows the nested hops; the
     // walk then goes on from that "}", so the object nested in N3 after an
     // empty one reads as a record of its own.
