@@ -56,7 +56,8 @@ bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, st
 // terminator), so a route's call, alias and via, which its later fields
 // follow, go without a look at their lengths.
 template <const auto &Fields>
-bool writeFoundShortFields(TraceText &line, std::span<const FoundValue, std::size(Fields)> found) {
+[[gnu::always_inline]] inline bool writeFoundShortFields(TraceText &line,
+                                                         std::span<const FoundValue, std::size(Fields)> found) {
 #if ZELKTRACE_WIDE_COPY
   constexpr std::size_t Block = ShortText::Room;
   constexpr std::size_t LongestLine = [] {
