@@ -74,6 +74,15 @@
 // The same, called: most callers copy a value or two, where the copy's
 // branches over lengths cost less out of line than in every caller.
 inline void copyShownWide(char *out, const char *text, std::size_t length) { copyShownWideInline(out, text, length); }
+
+// Sixteen bytes of report text at `text` stored at `out` as shown, where
+// all sixteen may be read and written: for a value known to stand at least
+// that far from the end of what may be read, whose length need not be
+// looked at, since what follows it is overwritten by what comes next.
+[[gnu::always_inline]] inline void copyShownBlock(char *out, const char *text) {
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                   shownBlock(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text))));
+}
 #endif
 
 // Trace layout: a newline and four spaces start each continuation line of a
@@ -108,6 +117,14 @@ struct ShortText {
 
 // The margin as a short text, added sixteen bytes at a time.
 inline constexpr ShortText MarginText{Margin};
+
+#if ZELKTRACE_WIDE_COPY
+// Stores a short text whole, room and all, at `out`, where sixteen bytes
+// are free: what follows its length is overwritten by what comes next.
+[[gnu::always_inline]] inline void putShortText(char *out, const ShortText &text) {
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.c_str())));
+}
+#endif
 
 class TraceText {
  public:
@@ -255,6 +272,19 @@ class TraceText {
     text_[used_++] = c;
   }
 
+#if ZELKTRACE_WIDE_COPY
+  // Where `room` characters may be written at once, or nullptr when fewer
+  // are free (then the caller adds its text in parts, which sends what is
+  // held on first). For a line of a fixed shape whose longest form is
+  // known: the room is tested once for all its parts, which are then
+  // stored a block at a time, and what was written is kept up to the end
+  // given to closeRoom.
+  char *openRoom(std::size_t room) {
+    return fastPathsOn() && Capacity - used_ >= room ? text_.data() + used_ : nullptr;
+  }
+  void closeRoom(const char *end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+#endif
+
   // Sends what is held to the sink as one piece.
   void write() {
     writeTrace(text_.data(), used_);
@@ -262,16 +292,6 @@ class TraceText {
   }
 
  private:
-#if ZELKTRACE_WIDE_COPY
-  // Stores a short text whole, room and all, at `out`, where sixteen bytes
-  // are free: what follows its length is overwritten by what comes next.
-  static void putShortText(char *out, const ShortText &text) {
-    static_assert(ShortText::Room == Wide);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.c_str())));
-  }
-#endif
-
   // Writes `length` characters of report text at `text` to `out` as they
   // are shown, where the room for them is known.
   static void copyShown(char *out, const char *text, std::size_t length) {
@@ -298,6 +318,7 @@ class TraceText {
 
   static constexpr std::size_t Capacity = 4096;
   static constexpr std::size_t Wide = 16;  // bytes read and written at once
+  static_assert(ShortText::Room == Wide);
   std::array<char, Capacity> text_;
   std::size_t used_ = 0;
 };

@@ -1,10 +1,13 @@
 // Optional fields: the keys a decoder writes only when the report has them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "core/trace_text.h"
 #include "fast_paths.h"
@@ -43,6 +46,62 @@ bool writeOptionalFields(TraceText &line, const char *text, std::span<const Opti
 // json_findValues finds them, in the same order) to `line`; returns whether
 // it wrote any. For fields that need no other key (see noneNeedsAKey).
 bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, std::span<const FoundValue> found);
+
+// writeFoundFields for a line of short fields (a NODES route), which it
+// writes the same, byte for byte. Where the room for the longest such line
+// is free, the room is tested once for the whole line, each lead is stored
+// as one block, and each value as one block of sixteen bytes when that
+// many may be read from it: the values found show that the bytes up to the
+// end of the last of them may (none of them stands past the text's
+// terminator), so a route's call, alias and via, which its later fields
+// follow, go without a look at their lengths.
+template <const auto &Fields>
+[[gnu::always_inline]] inline bool writeFoundShortFields(TraceText &line,
+                                                         std::span<const FoundValue, std::size(Fields)> found) {
+#if ZELKTRACE_WIDE_COPY
+  constexpr std::size_t Block = ShortText::Room;
+  constexpr std::size_t LongestLine = [] {
+    std::size_t length = 0;
+    for (const OptionalField &field : Fields) {
+      if (field.capacity > Block || field.needs.present()) throw "short fields are at most a block and need no key";
+      length += field.lead.length + field.capacity;
+    }
+    return length;
+  }();
+  if (char *out = line.openRoom(LongestLine + Block)) {
+    // Just past the last byte known readable: the furthest end of a value.
+    std::uintptr_t readable = 0;
+    for (const FoundValue &value : found)
+      if (value.value != nullptr) readable = std::max(readable, reinterpret_cast<std::uintptr_t>(value.end));
+    if (readable == 0) return false;
+    ++readable;
+    // Each field in turn, its lead and capacity known as it is compiled.
+    const auto writeEach = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (
+          [&] {
+            constexpr ShortText Lead = Fields[I].lead;
+            constexpr std::size_t Capacity = Fields[I].capacity;
+            const char *text = found[I].value;
+            if (text == nullptr) return;
+            putShortText(out, Lead);
+            char *const at = out + Lead.length;
+            text += *text == '"';  // a string's value begins after its quote
+            const auto length = std::min(static_cast<std::size_t>(found[I].end - text), Capacity);
+            if (readable - reinterpret_cast<std::uintptr_t>(text) >= Block)
+              copyShownBlock(at, text);
+            else
+              copyShownWide(at, text, length);
+            out = at + length;
+          }(),
+          ...);
+    };
+    writeEach(std::make_index_sequence<std::size(Fields)>());
+    line.closeRoom(out);
+    return true;
+  }
+#endif
+  return writeFoundFields(line, Fields, found);
+}
 
 // Adds a value that json_findValue or json_findValues found to `line` as
 // json_copyValue would copy it (at most `capacity` characters, control bytes

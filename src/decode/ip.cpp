@@ -47,6 +47,11 @@ constexpr auto arpKeyList =
     joinedKeys(std::array<SearchKey, ArpProtocol>{"arpOp"}, keysOf(arpProtocolFields), keysOf(arpAddressFields));
 constexpr KeySet arpKeys = keySetOf<arpKeyList>();
 
+// The constant texts around the addresses, each added as one block.
+constexpr ShortText ipLead = MarginText + "IP: ";
+constexpr ShortText ipTo{" > "};
+constexpr ShortText arpLead = MarginText + "ARP ";
+
 }  // namespace
 
 void trace_ip(TraceText &line, const char *text) {
@@ -54,10 +59,9 @@ void trace_ip(TraceText &line, const char *text) {
   std::array<FoundValue, ipKeyList.size()> found;
   json_findValues(text, ipKeys, found);
   if (found[IpFrom].value == nullptr || found[IpTo].value == nullptr) return;
-  line.add(MarginText);
-  line.add("IP: ");
+  line.add(ipLead);
   addFoundValue(line, found[IpFrom], AddressCapacity);
-  line.add(" > ");
+  line.add(ipTo);
   addFoundValue(line, found[IpTo], AddressCapacity);
   writeFoundFields(line, ipFields, std::span(found).subspan<IpOptional>());
 }
@@ -67,8 +71,7 @@ void trace_arp(TraceText &line, const char *text) {
   std::array<FoundValue, arpKeyList.size()> found;
   json_findValues(text, arpKeys, found);
   if (found[ArpOp].value == nullptr) return;
-  line.add(MarginText);
-  line.add("ARP ");
+  line.add(arpLead);
   addFoundValue(line, found[ArpOp], ArpCapacity);
   writeFoundFields(line, arpProtocolFields, std::span(found).subspan<ArpProtocol, arpProtocolFields.size()>());
   writeFoundFields(line, arpAddressFields, std::span(found).subspan<ArpAddress>());

@@ -27,7 +27,6 @@ constexpr std::array routeFields{
 // found each key (see json_findValues).
 constexpr auto routeKeyList = keysOf(routeFields);
 constexpr KeySet routeKeys = keySetOf<routeKeyList>();
-static_assert(noneNeedsAKey(routeFields), "written by writeFoundFields");
 
 // Just past the next '}' from `position`, or the end of the text.
 const char *pastNextClose(const char *position) {
@@ -70,7 +69,7 @@ void trace_nodes(TraceText &line, const char *text) {
   while (*position != '\0') {
     std::array<FoundValue, routeFields.size()> found;
     json_findValues(position, routeKeys, found);
-    if (!writeFoundFields(line, routeFields, found)) break;
+    if (!writeFoundShortFields<routeFields>(line, found)) break;
     position = pastNextClose(position);
   }
 }

@@ -43,6 +43,17 @@ const std::vector<GoldenCase> nodesCases{
      .input = nodes(
          R"("fromAlias":"CHTNODE","nodes":[{"call":"GB7ABCDEF-12","alias":"LONGALIAS","via":"G9VERYLONG-1","qual":"2550"}])"),
      .output = NodesSummary + "\n    NODES Broadcast from CHTNOD:\n    GB7ABCDEF:LONGAL via G9VERYLON qlty=255\n"},
+    // Control bytes show as '.', TAB as itself, also in a value cut at its
+    // capacity; the second route's call stands last in the report's routes,
+    // too near the end of what the lookups read for a block to be read.
+    {.name = "control bytes in route values",
+     .args = {"-c", "-l"},
+     .input = nodes(R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7)" + std::string("\x01\x1f") + R"(ABC-1","alias":"A)" +
+                    std::string("\x7f") + "B\tC" + R"(","via":"V)" + std::string("\x02") + R"(","qual":"1)" +
+                    std::string("\x03") + R"("},)" + R"({"qual":"2","via":"V9","alias":"ALIAS9","call":"GB7LONG)" +
+                    std::string("\x05") + R"(-12"}])"),
+     .output = NodesHeading + "\n    GB7..ABC-:A.B\tC via V. qlty=1."
+                              "\n    GB7LONG.-:ALIAS9 via V9 qlty=2\n"},
     {.name = "a key missing from a route is taken from a later route",
      .args = {"-c", "-l"},
      .input = nodes(R"("fromAlias":"CHTNOD","nodes":[{"call":"GB7RDG","alias":"RDGNOD","qual":"200"},)"
