@@ -3,6 +3,7 @@
 #include "run/stream.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -46,7 +47,15 @@ namespace {
 
 constexpr std::size_t InputBlockSize = 1 << 16;
 
-bool inputReady() {
+// A regular file never idles: poll(2) always finds it ready, to its end, so
+// it is not asked before each read.
+bool inputIsRegularFile() {
+  struct stat status{};
+  return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool inputReady(bool regularFile) {
+  if (regularFile) return true;
   pollfd input{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
   return poll(&input, 1, 0) > 0;
 }
@@ -60,9 +69,10 @@ int runReportStream() {
   // neither output ends in half a trace.
   // The summary SIGUSR1 asks for is written at the same points.
   bool inputEnded = false;
+  const bool regularFile = inputIsRegularFile();
   while (stopSignal() == 0 && outputsRemain() && !traceLimitReached()) {
     if (takeSummaryRequest()) writeTally();
-    if (!inputReady()) {
+    if (!inputReady(regularFile)) {
       // About to wait for input: let what has been traced so far be seen
       // and kept. A non-blocking input is waited for here as well.
       flushOutputs();
