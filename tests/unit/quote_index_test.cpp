@@ -121,6 +121,11 @@ const std::vector<std::string> lookupTexts{
     R"("port":"1","call":)",
     R"("port":"1","call": )",
     R"("port":"1","call":"G1)" + Nul + "\"",
+    // After the last quote: a key's letters, and a NUL byte with a quote
+    // after it; a key followed by white space before its colon.
+    R"("port":"1","x"cr)",
+    R"("port":"1","cr")" + Nul + R"("tt")",
+    R"("port" :"2","srce":"cr","tt" : 3,"pf":"srce")",
 };
 
 const std::vector<const char *> lookupKeys{
@@ -156,6 +161,8 @@ const std::vector<const char *> lookupKeys{
     "abcdefghijklmnopq",
     "a\"b",
     "}",
+    "cr",
+    "tt",
 };
 
 // The keys looked up in turn: those above, then with them texts of the
