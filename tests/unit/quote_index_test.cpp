@@ -37,6 +37,9 @@ class IndexedReport {
     frameAll(r_, "{" + text + "}", frameByteAtATime, [&](const FramingStep &step) {
       if (step.outcome == Framing::Report) length_ = step.length;
     });
+    // A text that never closes a report would leave the last one's text
+    // in the assembler, and the lookups would test that instead.
+    EXPECT_GT(length_, 0U) << "not framed as a report: " << text;
   }
   const char *text() const { return r_.text.data(); }
   std::size_t length() const { return length_; }
@@ -118,6 +121,11 @@ const std::vector<std::string> lookupTexts{
     R"("port":"1","call":)",
     R"("port":"1","call": )",
     R"("port":"1","call":"G1)" + Nul + "\"",
+    // After the last quote: a key's letters, and a NUL byte with a quote
+    // after it; a key followed by white space before its colon.
+    R"("port":"1","x"cr)",
+    R"("port":"1","cr")" + Nul + R"("tt")",
+    R"("port" :"2","srce":"cr","tt" : 3,"pf":"srce")",
 };
 
 const std::vector<const char *> lookupKeys{
@@ -153,6 +161,8 @@ const std::vector<const char *> lookupKeys{
     "abcdefghijklmnopq",
     "a\"b",
     "}",
+    "cr",
+    "tt",
 };
 
 // The keys looked up in turn: those above, then with them texts of the
@@ -316,9 +326,19 @@ TEST(QuoteIndex, CataloguedKeysFindWhatAScanFinds) {
 // the text, empty and absent.
 TEST(QuoteIndex, AValueIsANameAsItsCopyIs) {
   const std::vector<std::string> texts{
-      R"("v":"L2Trace")",     R"("v":"L2Trac")",         R"("v":"L2Trace ")",       R"("v":"l2trace")",
-      "\"v\":\"L2\x01race\"", "\"v\":\"L2\x7frace\"",    R"("v":L2Trace,"w":1)",    R"("v":"L2Trace)",
-      R"("v":"NET/ROM")",     R"("v":"INFO ACK","x":1)", R"("v":"","x":"L2Trace")", R"("w":"L2Trace")",
+      R"("v":"L2Trace")",
+      R"("v":"L2Trac")",
+      R"("v":"L2Trace ")",
+      R"("v":"l2trace")",
+      "\"v\":\"L2\x01race\"",
+      "\"v\":\"L2\x7frace\"",
+      R"("v":L2Trace,"w":1)",
+      // A string the text's end (a NUL byte) leaves open.
+      R"("v":"L2Trace)" + Nul + "\"",
+      R"("v":"NET/ROM")",
+      R"("v":"INFO ACK","x":1)",
+      R"("v":"","x":"L2Trace")",
+      R"("w":"L2Trace")",
   };
   constexpr std::array<ValueName, 5> Names{"L2Trace", "NET", "NET/ROM", "INFO ACK", "UI"};
   constexpr std::array<std::size_t, 5> Capacities{0, 2, 3, 7, 80};
