@@ -50,7 +50,7 @@ constexpr std::size_t InputBlockSize = 1 << 16;
 // A regular file never idles: poll(2) always finds it ready, to its end, so
 // it is not asked before each read.
 bool inputIsRegularFile() {
-  struct stat status{};
+  struct stat status {};
   return fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
 }
 
