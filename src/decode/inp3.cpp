@@ -94,13 +94,19 @@ std::int32_t wrapIfPastUnsigned(TraceText &line, std::int32_t column, std::int32
 
 std::int32_t columns(std::size_t characters) { return static_cast<std::int32_t>(characters); }
 
+// Writes a padded text field whose value has been found; returns the
+// columns it took.
+std::int32_t writeTextField(TraceText &line, const RecordField &field, const FoundValue &found) {
+  const ValueText value = json_valueText(found, field.capacity);
+  return columns(line.addShownPaddedAfter(field.text, value.text, value.length, static_cast<std::size_t>(field.width)));
+}
+
 // Writes one field whose value has been found; returns the new column.
 std::int32_t writeField(TraceText &line, const RecordField &field, const FoundValue &found, std::int32_t column) {
   const ValueText value = json_valueText(found, field.capacity);
   switch (field.form) {
     case Form::Text:
-      return column + columns(line.addShownPaddedAfter(field.text, value.text, value.length,
-                                                       static_cast<std::size_t>(field.width)));
+      return column + writeTextField(line, field, found);
     case Form::Sized:
       column = wrapIfPastUnsigned(line, column, field.wrapBy, value.length);
       column += columns(line.add(field.text));
@@ -163,11 +169,7 @@ void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
   if ((present & TextFields) != 0) {
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < std::popcount(TextFields); ++i) {
-      if ((present >> i & 1U) == 0) continue;
-      const RecordField &field = recordFields[i];
-      const ValueText value = json_valueText(found[i], field.capacity);
-      column += columns(
-          line.addShownPaddedAfter(field.text, value.text, value.length, static_cast<std::size_t>(field.width)));
+      if ((present >> i & 1U) != 0) column += writeTextField(line, recordFields[i], found[i]);
     }
   }
   for (std::uint32_t rest = present & ~TextFields; rest != 0; rest &= rest - 1) {
