@@ -42,6 +42,14 @@ struct OptionalField {
 // put together), in order; returns whether it wrote any.
 bool writeOptionalFields(TraceText &line, const char *text, std::span<const OptionalField> fields);
 
+// Whether no field of `fields` depends on another key.
+template <std::size_t N>
+constexpr bool noneNeedsAKey(const std::array<OptionalField, N> &fields) {
+  for (const OptionalField &field : fields)
+    if (field.needs.present()) return false;
+  return true;
+}
+
 // Writes each field of `fields` whose value `found` holds (as
 // json_findValues finds them, in the same order) to `line`; returns whether
 // it wrote any. For fields that need no other key (see noneNeedsAKey).
@@ -58,14 +66,14 @@ bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, st
 template <const auto &Fields>
 [[gnu::always_inline]] inline bool writeFoundShortFields(TraceText &line,
                                                          std::span<const FoundValue, std::size(Fields)> found) {
+  static_assert(noneNeedsAKey(Fields), "written by writeFoundFields");
 #if ZELKTRACE_WIDE_COPY
   constexpr std::size_t Block = ShortText::Room;
+  static_assert(std::ranges::all_of(Fields, [](const OptionalField &field) { return field.capacity <= Block; }),
+                "each value is copied as one block");
   constexpr std::size_t LongestLine = [] {
     std::size_t length = 0;
-    for (const OptionalField &field : Fields) {
-      if (field.capacity > Block || field.needs.present()) throw "short fields are at most a block and need no key";
-      length += field.lead.length + field.capacity;
-    }
+    for (const OptionalField &field : Fields) length += field.lead.length + field.capacity;
     return length;
   }();
   if (char *out = line.openRoom(LongestLine + Block)) {
@@ -172,14 +180,6 @@ inline std::int32_t foundValueNumber(const FoundValue &found, std::size_t capaci
   while (i < value.length && (value.text[i] == ' ' || value.text[i] == '\t')) ++i;
   if (i < value.length && isAsciiSpace(static_cast<unsigned char>(value.text[i]))) return 0;
   return decimalValue(value.text + i, value.length - i);
-}
-
-// Whether no field of `fields` depends on another key.
-template <std::size_t N>
-constexpr bool noneNeedsAKey(const std::array<OptionalField, N> &fields) {
-  for (const OptionalField &field : fields)
-    if (field.needs.present()) return false;
-  return true;
 }
 
 // Exact comparison of whole texts, letter case counting.
