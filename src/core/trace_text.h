@@ -279,9 +279,7 @@ class TraceText {
   // known: the room is tested once for all its parts, which are then
   // stored a block at a time, and what was written is kept up to the end
   // given to closeRoom.
-  char *openRoom(std::size_t room) {
-    return fastPathsOn() && Capacity - used_ >= room ? text_.data() + used_ : nullptr;
-  }
+  char *openRoom(std::size_t room) { return Capacity - used_ >= room ? text_.data() + used_ : nullptr; }
   void closeRoom(const char *end) { used_ = static_cast<std::size_t>(end - text_.data()); }
 #endif
 

@@ -56,13 +56,13 @@ constexpr bool noneNeedsAKey(const std::array<OptionalField, N> &fields) {
 bool writeFoundFields(TraceText &line, std::span<const OptionalField> fields, std::span<const FoundValue> found);
 
 // writeFoundFields for a line of short fields (a NODES route), which it
-// writes the same, byte for byte. Where the room for the longest such line
-// is free, the room is tested once for the whole line, each lead is stored
-// as one block, and each value as one block of sixteen bytes when that
-// many may be read from it: the values found show that the bytes up to the
-// end of the last of them may (none of them stands past the text's
-// terminator), so a route's call, alias and via, which its later fields
-// follow, go without a look at their lengths.
+// writes the same, byte for byte. With fast paths on and the room for the
+// longest such line free, the room is tested once for the whole line, each
+// lead is stored as one block, and each value as one block of sixteen bytes
+// when that many may be read from it: the values found show that the bytes
+// up to the end of the last of them may (none of them stands past the
+// text's terminator), so a route's call, alias and via, which its later
+// fields follow, go without a look at their lengths.
 template <const auto &Fields>
 [[gnu::always_inline]] inline bool writeFoundShortFields(TraceText &line,
                                                          std::span<const FoundValue, std::size(Fields)> found) {
@@ -76,7 +76,7 @@ template <const auto &Fields>
     for (const OptionalField &field : Fields) length += field.lead.length + field.capacity;
     return length;
   }();
-  if (char *out = line.openRoom(LongestLine + Block)) {
+  if (char *out = fastPathsOn() ? line.openRoom(LongestLine + Block) : nullptr) {
     // Just past the last byte known readable: the furthest end of a value.
     std::uintptr_t readable = 0;
     for (const FoundValue &value : found)
