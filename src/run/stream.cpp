@@ -25,9 +25,12 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
       const FramedReport report(r, step);
       tallyReport(process_json(report.text()));
       endTrace();
-      // A stop signal, or the last trace --count asked for, ends the run
-      // after the report in hand; the rest of the input is left unread.
-      if (stopSignal() != 0 || traceLimitReached()) return;
+      // The last trace --count asked for ends the run after the report in
+      // hand; the rest of the input is left unread. A stop signal does not
+      // end the block: its bytes have been read (and counted as read), so
+      // each of its reports is decoded, which takes a moment, and the loop
+      // stops before the next read.
+      if (traceLimitReached()) return;
     } else if (step.outcome == Framing::TooLong) {  // the same byte is read again after the dropped bytes
       tallyTooLong();
       if (traceOn(TRACE_WARN)) writeScreenDirect("[report too long]\n");
@@ -65,8 +68,8 @@ bool inputReady(bool regularFile) {
 int runReportStream() {
   static ReportAssembler assembler;
   static std::array<unsigned char, InputBlockSize> block;
-  // A stop signal is looked at after each report and before each read, so
-  // neither output ends in half a trace.
+  // A stop signal is looked at before each read: the reports of the block
+  // in hand are all decoded, and neither output ends in half a trace.
   // The summary SIGUSR1 asks for is written at the same points.
   bool inputEnded = false;
   const bool regularFile = inputIsRegularFile();
@@ -92,7 +95,9 @@ int runReportStream() {
       break;
     }
   }
-  if (inputEnded && stopSignal() == 0 && outputsRemain()) finishReports(assembler);
+  // The reports read after a report left open are decoded too, also when a
+  // stop signal came after the end of input was read.
+  if (inputEnded && outputsRemain()) finishReports(assembler);
   endOutputs();
   // An empty screen always has a reason: the summary is also written when
   // input came and not one trace, and someone is there to read it.

@@ -3,7 +3,9 @@
 // descriptors, and the plain colour at the end on a terminal.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +137,58 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
   ASSERT_EQ(screen.substr(0, head.size()), head);
   const std::string shown = screen.substr(head.size());
   EXPECT_EQ(captured.substr(0, shown.size()), shown) << "the screen showed a trace the capture lacks";
+}
+
+// The signal comes while the run is in the middle of a block of input it has
+// read: the capture, a FIFO the test holds full, has stopped the run halfway
+// through the block's reports. Every report of that block has been read and
+// is counted as read, so every one is decoded and captured before the run
+// ends by the signal.
+TEST_P(StopSignal, EveryReportOfTheBlockInHandIsDecoded) {
+  const int signal = GetParam();
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  // Whole reports, less than the pipe and the loop's input block hold, so
+  // that one read takes them all; under -j their traces are some 100 KiB.
+  std::string input;
+  int count = 0;
+  for (; input.size() + report(count).size() < 60000; ++count) input += report(count);
+  const std::string reference = path("block-reference");
+  const std::string in = path("block-input");
+  writeFile(in, input);
+  Child whole = start({"-c", "-l", "-j", "-o", reference}, fromPath(in, O_RDONLY), fromPath("/dev/null", O_WRONLY));
+  ASSERT_TRUE(exitedWith(finish(whole), 0));
+
+  const std::string fifo = path("block-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int captured = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(captured, 0);
+  constexpr int Small = 4096;
+  ASSERT_EQ(fcntl(captured, F_SETPIPE_SZ, Small), Small);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_TRUE(zelktest::writeAll(ends[1], input));  // there before the first read
+  Child child = start({"-c", "-l", "-j", "--stats", "-o", fifo}, fromFd(ends[0]), fromPath("/dev/null", O_WRONLY));
+  close(ends[0]);
+  child.input = ends[1];  // stays open: only the signal ends the run
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int held = 0;
+  while ((ioctl(captured, FIONREAD, &held) != 0 || held < Small) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(held, Small) << "the capture's first block never came";
+  kill(child.pid, signal);
+  // Room for the rest of the capture, well within the grace after the signal.
+  fcntl(captured, F_SETPIPE_SZ, 1 << 20);
+  const std::string capture = readToEnd(captured);
+  close(captured);
+  const std::string errors = readToEnd(child.error);
+  const int status = finish(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+  EXPECT_EQ(errors.substr(0, errors.find(" traced")), "zelktrace: read " + std::to_string(input.size()) + " bytes, " +
+                                                          std::to_string(count) + " reports: " + std::to_string(count))
+      << errors;
+  EXPECT_TRUE(capture == readFile(reference))
+      << "the capture holds " << capture.size() << " bytes of " << readFile(reference).size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
