@@ -21,6 +21,7 @@
 
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/stop.h"
 #include "report/ascii.h"
 #include "report/number.h"
 
@@ -645,8 +646,12 @@ bool isOpenAs(const struct stat &file, int fd) {
 // character devices may be read and written at once, and named as the
 // capture while they are the screen (the traces then show twice, as asked).
 // Returns -1 with the reason in `reason` on failure.
+// A FIFO's open waits for a reader; a stop signal ends that wait (EINTR),
+// and the caller then ends the run by the signal, as a failure it is not.
 int openCapture(const char *path, const char *&reason) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = -1;
+  do fd = stopSignal() == 0 ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666) : -1;
+  while (fd < 0 && errno == EINTR && stopSignal() == 0);
   if (fd < 0) {
     reason = std::strerror(errno);
     return -1;
@@ -705,6 +710,10 @@ std::optional<int> startup(int argc, char **argv) {
     // standard error, so that it is seen when the screen is thrown away.
     const char *reason = "";
     const int fd = openCapture(CaptureFile, reason);
+    if (fd < 0 && stopSignal() != 0) {
+      flushOutputs();
+      endByStopSignal();
+    }
     if (fd < 0) {
       writeScreenDirect("Can't open capture file '");
       writeScreenDirect(CaptureFile);

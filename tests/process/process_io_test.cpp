@@ -296,6 +296,38 @@ TEST_F(IoEdges, UnopenableCaptureSaysWhyOnStandardError) {
   EXPECT_EQ(errors, "zelktrace: can't open capture file '" + name + "': No such file or directory\n");
 }
 
+// A capture that is a FIFO nobody reads yet: open(2) waits for a reader. A
+// stop signal during that wait ends the run by the signal, with the banner
+// shown and no failure said: nothing failed, the user ended the run.
+TEST_F(IoEdges, StopSignalWhileTheCaptureOpensEndsTheRunByTheSignal) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const std::string fifo = path(std::string("open-fifo-") + sigabbrev_np(signal));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child child = start({"-c", "-o", fifo}, fromPath("/dev/null", O_RDONLY));
+    // Asleep in the open: the only wait of the start-up.
+    const std::string stat = "/proc/" + std::to_string(child.pid) + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string state;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string line = readFile(stat);
+      const std::size_t paren = line.rfind(')');
+      state = paren != std::string::npos && paren + 2 < line.size() ? line.substr(paren + 2, 1) : "";
+      if (state == "S") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(state, "S") << "the run never waited for the FIFO's reader";
+    kill(child.pid, signal);
+    const std::string screen = readToEnd(child.output);
+    const std::string errors = readToEnd(child.error);
+    const int status = finish(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << sigabbrev_np(signal) << ": status " << status;
+    EXPECT_EQ(screen, Banner);
+    EXPECT_EQ(errors, "");
+  }
+}
+
 // Log rotation by copy and truncate: the next traces land at the front of
 // the emptied file, with no hole of zero bytes before them.
 TEST_F(IoEdges, CaptureTruncatedFromOutsideHasNoHole) {
