@@ -38,6 +38,7 @@
 #include <cstring>
 
 #include "core/stop.h"
+#include "core/tally.h"
 
 namespace {
 
@@ -173,12 +174,15 @@ bool writerFailed() { return writerError.load(std::memory_order_acquire) != 0; }
 
 // Waits until `done` holds; false when patience runs out first. The writer
 // signals its progress only while the loop says it waits, and the condition
-// is looked at again after saying so.
+// is looked at again after saying so. A summary request ends the wait for
+// progress as it ends a wait for input: its line is written here, and the
+// wait goes on (left asked, it would end every wait at once).
 template <typename Done>
 bool awaitWriter(Patience patience, Done done) {
   loopWaiting.store(true);
   bool ready = true;
   while (ready && !done()) {
+    if (takeSummaryRequest()) writeTally();
     ready = patience == Patience::UntilStop ? waitUntilReady(progressFd, POLLIN) : waitInGrace(progressFd, POLLIN);
     std::uint64_t count = 0;
     if (ready)

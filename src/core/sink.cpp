@@ -88,8 +88,13 @@ void writeOut(Output &out) {
     }
     const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
     if (error == EINTR && !graceOver()) continue;
-    if ((error == EAGAIN || error == EWOULDBLOCK) && (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
-      continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      if (waitUntilReady(out.fd, POLLOUT)) {
+        if (takeSummaryRequest()) writeTally();
+        continue;
+      }
+      if (waitInGrace(out.fd, POLLOUT)) continue;
+    }
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
     drop(out);

@@ -112,13 +112,10 @@ bool summaryRequested() { return summaryAsked != 0; }
 // in between interrupts the wait instead of being missed until the next byte.
 bool waitUntilReady(int fd, short events) {
   const sigset_t watched = watchedSet();
-  // A wait for output goes on through a summary request: the line is
-  // written once the output has caught up.
-  const bool endsForSummary = (events & POLLIN) != 0;
   sigset_t open;
   sigprocmask(SIG_BLOCK, &watched, &open);
   for (;;) {
-    if (arrived != 0 || (endsForSummary && summaryAsked != 0)) break;
+    if (arrived != 0 || summaryAsked != 0) break;
     pollfd wanted{.fd = fd, .events = events, .revents = 0};
     // Any answer but an interruption (ready, hung up, error, or a descriptor
     // poll cannot watch) is left to the read or write to find out.

@@ -19,9 +19,11 @@ bool summaryRequested();
 
 // Waits until `fd` is ready for `events` (POLLIN or POLLOUT). The stop
 // signals can interrupt the wait and nothing else: returns false when a stop
-// signal has arrived, before or during the wait. A wait for input also ends
-// when a summary is requested, so that its line is written while input
-// idles (summaryRequested() then says so).
+// signal has arrived, before or during the wait. The wait also ends (true)
+// when a summary is requested, so that its line is written at once, also
+// while the run waits for input or output: summaryRequested() then says
+// so, and the caller takes the request, writes the line and waits again.
+// A request left untaken would end every later wait at once.
 bool waitUntilReady(int fd, short events);
 
 // The grace: once a stop signal has arrived, the output gets a moment

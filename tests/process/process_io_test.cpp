@@ -384,6 +384,32 @@ TEST_F(IoEdges, NonBlockingOutputThatFillsLosesNothing) {
   EXPECT_EQ(errors, "");
 }
 
+// While the run waits for that full output, SIGUSR1 still writes the
+// summary line at once, and the wait goes on.
+TEST_F(IoEdges, SummarySignalWhileWaitingForANonBlockingOutput) {
+  const std::string input = path("nonblocking-summary-input");
+  writeFile(input, reports(0, 3000));
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  constexpr int Small = 4096;
+  ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, Small), Small);
+  Child child = start({"-c", "-l"}, fromPath(input, O_RDONLY), fromFd(ends[1]));
+  close(ends[1]);
+  child.output = ends[0];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int held = 0;
+  while ((ioctl(child.output, FIONREAD, &held) != 0 || held < Small) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(held, Small);
+  kill(child.pid, SIGUSR1);
+  std::string errors;
+  EXPECT_TRUE(readUntil(child.error, errors, "\n")) << "no summary line while the output was full";
+  EXPECT_EQ(errors.rfind("zelktrace: read ", 0), 0U) << errors;
+  const std::string screen = readToEnd(child.output);
+  EXPECT_TRUE(exitedWith(finish(child), 0));
+  EXPECT_EQ(screen, Banner + liveTraces(0, 3000));
+}
+
 // With standard output closed at start the capture must not become
 // descriptor 1 and receive every trace twice.
 TEST_F(IoEdges, ClosedStandardOutputIsNotTheCapture) {

@@ -331,6 +331,69 @@ INSTANTIATE_TEST_SUITE_P(Screen, StallWithCapture, testing::Values(false, true),
                            return std::string(param.param ? "Terminal" : "Pipe");
                          });
 
+// Waits until the file holds `lines` whole lines; its text.
+std::string waitForLines(const std::string &path, long lines) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangMs);
+  std::string text = zelktest::readFile(path);
+  while (std::count(text.begin(), text.end(), '\n') < lines && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+    text = zelktest::readFile(path);
+  }
+  return text;
+}
+
+// The run waits for its stalled screen: at the end of its input, or for
+// room once the capture has failed and the screen is the only output left
+// (true). SIGUSR1 writes the summary line then, each time, and the wait
+// goes on.
+class SummaryWhileWaiting : public StalledScreen, public testing::WithParamInterface<bool> {};
+
+TEST_P(SummaryWhileWaiting, EachSignalWritesTheLineAndTheWaitGoesOn) {
+  const bool captureFails = GetParam();
+  const std::string errors = scratch("errors");
+  const std::string capture = captureFails ? std::string("/dev/full") : scratch("capture");
+  ASSERT_TRUE(start({"-c", "-l", "-o", capture}, false, errors));
+  const std::string input = liveReports(0, StallReports);
+  std::thread feeder;
+  std::string said;
+  if (captureFails) {
+    // Held back by its screen once the capture has gone, the run stops
+    // reading: the feeder blocks, and ends the input once it is through.
+    const int fd = child_.input;
+    child_.input = -1;
+    feeder = std::thread([fd, &input] {
+      zelktest::writeAll(fd, input);
+      close(fd);
+    });
+    said = "zelktrace: writing capture file '/dev/full': No space left on device\n";
+    ASSERT_EQ(waitForLines(errors, 1), said);
+    ASSERT_TRUE(waitUntilScreenFull());
+  } else {
+    ASSERT_TRUE(sendAll(child_.input, input));
+    const std::string all = liveTraces(0, StallReports);
+    ASSERT_EQ(waitForFile(capture, all.size()), all);
+    zelktest::closeInput(child_);
+  }
+  const long before = captureFails ? 1 : 0;
+  for (long asked = 1; asked <= 2; ++asked) {
+    kill(child_.pid, SIGUSR1);
+    const std::string text = waitForLines(errors, before + asked);
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), before + asked) << "SIGUSR1 number " << asked << ": " << text;
+    EXPECT_EQ(text.rfind("zelktrace: read "), text.rfind('\n', text.size() - 2) + 1) << text;
+  }
+  EXPECT_EQ(waitpid(child_.pid, nullptr, WNOHANG), 0) << "the run ended on SIGUSR1";
+  restOfScreen();  // to its end: the run ends once the screen has taken everything
+  if (feeder.joinable()) feeder.join();
+  const std::optional<int> status = waitForExit(child_);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(exitedWith(*status, captureFails ? 1 : 0)) << "status " << *status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, SummaryWhileWaiting, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &param) {
+                           return std::string(param.param ? "ForRoomAfterTheCaptureFailed" : "AtTheEndOfInput");
+                         });
+
 // ---------------------------------------------------------------------------
 // Stop signals during a stall.
 
