@@ -236,6 +236,24 @@ bool putMarker() {
   return true;
 }
 
+// Between units while behind: once the writer has taken every whole unit,
+// the line that says how many traces the screen missed is queued as a unit
+// of its own and handed over (it is not in the capture, so it need not wait
+// for the capture to be written). False while the writer is still behind.
+bool markMissed() {
+  if (!behind || pending != committed) return true;
+  if (written.load() != committed) return false;
+  // The writer has taken everything: the marker fits.
+  if (notShown > 0 && putMarker()) {
+    committed = pending;
+    notShown = 0;
+  }
+  unitHasMarker = false;
+  behind = false;
+  releaseScreenQueue();
+  return true;
+}
+
 void startSession() {
   committed = pending = released.load(std::memory_order_relaxed);
   unitDropped = unitHasTrace = unitHasMarker = behind = false;
@@ -311,6 +329,24 @@ void releaseScreenQueue() {
 }
 
 void keepEveryScreenUnit() { dropWhenFull = false; }
+
+int screenCatchUpFd() {
+  if (!writerStarted || markMissed()) return -1;
+  // Announced before the last look, as in awaitWriter.
+  loopWaiting.store(true);
+  if (!markMissed()) return progressFd;
+  loopWaiting.store(false);
+  return -1;
+}
+
+void screenWaitEnded() {
+  if (!loopWaiting.load()) return;
+  loopWaiting.store(false);
+  std::uint64_t count = 0;
+  while (read(progressFd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+  markMissed();
+}
 
 int screenQueueError() { return writerError.load(std::memory_order_acquire); }
 

@@ -26,6 +26,14 @@ void releaseScreenQueue();
 // file that holds what the screen misses has gone).
 void keepEveryScreenUnit();
 
+// While the screen is behind, a wait for input also watches the writer, so
+// that the line saying how many traces it missed is written as soon as it
+// has caught up, even when no later trace comes. Before such a wait: the
+// descriptor to watch as well, or -1 when there is none (the line, if due,
+// has just been queued); after it, screenWaitEnded().
+int screenCatchUpFd();
+void screenWaitEnded();
+
 // The errno of the write to standard output that failed, or 0. The writer
 // throws away what it is given after a failure.
 int screenQueueError();

@@ -265,6 +265,12 @@ void flushOutputs() {
   writeBoth();
 }
 
+int screenCatchUp() { return screenQueued && screen.fd >= 0 ? screenCatchUpFd() : -1; }
+
+void screenCatchUpEnded() {
+  if (screenQueued) screenWaitEnded();
+}
+
 bool outputsRemain() { return !nothingLeft; }
 
 void endOutputs() {

@@ -43,6 +43,12 @@ void endTrace();
 // always holds at least every trace that reached the screen.
 void flushOutputs();
 
+// Around a wait for input: the descriptor that also ends it, so that a
+// screen that has caught up after a stall is told at once how many traces
+// it missed (-1 for none); and the end of that wait.
+int screenCatchUp();
+void screenCatchUpEnded();
+
 // False once a failed output has left no output for the trace text: the
 // run has no reason to go on.
 bool outputsRemain();

@@ -110,16 +110,18 @@ bool summaryRequested() { return summaryAsked != 0; }
 // The stop signals are blocked from the last look at the record until ppoll
 // starts waiting, which lets them through atomically: a signal that arrives
 // in between interrupts the wait instead of being missed until the next byte.
-bool waitUntilReady(int fd, short events) {
+bool waitUntilReady(int fd, short events, int alsoReadable) {
   const sigset_t watched = watchedSet();
   sigset_t open;
   sigprocmask(SIG_BLOCK, &watched, &open);
   for (;;) {
     if (arrived != 0 || summaryAsked != 0) break;
-    pollfd wanted{.fd = fd, .events = events, .revents = 0};
+    // poll(2) passes over a negative descriptor.
+    std::array<pollfd, 2> wanted{pollfd{.fd = fd, .events = events, .revents = 0},
+                                 pollfd{.fd = alsoReadable, .events = POLLIN, .revents = 0}};
     // Any answer but an interruption (ready, hung up, error, or a descriptor
     // poll cannot watch) is left to the read or write to find out.
-    if (ppoll(&wanted, 1, nullptr, &open) >= 0 || errno != EINTR) break;
+    if (ppoll(wanted.data(), wanted.size(), nullptr, &open) >= 0 || errno != EINTR) break;
   }
   sigprocmask(SIG_SETMASK, &open, nullptr);
   return arrived == 0;

@@ -23,8 +23,9 @@ bool summaryRequested();
 // when a summary is requested, so that its line is written at once, also
 // while the run waits for input or output: summaryRequested() then says
 // so, and the caller takes the request, writes the line and waits again.
-// A request left untaken would end every later wait at once.
-bool waitUntilReady(int fd, short events);
+// A request left untaken would end every later wait at once. `alsoReadable`,
+// when not negative, is a second descriptor whose input also ends the wait.
+bool waitUntilReady(int fd, short events, int alsoReadable = -1);
 
 // The grace: once a stop signal has arrived, the output gets a moment
 // (StopGraceMs, 150 ms) to be written before the run ends, however stalled

@@ -79,8 +79,12 @@ int runReportStream() {
       // About to wait for input: let what has been traced so far be seen
       // and kept. A non-blocking input is waited for here as well.
       flushOutputs();
-      if (!waitUntilReady(STDIN_FILENO, POLLIN)) break;
-      if (summaryRequested()) continue;  // the wait ended for the summary, not for input
+      const int screenFd = screenCatchUp();
+      const bool going = waitUntilReady(STDIN_FILENO, POLLIN, screenFd);
+      screenCatchUpEnded();
+      if (!going) break;
+      // The wait may have ended for the summary or the screen, not for input.
+      if (summaryRequested() || screenFd >= 0) continue;
     }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
     if (got > 0) {

@@ -304,6 +304,27 @@ TEST_P(StallWithCapture, CaptureGoesOnAndTheScreenSaysWhatItMissed) {
   EXPECT_EQ(zelktest::readFile(capture), liveTraces(0, next)) << "the capture lacks traces or has the gap's line";
 }
 
+// On a quiet channel no later report comes to carry the line: it is written
+// as soon as the screen has taken everything queued before it.
+TEST_P(StallWithCapture, TheScreenSaysWhatItMissedWithoutALaterReport) {
+  const bool onTerminal = GetParam();
+  const std::string capture = scratch("capture");
+  if (!start({"-c", "-l", "-o", capture}, onTerminal)) GTEST_SKIP() << "no pseudo-terminal available";
+  ASSERT_TRUE(sendAll(child_.input, liveReports(0, StallReports)));
+  const std::string all = liveTraces(0, StallReports);
+  ASSERT_EQ(waitForFile(capture, all.size()), all);
+  // The input stays open and idle while the screen is read again.
+  std::string seen;
+  ASSERT_TRUE(zelktest::readUntil(screen(), seen, MarkerTail, HangMs)) << "the screen never said what it missed";
+  zelktest::closeInput(child_);
+  const std::optional<int> status = waitForExit(child_);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(exitedWith(*status, 0)) << "status " << *status;
+  seen += restOfScreen();
+  expectOneGap(seen, captureHead(capture), StallReports);
+  EXPECT_EQ(seen.substr(seen.size() - MarkerTail.size()), MarkerTail);
+}
+
 // At the end of input the run waits for the screen to take everything
 // queued, and then says what it missed.
 TEST_P(StallWithCapture, EndOfInputWaitsForTheScreen) {
