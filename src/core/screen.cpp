@@ -18,8 +18,22 @@
 // out, so the capture always holds every trace the screen shows. A unit
 // that does not fit is dropped whole and counted. Indices only grow; a
 // position in the ring is an index modulo its size. The loop alone moves
-// `released`, the writer alone `written`; each reads the other's with
-// acquire ordering, so the bytes between them are never touched by both.
+// `released`, the writer alone `written`; each stores its own index only
+// once it is done with the bytes it passes over, and each load of the
+// other's synchronises with that store (sequentially consistent stores,
+// acquire or sequentially consistent loads), so the bytes between the two
+// are never touched by both.
+//
+// Sleeping and waking: each side announces that it is about to sleep (the
+// writer's `writerIdle`, the loop's `loopWaiting`) and then looks once more
+// at the other's index, while the other stores its index and then looks at
+// the flag. That is a store followed by a load of another variable on each
+// side, and only sequentially consistent ordering keeps the pair in order:
+// under release and acquire alone the processor may let each load overtake
+// its side's store, both would see the old values, and the writer would
+// sleep on text released to it, or the loop wait for progress already made
+// (a screen that stops for good, a run that never ends). Those eight
+// operations are marked seq_cst below; none of them may be weakened.
 #include "core/screen.h"
 
 #include <poll.h>
@@ -91,9 +105,10 @@ void signalFd(int fd) {
 // Tells a waiting loop that the writer has moved on. The writer stores its
 // progress before it looks at loopWaiting, and the loop announces its wait
 // before it looks at the progress, so one of them always sees the other:
-// while nobody waits, this costs no system call.
+// while nobody waits, this costs no system call. Both orders sequentially
+// consistent (see the top of this file).
 void signalProgress() {
-  if (loopWaiting.load()) signalFd(progressFd);
+  if (loopWaiting.load(std::memory_order_seq_cst)) signalFd(progressFd);
 }
 
 // ---------------------------------------------------------------------------
@@ -106,9 +121,12 @@ extern "C" void *writeScreenText(void *) {
     std::size_t end = released.load(std::memory_order_acquire);
     if (at == end) {
       // Announced before the last look, so that the loop, which releases
-      // and then looks at writerIdle, either is seen here or wakes us.
-      writerIdle.store(true);
-      end = released.load();
+      // and then looks at writerIdle, either is seen here or wakes us. This
+      // store and load, and the loop's in releaseScreenQueue, must stay
+      // sequentially consistent: a load that overtook the store would lose
+      // the wake-up.
+      writerIdle.store(true, std::memory_order_seq_cst);
+      end = released.load(std::memory_order_seq_cst);
       if (at == end) {
         signalProgress();
         std::uint64_t count = 0;
@@ -138,7 +156,8 @@ extern "C" void *writeScreenText(void *) {
         writerError.store(error, std::memory_order_release);
       }
     }
-    written.store(at);
+    // Sequentially consistent, before signalProgress looks at loopWaiting.
+    written.store(at, std::memory_order_seq_cst);
     signalProgress();
   }
 }
@@ -179,7 +198,9 @@ bool writerFailed() { return writerError.load(std::memory_order_acquire) != 0; }
 // wait goes on (left asked, it would end every wait at once).
 template <typename Done>
 bool awaitWriter(Patience patience, Done done) {
-  loopWaiting.store(true);
+  // Sequentially consistent, before done() looks at `written` (seq_cst):
+  // the writer's half is in writeScreenText and signalProgress.
+  loopWaiting.store(true, std::memory_order_seq_cst);
   bool ready = true;
   while (ready && !done()) {
     if (takeSummaryRequest()) writeTally();
@@ -195,11 +216,12 @@ bool awaitWriter(Patience patience, Done done) {
 
 // Waits until the writer is done with everything released, or has failed.
 bool awaitDrained(Patience patience) {
-  return awaitWriter(patience,
-                     [] { return written.load() == released.load(std::memory_order_relaxed) || writerFailed(); });
+  return awaitWriter(patience, [] {
+    return written.load(std::memory_order_seq_cst) == released.load(std::memory_order_relaxed) || writerFailed();
+  });
 }
 
-std::size_t room() { return QueueSize - (pending - written.load()); }
+std::size_t room() { return QueueSize - (pending - written.load(std::memory_order_seq_cst)); }
 
 // Room for `length` more bytes of the unit in hand: there, or, when a full
 // queue is waited for, made by the writer.
@@ -242,7 +264,7 @@ bool putMarker() {
 // for the capture to be written). False while the writer is still behind.
 bool markMissed() {
   if (!behind || pending != committed) return true;
-  if (written.load() != committed) return false;
+  if (written.load(std::memory_order_seq_cst) != committed) return false;
   // The writer has taken everything: the marker fits.
   if (notShown > 0 && putMarker()) {
     committed = pending;
@@ -275,7 +297,8 @@ bool openScreenQueue() {
   }
   // A failure of the last session is forgotten once the writer has thrown
   // away all that session gave it.
-  if (!awaitWriter(Patience::UntilStop, [] { return written.load() == released.load(std::memory_order_relaxed); }))
+  if (!awaitWriter(Patience::UntilStop,
+                   [] { return written.load(std::memory_order_seq_cst) == released.load(std::memory_order_relaxed); }))
     return false;
   writerError.store(0, std::memory_order_release);
   startSession();
@@ -324,16 +347,19 @@ void endScreenUnit() {
 
 void releaseScreenQueue() {
   if (released.load(std::memory_order_relaxed) == committed) return;
-  released.store(committed);
-  if (writerIdle.load()) signalFd(wakeFd);
+  // The loop's half of the wake-up handshake: store, then look at the flag,
+  // both sequentially consistent (see writeScreenText).
+  released.store(committed, std::memory_order_seq_cst);
+  if (writerIdle.load(std::memory_order_seq_cst)) signalFd(wakeFd);
 }
 
 void keepEveryScreenUnit() { dropWhenFull = false; }
 
 int screenCatchUpFd() {
   if (!writerStarted || markMissed()) return -1;
-  // Announced before the last look, as in awaitWriter.
-  loopWaiting.store(true);
+  // Announced before the last look, as in awaitWriter (seq_cst, as there:
+  // markMissed looks at `written` with a sequentially consistent load).
+  loopWaiting.store(true, std::memory_order_seq_cst);
   if (!markMissed()) return progressFd;
   loopWaiting.store(false);
   return -1;
