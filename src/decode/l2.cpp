@@ -229,6 +229,17 @@ void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
 // The fields without which a report is no trace.
 constexpr std::array MandatoryKeys{ReportFrom, Port, Srce, Dest, L2Type};
 
+// The mandatory fields after the node, looked up together for a report from
+// another node: one that lacks any of them is incomplete, not filtered out.
+constexpr std::array<SearchKey, 4> restOfMandatoryList{"port", "srce", "dest", "l2Type"};
+constexpr KeySet restOfMandatory = keySetOf<restOfMandatoryList>();
+
+bool lacksAMandatoryFieldAfterTheNode(const char *text) {
+  std::array<FoundValue, restOfMandatoryList.size()> rest;
+  json_findValues(text, restOfMandatory, rest);
+  return std::any_of(rest.begin(), rest.end(), [](const FoundValue &value) { return value.value == nullptr; });
+}
+
 // The record type counts up to this many characters.
 constexpr std::size_t RecordTypeCapacity = 80;
 
@@ -248,13 +259,14 @@ ReportOutcome process_json(const char *text) {
   // Replays of a whole network's traffic are usually cut down to one node.
   // Without warnings a report that lacks a mandatory field and one that the
   // node filter drops both end silently, so a report from another node is
-  // dropped before the rest of its fields are looked up.
+  // dropped before the rest of its fields are looked up, all but the
+  // mandatory ones, which tell the tally which of the two it was.
   if (!traceOn(TRACE_WARN) && isSet(ReportFilter)) {
     if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
     if (FrameField reportFrom{};
         json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
         differs(ReportFilter, reportFrom.data()))
-      return ReportOutcome::FilteredOut;
+      return lacksAMandatoryFieldAfterTheNode(text) ? ReportOutcome::NotATrace : ReportOutcome::FilteredOut;
   }
   // Otherwise nearly every report is an L2 trace report, whose fields are
   // all wanted: the record type is looked up with them. The lookup writes

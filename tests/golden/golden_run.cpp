@@ -142,6 +142,13 @@ const std::vector<GoldenCase> summaryCases{
      .output = "Capturing traces to file '@CAPTURE'\n" + EveryKindShown,
      .capture = EveryKindShown,
      .errors = summaryLine(EveryKind.size(), 6, 1, 1, 3, 1, EveryKindShown.size())},
+    // Reports from other nodes are dropped before most of their fields are
+    // looked up; one that lacks a mandatory field is still counted as such.
+    {.name = "under -r without -W, a report without a mandatory field is incomplete",
+     .args = {"-cl", "-r", "G4ZEL-3", "--stats"},
+     .input = EveryKind,
+     .output = "Showing reports from node 'G4ZEL-3' only\n",
+     .errors = summaryLine(EveryKind.size(), 6, 0, 2, 3, 1, 0)},
     {.name = "empty input",
      .args = {"-cl", "--stats"},
      .input = "",
