@@ -40,6 +40,9 @@ Output capture{-1, "writing capture file", nullptr, {}, 0};
 std::array<char, OutputBlockSize> longPiece;
 
 bool failed = false;
+// The reader of standard output went away while the screen was the only
+// output: that ends the run, as it ends a filter's.
+bool readerEndedRun = false;
 // Set when a failed output leaves none for the trace text.
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
@@ -97,6 +100,7 @@ void writeOut(Output &out) {
     }
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
+    if (error == EPIPE && &out == &screen && capture.fd < 0) readerEndedRun = true;
     drop(out);
   }
   out.used = 0;
@@ -114,6 +118,7 @@ void writeBoth() {
   if (screen.fd < 0) return;
   if (const int error = screenQueueError(); error != 0) {
     if (error != EPIPE) reportFailure(screen.what, screen.name, std::strerror(error));
+    readerEndedRun = readerEndedRun || (error == EPIPE && capture.fd < 0);
     drop(screen);
     return;
   }
@@ -272,6 +277,8 @@ void screenCatchUpEnded() {
 }
 
 bool outputsRemain() { return !nothingLeft; }
+
+bool screenReaderEndedTheRun() { return readerEndedRun; }
 
 void endOutputs() {
   const bool plain = colourShown && screen.fd >= 0 && isatty(screen.fd) == 1;

@@ -49,6 +49,10 @@ void flushOutputs();
 int screenCatchUp();
 void screenCatchUpEnded();
 
+// True once the reader of standard output has gone away (EPIPE) while the
+// screen was the only output, which ends the run.
+bool screenReaderEndedTheRun();
+
 // False once a failed output has left no output for the trace text: the
 // run has no reason to go on.
 bool outputsRemain();

@@ -46,11 +46,23 @@ timespec graceEnd{};
 // SIGALRM's handler: the signal is there only to interrupt a blocked write.
 extern "C" void interruptOnly(int) {}
 
-// The time left until the grace's end; zero once it has passed.
-timespec graceLeft() {
+// The monotonic time `ms` milliseconds from now.
+timespec fromNow(long ms) {
+  timespec at{};
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  at.tv_nsec += ms * NanosecondsPerMs;
+  if (at.tv_nsec >= NanosecondsPerSecond) {
+    at.tv_nsec -= NanosecondsPerSecond;
+    at.tv_sec += 1;
+  }
+  return at;
+}
+
+// The time left until `end`; zero once it has passed.
+timespec timeLeft(const timespec &end) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  timespec left{graceEnd.tv_sec - now.tv_sec, graceEnd.tv_nsec - now.tv_nsec};
+  timespec left{end.tv_sec - now.tv_sec, end.tv_nsec - now.tv_nsec};
   if (left.tv_nsec < 0) {
     left.tv_nsec += NanosecondsPerSecond;
     left.tv_sec -= 1;
@@ -58,6 +70,8 @@ timespec graceLeft() {
   if (left.tv_sec < 0) left = timespec{0, 0};
   return left;
 }
+
+timespec graceLeft() { return timeLeft(graceEnd); }
 
 sigset_t stopSet() {
   sigset_t set;
@@ -131,12 +145,7 @@ void startGrace() {
   if (graceStarted) return;
   graceStarted = true;
   arrivalsAtGrace = arrivals;
-  clock_gettime(CLOCK_MONOTONIC, &graceEnd);
-  graceEnd.tv_nsec += StopGraceMs * NanosecondsPerMs;
-  if (graceEnd.tv_nsec >= NanosecondsPerSecond) {
-    graceEnd.tv_nsec -= NanosecondsPerSecond;
-    graceEnd.tv_sec += 1;
-  }
+  graceEnd = fromNow(StopGraceMs);
   struct sigaction action {};
   action.sa_handler = interruptOnly;
   sigemptyset(&action.sa_mask);
@@ -177,9 +186,32 @@ bool waitInGrace(int fd, short events) {
   return ready;
 }
 
+bool waitForProgress(int fd) {
+  startGrace();
+  const timespec end = fromNow(StopGraceMs);
+  const sigset_t stops = stopSet();
+  sigset_t open;
+  sigprocmask(SIG_BLOCK, &stops, &open);
+  bool ready = false;
+  while (arrivals == arrivalsAtGrace) {
+    const timespec left = timeLeft(end);
+    if (left.tv_sec == 0 && left.tv_nsec == 0) break;
+    pollfd wanted{.fd = fd, .events = POLLIN, .revents = 0};
+    const int got = ppoll(&wanted, 1, &left, &open);
+    if (got > 0 || (got < 0 && errno != EINTR)) {
+      ready = true;
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  return ready;
+}
+
 void endByStopSignal() {
-  const int signal = arrived;
-  if (signal == 0) return;
+  if (arrived != 0) endBySignal(arrived);
+}
+
+void endBySignal(int signal) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

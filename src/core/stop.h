@@ -42,7 +42,18 @@ bool graceOver();
 // has not been): returns false when the grace is over before `fd` is ready.
 bool waitInGrace(int fd, short events);
 
+// After a stop signal, for a writer that makes its progress in steps and
+// signals each on `fd` (an eventfd): waits for the next step at most as
+// long as the grace is (from now, so that an output that keeps moving is
+// written to its end), and not at all once a second stop signal has come.
+// False when the wait runs out first.
+bool waitForProgress(int fd);
+
 // Ends the process with the stop signal that arrived, by its default action,
 // so that the exit status tells which signal it was. Returns only when no
 // stop signal has arrived.
 void endByStopSignal();
+
+// Ends the process by `signal`'s default action (SIGPIPE, once the reader
+// of standard output has gone and the summary has been written).
+void endBySignal(int signal);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "core/settings.h"
@@ -107,5 +108,9 @@ int runReportStream() {
   // input came and not one trace, and someone is there to read it.
   if (ShowStats || (nothingTraced() && isatty(STDERR_FILENO) == 1)) writeTally();
   endByStopSignal();
+  // With no other output, the reader of standard output going away ended
+  // the run: it ends by SIGPIPE, as a filter's does, once the summary is
+  // written.
+  if (screenReaderEndedTheRun()) endBySignal(SIGPIPE);
   return failureReported() ? 1 : 0;
 }
