@@ -95,7 +95,11 @@ def measure_all(bench, absent):
         attempt(bench, group.section, "*", measure.run_group, group)
     print("== hostile shapes, memory, latency, capture, screen", flush=True)
     attempt(bench, "hostile", "*", measure.hostile)
-    attempt(bench, "memory", "*", measure.memory)
+    if "time" in bench.have:
+        attempt(bench, "memory", "*", measure.memory)
+    else:
+        results.skip("memory", "*", "needs /usr/bin/time")
+        results.skip("screen", "memory", "needs /usr/bin/time")
     attempt(bench, "latency", "*", measure.latency)
     if "strace" in bench.have:
         attempt(bench, "capture", "writes", measure.capture_writes)

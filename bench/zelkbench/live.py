@@ -40,8 +40,7 @@ def _stall_peak(bench):
     seconds = bench.settings.stall_seconds
     with open(bench.settings.stream("today-small"), "rb") as small:
         chunk = small.read()
-    proc = subprocess.Popen(procs.no_aslr() + [bench.zelktrace, "-c", "-o", bench.capture], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc = procs.peak_kib([bench.zelktrace, "-c", "-o", bench.capture], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 
     def feed():
         try:
@@ -58,8 +57,7 @@ def _stall_peak(bench):
     while proc.stdout.read(1 << 16):
         pass
     feeder.join()
-    _, status, usage = os.wait4(proc.pid, 0)
-    return usage.ru_maxrss
+    return procs.finish_peak(proc, [bench.zelktrace, "-c", "-o", bench.capture])
 
 
 def screen(bench):
@@ -73,6 +71,9 @@ def screen(bench):
     for key, values in times.items():
         bench.results.add("screen", "today", key, wall=procs.median(values), runs=len(values))
     bench.results.fact("screen_capture_bytes", size)
+    if "time" not in bench.have:
+        os.unlink(bench.capture)
+        return
     bench.results.add("screen", "today", "stall", kib=_stall_peak(bench))
     # On a long run the queue's pages all become resident, stalled or not.
     bench.results.add("screen", "today", "capture", kib=procs.peak_kib([bench.zelktrace, "-c", "-o", bench.capture], stream))

@@ -70,15 +70,26 @@ def no_aslr():
     return []
 
 
-def peak_kib(argv, stdin_path):
-    """Peak resident memory in KiB of one run."""
+def peak_kib(argv, stdin_path=None, stdin=None, stdout=subprocess.DEVNULL):
+    """Peak resident memory in KiB of one run, measured by /usr/bin/time: a
+    process this program starts itself would be charged with the benchmark's
+    own peak, which the kernel carries over exec. Returns the Popen when
+    stdin is given (the caller feeds it and calls finish_peak)."""
+    command = ["/usr/bin/time", "-f", "%M"] + no_aslr() + argv
+    if stdin is not None:
+        return subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
     with open(stdin_path, "rb") as source:
-        proc = subprocess.Popen(no_aslr() + argv, stdin=source, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(proc.pid, 0)
-        proc.returncode = os.waitstatus_to_exitcode(status)
-    _check(argv, proc.returncode)
-    return usage.ru_maxrss
+        proc = subprocess.Popen(command, stdin=source, stdout=stdout, stderr=subprocess.PIPE)
+        return finish_peak(proc, argv)
+
+
+def finish_peak(proc, argv):
+    errors = proc.stderr.read().decode(errors="replace")
+    _check(argv, proc.wait())
+    lines = errors.strip().splitlines()
+    if not lines or not lines[-1].isdigit():
+        raise CommandFailed(f"/usr/bin/time gave no peak for {' '.join(argv)}: {errors}")
+    return int(lines[-1])
 
 
 def output_bytes(argv, stdin_path):

@@ -107,11 +107,11 @@ def kinds(results):
 def architectures(results):
     out = ["== instructions per input byte under qemu-user (the benchmark's counting plugin; sample of each mix, less start-up)"]
     skipped = _skipped(results, "isa")
-    header = f"{'':<26}" + "".join(f" {arch:>9}" for arch, _, _ in tools.ARCHES)
+    header = f"{'':<32}" + "".join(f" {arch:>9}" for arch, _, _ in tools.ARCHES)
     out.append(header)
     for counted in cases.COUNTED:
         for mix in results.settings.get("mixes", ("today", "routing")):
-            row = f"{mix + ': zelktrace ' + counted.label:<26}"
+            row = f"{mix + ': zelktrace ' + counted.label:<32}"
             row += "".join(f" {_f(results.get('isa-' + arch, mix, counted.key, 'ipb'), 9, 2)}" for arch, _, _ in tools.ARCHES)
             out.append(row)
     for arch, _, _ in tools.ARCHES:

@@ -11,6 +11,7 @@ TOOLS = {
     "jq": (lambda: shutil.which("jq"), "jq"),
     "valgrind": (lambda: shutil.which("valgrind"), "valgrind"),
     "strace": (lambda: shutil.which("strace"), "strace"),
+    "time": (lambda: os.access("/usr/bin/time", os.X_OK), "time"),
     "simdjson": (lambda: os.path.exists("/usr/include/simdjson.h"), "libsimdjson-dev"),
     "cc": (lambda: shutil.which("cc"), "gcc"),
     "qemu-x86_64": (lambda: shutil.which("qemu-x86_64"), "qemu-user"),
@@ -36,7 +37,7 @@ def missing(names):
 def say_missing(settings):
     """Names every missing tool once, with the apt-get line that brings them
     and what is skipped without them."""
-    wanted = ["jq", "strace", "simdjson"]
+    wanted = ["jq", "strace", "time", "simdjson"]
     if settings.count:
         wanted.append("valgrind")
     if settings.arm:
