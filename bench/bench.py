@@ -79,7 +79,7 @@ def measure_all(bench, absent):
     s = bench.settings
     binaries, plugin, shim = builds(bench, absent)
     results = bench.results
-    results.fact("features", sorted(f for f in bench.have if f in ("udp", "time", "rotate", "heard", "routes", "call-lists")))
+    results.fact("features", sorted(f for f in bench.have if f in ("--udp", "--time", "--rotate", "--heard", "--routes", "call-lists")))
     measure.generate_streams(bench)
     if s.count and "valgrind" in bench.have:
         attempt(bench, "work", "*", measure.count_work)
@@ -106,7 +106,7 @@ def measure_all(bench, absent):
     else:
         results.skip("capture", "writes", "needs strace")
     attempt(bench, "screen", "*", live.screen)
-    if "udp" in bench.have:
+    if "--udp" in bench.have:
         print("== UDP input on loopback", flush=True)
         attempt(bench, "udp", "*", live.udp_rates, shim)
         attempt(bench, "udp", "latency", live.udp_latency)

@@ -9,7 +9,7 @@ from the rest of the machine. Placeholders in the argv: {zelktrace},
 
 `needs` names what a case cannot run without: a tool (tools.TOOLS), "baseline"
 (BENCH_BASELINE), "yardstick" (built when simdjson is there), a long option
-of zelktrace ("udp", "time", ...; found in its --help) or a behaviour
+of zelktrace ("--udp", "--time", ...; found in its --help) or a behaviour
 (tools.features); "a|b" is met by either. A case whose needs are not met is skipped and the results
 say why; its targets say "skipped" instead of a verdict."""
 from dataclasses import dataclass
@@ -73,19 +73,19 @@ GROUPS = (
         zt("-c", "-o", CAPTURE, key="capture-both", label="zelktrace -c -o FILE", fresh=(CAPTURE,)),
     )),
     Group("record", "dated stamps and rotation against -c -o FILE", ("today",), (
-        zt("-c", "-o", CAPTURE, key="c-o", label="zelktrace -c -o FILE", fresh=(CAPTURE,), needs=("time|rotate",)),
+        zt("-c", "-o", CAPTURE, key="c-o", label="zelktrace -c -o FILE", fresh=(CAPTURE,), needs=("--time|--rotate",)),
         zt("-c", "-o", CAPTURE, "--time=iso", key="time-iso", label="zelktrace -c -o FILE --time=iso",
-           fresh=(CAPTURE,), needs=("time",)),
+           fresh=(CAPTURE,), needs=("--time",)),
         zt("-c", "-o", ROTATED, "--rotate=10M", key="rotate", label="zelktrace -c -o NAME-%... --rotate=10M",
-           fresh=("{scratch}/rotated-*.log",), needs=("rotate",)),
+           fresh=("{scratch}/rotated-*.log",), needs=("--rotate",)),
     )),
     Group("filters", "a list of five calls against one call", ("today",), (
         zt("-c", "-a", "{rare}", key="one-call", label="zelktrace -c -a CALL", needs=("call-lists",)),
         zt("-c", "-a", FIVE_CALLS, key="five-calls", label="zelktrace -c -a CALL,A,B,C,D", needs=("call-lists",)),
     )),
     Group("tables", "heard list and routes against -c", ("routing",), (
-        zt("-c", key="c", needs=("heard", "routes")),
-        zt("-c", "--heard", "--routes", key="heard-routes", needs=("heard", "routes")),
+        zt("-c", key="c", needs=("--heard", "--routes")),
+        zt("-c", "--heard", "--routes", key="heard-routes", needs=("--heard", "--routes")),
     )),
 )
 

@@ -17,7 +17,7 @@ class Bench:
         self.settings = settings
         self.results = results
         build = settings.path(settings.build)
-        self.zelktrace = os.path.join(build, "zelktrace")
+        self.zelktrace = os.environ.get("BENCH_ZELKTRACE") or os.path.join(build, "zelktrace")
         self.zelkgen = os.path.join(build, "bench", "zelkgen")
         self.latency = os.path.join(build, "bench", "zelklatency")
         self.yardstick = os.path.join(build, "bench", "yardstick")

@@ -47,7 +47,7 @@ def timed(pipeline, stdin_path, env=None):
 
 
 def median(values):
-    """The median as run.sh took it: the middle value, the lower of two."""
+    """The middle value of the runs (the lower of the two middle ones)."""
     ordered = sorted(values)
     return ordered[(len(ordered) - 1) // 2] if ordered else None
 

@@ -81,8 +81,9 @@ def yardstick(results):
                  for m in ("wall", "cpu")]
         if ratio[0] is not None:
             out.append(f"   -c as a ratio to the yardstick: {ratio[0]:.2f}x its speed in wall time, {ratio[1]:.2f}x in CPU time")
-    out.append("   the yardstick writes the L2 line and the NODES routes only; instructions per byte: callgrind on the "
-               f"{s['count_bytes']}-byte sample, less start-up (an empty input's count)")
+    out.append("   the yardstick writes the L2 line and the NODES routes only")
+    if results.get("instructions", "today", "c", "ipb") is not None:
+        out.append(f"   instructions per byte: callgrind on the {s['count_bytes']}-byte sample, less start-up (an empty input's count)")
     return out + [""]
 
 
@@ -111,9 +112,9 @@ def architectures(results):
     out.append(header)
     for counted in cases.COUNTED:
         for mix in results.settings.get("mixes", ("today", "routing")):
-            row = f"{mix + ': zelktrace ' + counted.label:<32}"
-            row += "".join(f" {_f(results.get('isa-' + arch, mix, counted.key, 'ipb'), 9, 2)}" for arch, _, _ in tools.ARCHES)
-            out.append(row)
+            figures = [results.get("isa-" + arch, mix, counted.key, "ipb") for arch, _, _ in tools.ARCHES]
+            if any(value is not None for value in figures):
+                out.append(f"{mix + ': zelktrace ' + counted.label:<32}" + "".join(f" {_f(v, 9, 2)}" for v in figures))
     for arch, _, _ in tools.ARCHES:
         why = results.why_skipped("isa-" + arch)
         if why:

@@ -87,7 +87,10 @@ def build_cross(settings, triplet):
     default build type, as the packages are."""
     folder = f"{settings.build}-{triplet}"
     print(f"== build ({folder}, cross-built for {triplet})", flush=True)
-    _cmake(settings, "-S", ".", "-B", folder, "--toolchain", f"cmake/{triplet}.cmake", "-DZELKTRACE_TESTS=OFF")
+    # The toolchain is given only to a new build folder: cmake keeps it.
+    known = os.path.exists(settings.path(folder, "CMakeCache.txt"))
+    _cmake(settings, "-S", ".", "-B", folder, *([] if known else ["--toolchain", f"cmake/{triplet}.cmake"]),
+           "-DZELKTRACE_TESTS=OFF")
     _cmake(settings, "--build", folder, "-j", jobs(), "--target", "zelktrace")
     return settings.path(folder, "zelktrace")
 
@@ -107,7 +110,7 @@ def long_options(zelktrace):
     """The long option names --help lists, so that cases for options still on
     their way light up once the binary has them."""
     done = subprocess.run([zelktrace, "--help"], capture_output=True, text=True)
-    return set(re.findall(r"--([a-z][a-z0-9-]*)", done.stdout + done.stderr))
+    return set(re.findall(r"--[a-z][a-z0-9-]*", done.stdout + done.stderr))
 
 
 def traced(zelktrace, arguments, stdin_path):
@@ -120,7 +123,7 @@ def traced(zelktrace, arguments, stdin_path):
 
 
 def features(settings, zelktrace):
-    """Long option names, plus "call-lists" when a filter takes a list of
+    """Long option names (as "--udp"), plus "call-lists" when a filter takes a list of
     calls (two calls, one of them heard on the example stream, trace
     something; a build without lists takes the pair as one call that
     matches nothing)."""
