@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include <limits>
 #include <string>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "report/ascii.h"
@@ -352,16 +353,6 @@ void copyFilter(FilterText &filter, const char *argument) {
   filter[i] = '\0';
 }
 
-// Our own messages about the command line, on standard error.
-[[gnu::format(printf, 1, 2)]] void say(const char *format, ...) {
-  std::fputs("zelktrace: ", stderr);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-}
-
 constexpr const char TryHelp[] = "try 'zelktrace --help'";
 
 // What reading the options asks for.
@@ -387,6 +378,21 @@ constexpr std::array colourWords{ColourWord{"always", ColourWhen::Always}, Colou
 constexpr std::array FrameTypes{"I",     "RR",   "RNR", "REJ", "SREJ", "UI",  "SABM",
                                 "SABME", "DISC", "DM",  "UA",  "FRMR", "XID", "TEST"};
 constexpr std::array Protocols{"NET/ROM", "IP", "ARP", "DATA"};
+
+// Names for a message, separated by ", ", cut at the message's capacity.
+class NameList {
+ public:
+  void add(const char *lead, const char *name) {
+    const int wrote =
+        std::snprintf(text_.data() + used_, text_.size() - used_, "%s%s%s", used_ == 0 ? "" : ", ", lead, name);
+    if (wrote > 0) used_ = std::min(used_ + static_cast<std::size_t>(wrote), text_.size() - 1);
+  }
+  const char *text() const { return text_.data(); }
+
+ private:
+  std::array<char, MessageCapacity> text_{};
+  std::size_t used_ = 0;
+};
 
 // The two dashes that begin a long name.
 constexpr std::size_t DashesLength = textLength("--");
@@ -421,14 +427,10 @@ void sayBadLongOption(const char *word, int result) {
     say("unrecognized option '%s'; %s", word, TryHelp);
     return;
   }
-  std::fprintf(stderr, "zelktrace: option '%.*s' is ambiguous (", shown, word);
-  const char *separator = "";
+  NameList candidates{};
   for (const Option &o : options)
-    if (beginsName(word, nameLength, o)) {
-      std::fprintf(stderr, "%s--%s", separator, o.name);
-      separator = ", ";
-    }
-  std::fprintf(stderr, "); %s\n", TryHelp);
+    if (beginsName(word, nameLength, o)) candidates.add("--", o.name);
+  say("option '%.*s' is ambiguous (%s); %s", shown, word, candidates.text(), TryHelp);
 }
 
 // --count's number: digits only, from 1 up to the largest count there is.
@@ -583,13 +585,9 @@ bool known(const FilterText &filter, const std::array<const char *, Size> &names
 template <std::size_t Size>
 void sayUnknownName(const char *what, const char *option, const FilterText &filter,
                     const std::array<const char *, Size> &names) {
-  std::fprintf(stderr, "zelktrace: %s '%s' matches no %s; the known ones are", option, filter.data(), what);
-  const char *separator = " ";
-  for (const char *name : names) {
-    std::fprintf(stderr, "%s%s", separator, name);
-    separator = ", ";
-  }
-  std::fputc('\n', stderr);
+  NameList known{};
+  for (const char *name : names) known.add("", name);
+  say("%s '%s' matches no %s; the known ones are %s", option, filter.data(), what, known.text());
 }
 
 // Notes, on standard error, on choices that leave the screen empty. They
