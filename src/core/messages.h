@@ -2,7 +2,10 @@
 // (failures, option diagnostics, notes, the summary) goes out here, whole.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdio>
 
 // Room for one line: a path as long as the system allows, with the words
 // round it. A longer line is cut to this and still ends with its newline.
@@ -23,3 +26,18 @@ void writeMessageLine(const char *line, std::size_t length);
 // and the run will end with status 1.
 void reportFailure(const char *what, const char *name, const char *reason);
 bool failureReported();
+
+// Names for a message, separated by ", ", cut at the message's capacity.
+class NameList {
+ public:
+  void add(const char *lead, const char *name) {
+    const int wrote =
+        std::snprintf(text_.data() + used_, text_.size() - used_, "%s%s%s", used_ == 0 ? "" : ", ", lead, name);
+    if (wrote > 0) used_ = std::min(used_ + static_cast<std::size_t>(wrote), text_.size() - 1);
+  }
+  const char *text() const { return text_.data(); }
+
+ private:
+  std::array<char, MessageCapacity> text_{};
+  std::size_t used_ = 0;
+};
