@@ -16,16 +16,11 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
+#include "decode/l2_names.h"
 #include "report/ascii.h"
 #include "run/options.h"
 
 namespace {
-
-// The names that -T and -P can usefully be given: the AX.25 frame types and
-// the layer-3 protocols the reports name. Another value is kept, with a note.
-constexpr std::array FrameTypes{"I",     "RR",   "RNR", "REJ", "SREJ", "UI",  "SABM",
-                                "SABME", "DISC", "DM",  "UA",  "FRMR", "XID", "TEST"};
-constexpr std::array Protocols{"NET/ROM", "IP", "ARP", "DATA"};
 
 // Colour stays on by default, as it always was. -c turns it off wherever it
 // stands; otherwise the last --colour decides, and without one a non-empty
@@ -54,18 +49,18 @@ void decideColour(ColourWhen when) {
 }
 
 template <std::size_t Size>
-bool known(const FilterText &filter, const std::array<const char *, Size> &names) {
-  for (const char *name : names)
-    if (sameIgnoringCase(filter.data(), name)) return true;
+bool known(const FilterText &filter, const std::array<ValueName, Size> &names) {
+  for (const ValueName &name : names)
+    if (sameIgnoringCase(filter.data(), name.text)) return true;
   return false;
 }
 
 template <std::size_t Size>
 void sayUnknownName(const char *what, const char *option, const FilterText &filter,
-                    const std::array<const char *, Size> &names) {
-  NameList known{};
-  for (const char *name : names) known.add("", name);
-  say("%s '%s' matches no %s; the known ones are %s", option, filter.data(), what, known.text());
+                    const std::array<ValueName, Size> &names) {
+  NameList list{};
+  for (const ValueName &name : names) list.add("", name.text);
+  say("%s '%s' matches no %s; the known ones are %s", option, filter.data(), what, list.text());
 }
 
 // Notes, on standard error, on choices that leave the screen empty. They
@@ -73,8 +68,8 @@ void sayUnknownName(const char *what, const char *option, const FilterText &filt
 void noteEmptyChoices() {
   if (TypeFilter[0] != '\0' && !known(TypeFilter, FrameTypes))
     sayUnknownName("AX.25 frame type", "-T", TypeFilter, FrameTypes);
-  if (ProtoFilter[0] != '\0' && !known(ProtoFilter, Protocols))
-    sayUnknownName("layer-3 protocol", "-P", ProtoFilter, Protocols);
+  if (ProtoFilter[0] != '\0' && !known(ProtoFilter, Layer3Protocols))
+    sayUnknownName("layer-3 protocol", "-P", ProtoFilter, Layer3Protocols);
   if (traceOn(TRACE_QUIET) && CaptureFile[0] == '\0') say("-q without -o: the traces are written nowhere");
 }
 
