@@ -91,7 +91,7 @@ deb:
 # Throughput against cat, jq and a simdjson yardstick per mix and per kind
 # of report, work per report, instructions per byte on x86-64 and ARM,
 # hostile input, peak memory, latency, the capture file and the live inputs,
-# on generated streams, then the targets (bench/bench.py; about ten minutes).
+# on generated streams, then the targets (bench/bench.py; a few minutes).
 # Results go to bench/out/results.json; `make bench-judge` prints the tables
 # and verdicts of that file again, and `make bench-check` checks the
 # benchmark itself in a second.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks of the benchmark itself, in seconds: the verdicts on a saved
-results file (bench/fixtures/results.json, from a short real run), the
+results file (bench/fixtures/results.json, from a short run; its "note" says
+which figures came from a stand-in), the
 limits at their edges, the timed rounds on a stand-in command, and the
 counting plugin. Run by CI: python3 bench/test_bench.py"""
 import os

@@ -53,7 +53,8 @@ def generate_streams(bench):
     s = bench.settings
     os.makedirs(bench.scratch, exist_ok=True)
     for old in glob.glob(os.path.join(bench.out, "*.json")):
-        os.unlink(old)
+        if os.path.basename(old) != "results.json":  # the last run's results stay until this one's replace them
+            os.unlink(old)
     for mix in s.mixes:
         generate(bench, mix, s.bytes, "--mix", mix)
         generate(bench, mix + "-small", s.small_bytes, "--mix", mix)
