@@ -95,15 +95,18 @@ deb:
 # Results go to bench/out/results.json; `make bench-judge` prints the tables
 # and verdicts of that file again, and `make bench-check` checks the
 # benchmark itself in a second.
-.PHONY: bench bench-judge bench-check
-bench:
+.PHONY: bench bench-judge bench-check bench-python
+bench: bench-python
 	python3 bench/bench.py
 
-bench-judge:
+bench-judge: bench-python
 	python3 bench/bench.py --judge $(or $(RESULTS),bench/out/results.json)
 
-bench-check:
+bench-check: bench-python
 	python3 bench/test_bench.py
+
+bench-python:
+	@command -v python3 >/dev/null || { echo "make bench: python3 is missing: apt-get install python3" >&2; exit 1; }
 
 # Bounded fuzzing sessions with libFuzzer (clang), from a fixed seed:
 # FUZZ_TIME seconds of the report stream, then FUZZ_CLI_TIME seconds of the

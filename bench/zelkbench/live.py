@@ -102,7 +102,9 @@ def _bound(port):
 
 def _start_listener(bench, arguments, env, stdout):
     port = _free_port()
-    proc = subprocess.Popen([bench.zelktrace, f"--udp=127.0.0.1:{port}"] + arguments, stdin=subprocess.DEVNULL,
+    # Standard input stays open and silent, so that a build that reads it
+    # beside the socket does not end at its end.
+    proc = subprocess.Popen([bench.zelktrace, f"--udp=127.0.0.1:{port}"] + arguments, stdin=subprocess.PIPE,
                             stdout=stdout, stderr=subprocess.PIPE, env=env)
     deadline = time.monotonic() + 5
     while not _bound(port):
@@ -174,43 +176,44 @@ def udp_rates(bench, shim):
 
 def udp_latency(bench):
     """From a datagram sent to its whole trace read, one report at a time,
-    with the traces checked against a run on standard input."""
+    with the traces checked against a run on standard input. Each trace is
+    looked for in what has arrived, so lines of the live run's own (its
+    status, a loss marker) do not disturb the count."""
     datagrams = _datagrams(bench, bench.settings.latency_reports)
     batch = subprocess.run([bench.zelktrace], input=b"\n".join(datagrams) + b"\n", capture_output=True).stdout
     starts = [m.start() for m in re.finditer(re.escape(b"\x1b["), batch)]
-    if len(starts) < len(datagrams):
-        raise procs.CommandFailed("expected a coloured trace per report from the run on standard input")
-    starts = starts[: len(datagrams)] + [len(batch)] if len(starts) == len(datagrams) else None
-    if starts is None:
-        raise procs.CommandFailed("a trace with more than one colour sequence: cannot split the traces")
+    if len(starts) != len(datagrams):
+        raise procs.CommandFailed("expected one coloured trace per report from the run on standard input")
+    traces = [batch[a:b] for a, b in zip(starts, starts[1:] + [len(batch)])]
     proc, port = _start_listener(bench, [], dict(os.environ), subprocess.PIPE)
-    pending = b""
+    arrived = b""
+    seen = 0
 
-    def read_until(size, deadline):
-        nonlocal pending
-        while len(pending) < size:
+    def wait_for(trace, deadline):
+        nonlocal arrived, seen
+        while True:
+            at = arrived.find(trace, seen)
+            if at >= 0:
+                seen = at + len(trace)
+                return
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([proc.stdout], [], [], left)[0]:
-                raise procs.CommandFailed("a trace did not arrive in time over UDP")
+                raise procs.CommandFailed("a trace did not arrive in time over UDP, or differs from the run on "
+                                          "standard input")
             data = os.read(proc.stdout.fileno(), 1 << 16)
             if not data:
                 raise procs.CommandFailed("zelktrace --udp ended early")
-            pending += data
-        got, pending = pending[:size], pending[size:]
-        return got
+            arrived += data
 
     micros = []
     try:
-        read_until(starts[0], time.monotonic() + 5)  # the banner
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sender:
-            for i, datagram in enumerate(datagrams):
+            for datagram, trace in zip(datagrams, traces):
                 time.sleep(0.0005)
                 sent = time.perf_counter()
                 sender.sendto(datagram, ("127.0.0.1", port))
-                trace = read_until(starts[i + 1] - starts[i], time.monotonic() + 2)
+                wait_for(trace, time.monotonic() + 2)
                 micros.append((time.perf_counter() - sent) * 1e6)
-                if trace != batch[starts[i]:starts[i + 1]]:
-                    raise procs.CommandFailed(f"trace {i + 1} over UDP differs from the run on standard input")
     finally:
         proc.send_signal(signal.SIGINT)
         proc.communicate(timeout=30)
