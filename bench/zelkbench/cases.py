@@ -120,13 +120,14 @@ HOSTILE_PROBE_BYTES = 64000
 HOSTILE_CPU_LIMIT = 3.0
 
 
-def expand_streams(group, settings):
+def expand_streams(group, mixes, kinds):
+    """The streams a group is timed on, its "{mixes}" and "{kinds}" spelt out."""
     names = []
     for stream in group.streams:
         if stream == "{mixes}":
-            names += list(settings.mixes)
+            names += list(mixes)
         elif stream == "{kinds}":
-            names += ["kind-" + kind for kind in settings.kinds]
+            names += ["kind-" + kind for kind in kinds]
         else:
             names.append(stream)
     return names

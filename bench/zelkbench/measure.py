@@ -97,7 +97,7 @@ def run_group(bench, group):
             active.append(case)
     if not active:
         return
-    for stream in cases.expand_streams(group, bench.settings):
+    for stream in cases.expand_streams(group, bench.settings.mixes, bench.settings.kinds):
         path = bench.settings.stream(stream)
         runs = {case.key: [] for case in active}
         rounds = max(getattr(bench.settings, case.runs) for case in active)

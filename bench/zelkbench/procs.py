@@ -14,10 +14,14 @@ class CommandFailed(Exception):
     pass
 
 
-def _check(argv, status):
+def _check(argv, status, errors=None):
     # A command whose reader went away (SIGPIPE) ended as asked.
     if status not in (0, -13):
-        raise CommandFailed(f"{' '.join(argv)}: exit status {status}")
+        said = ""
+        if errors is not None:
+            errors.seek(0)
+            said = ": " + errors.read().decode(errors="replace").strip()[-500:]
+        raise CommandFailed(f"{' '.join(argv)}: exit status {status}{said}")
 
 
 def timed(pipeline, stdin_path, env=None):
@@ -28,18 +32,18 @@ def timed(pipeline, stdin_path, env=None):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     procs = []
-    with open(stdin_path, "rb") as source, open(os.devnull, "wb") as null:
+    with open(stdin_path, "rb") as source, open(os.devnull, "wb") as null, tempfile.TemporaryFile() as errors:
         upstream = source
         for i, argv in enumerate(pipeline):
             last = i == len(pipeline) - 1
             proc = subprocess.Popen(argv, stdin=upstream, stdout=null if last else subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, env=env)
+                                    stderr=errors, env=env)
             if upstream is not source:
                 upstream.close()
             upstream = proc.stdout
             procs.append(proc)
         for proc, argv in zip(procs, pipeline):
-            _check(argv, proc.wait())
+            _check(argv, proc.wait(), errors)
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)

@@ -195,7 +195,7 @@ def options(results):
         group = cases.group(section)
         out.append(f"== {group.title} (median of {results.settings['runs']} runs taken in turn; output to /dev/null)")
         reference = group.cases[0].key
-        streams = cases.expand_streams(group, type("S", (), {"mixes": (), "kinds": ()})())
+        streams = cases.expand_streams(group, results.settings.get("mixes", ()), results.settings.get("kinds", ()))
         rows = [line for stream in streams
                 for line in _timed_rows(results, section, stream, [c.key for c in group.cases], reference)]
         if rows:
