@@ -12,8 +12,6 @@ import time
 
 from . import procs
 
-MIB = 1 << 20
-
 
 # -- the stalled screen ----------------------------------------------------------
 def _capture_time(bench, stalled, size):

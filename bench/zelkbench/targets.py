@@ -7,7 +7,7 @@ with the reason the results give; nothing is judged from a figure not
 measured."""
 import re
 from dataclasses import dataclass
-from typing import Callable, Optional
+from typing import Callable
 
 
 @dataclass(frozen=True)
