@@ -5,13 +5,14 @@ const char VERSION[] = "1.0";
 
 std::int32_t DisplayWidth = DefaultDisplayWidth;
 std::int32_t TraceFlags = TRACE_DEFAULT;
-std::int32_t PortFilter = 0;
-FilterText ReportFilter{};
-FilterText SrcFilter{};
-FilterText DstFilter{};
-FilterText AllFilter{};
-FilterText ProtoFilter{};
-FilterText TypeFilter{};
+FilterList PortFilter{};
+FilterList ReportFilter{};
+FilterList SrcFilter{};
+FilterList DstFilter{};
+FilterList AllFilter{};
+FilterList ProtoFilter{};
+FilterList TypeFilter{};
+char DirectionFilter = '\0';
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
@@ -19,9 +20,9 @@ bool ShowStats = false;
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
   TraceFlags = TRACE_DEFAULT;
-  PortFilter = 0;
-  for (FilterText *filter : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
-    filter->fill('\0');
+  for (FilterList *filter : {&PortFilter, &ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
+    *filter = FilterList{};
+  DirectionFilter = '\0';
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;

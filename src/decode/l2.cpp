@@ -12,6 +12,7 @@
 #include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
+#include "decode/filters.h"
 #include "decode/ip.h"
 #include "decode/l2_names.h"
 #include "decode/netrom.h"
@@ -42,8 +43,6 @@ const char *colourFor(char isRF, char dirn) {
     if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return rule.sequence;
   return PlainColour;
 }
-
-bool isSet(const FilterText &filter) { return filter[0] != '\0'; }
 
 // The raw report, with control bytes other than TAB, LF and CRLF shown as
 // '.' so that a hostile report cannot drive the terminal; a CR on its own
@@ -140,9 +139,8 @@ FrameField copied(const FrameValues &found, FrameKey key) {
   return value;
 }
 
-bool differs(const FilterText &filter, const char *value) { return !sameIgnoringCase(filter.data(), value); }
-bool differs(const FilterText &filter, const FrameValues &found, FrameKey key) {
-  return differs(filter, copied(found, key).data());
+bool passes(const FilterList &filter, FilterKind kind, const FrameValues &found, FrameKey key) {
+  return filterPasses(filter, kind, copied(found, key).data());
 }
 
 bool is(const FrameValues &found, FrameKey key, const ValueName &name) {
@@ -153,13 +151,21 @@ char first(const FrameValues &found, FrameKey key) { return foundValueFirst(foun
 // The report is traced unless a selection rule drops it.
 bool selected(const FrameValues &f) {
   if (is(f, L2Type, "UI") && !traceOn(TRACE_UI)) return false;
-  if (isSet(ReportFilter) && differs(ReportFilter, f, ReportFrom)) return false;
-  if (PortFilter != 0 && PortFilter != decimalValue(copied(f, Port).data())) return false;
-  if (isSet(TypeFilter) && differs(TypeFilter, f, L2Type)) return false;
-  if (isSet(SrcFilter) && differs(SrcFilter, f, Srce)) return false;
-  if (isSet(DstFilter) && differs(DstFilter, f, Dest)) return false;
-  if (isSet(AllFilter) && differs(AllFilter, f, Dest) && differs(AllFilter, f, Srce)) return false;
-  if (isSet(ProtoFilter) && (first(f, Ptcl) == '\0' || differs(ProtoFilter, f, Ptcl))) return false;
+  if (filterSet(ReportFilter) && !passes(ReportFilter, FilterKind::Call, f, ReportFrom)) return false;
+  if (filterSet(PortFilter) && !passes(PortFilter, FilterKind::Port, f, Port)) return false;
+  if (DirectionFilter != '\0' && lowerAscii(static_cast<unsigned char>(first(f, Dirn))) != DirectionFilter)
+    return false;
+  if (filterSet(TypeFilter) && !passes(TypeFilter, FilterKind::FrameType, f, L2Type)) return false;
+  if (filterSet(SrcFilter) && !passes(SrcFilter, FilterKind::Call, f, Srce)) return false;
+  if (filterSet(DstFilter) && !passes(DstFilter, FilterKind::Call, f, Dest)) return false;
+  if (filterSet(AllFilter)) {
+    const FrameField dest = copied(f, Dest);
+    const FrameField srce = copied(f, Srce);
+    const std::array<const char *, 2> ends{dest.data(), srce.data()};
+    if (!filterPasses(AllFilter, FilterKind::Call, ends.data(), ends.size())) return false;
+  }
+  // A frame that carries no protocol matches no protocol named.
+  if (filterSet(ProtoFilter) && !passes(ProtoFilter, FilterKind::Name, f, Ptcl)) return false;
   return true;
 }
 
@@ -266,11 +272,11 @@ ReportOutcome process_json(const char *text) {
   // Without warnings a report that lacks a mandatory field and one that the
   // node filter drops both end silently, so a report from another node is
   // dropped before the rest of its fields are looked up.
-  if (!traceOn(TRACE_WARN) && isSet(ReportFilter)) {
+  if (!traceOn(TRACE_WARN) && filterSet(ReportFilter)) {
     if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
     if (FrameField reportFrom{};
         json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
-        differs(ReportFilter, reportFrom.data()))
+        !filterPasses(ReportFilter, FilterKind::Call, reportFrom.data()))
       return ReportOutcome::FilteredOut;
   }
   // Otherwise nearly every report is an L2 trace report, whose fields are

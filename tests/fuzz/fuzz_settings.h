@@ -43,8 +43,8 @@ inline constexpr std::array<FilterChoice, 16> Filters{
     FilterChoice{FilterKind::Proto, "NET/ROM"}, FilterChoice{FilterKind::Type, "UI"},
     FilterChoice{FilterKind::Type, "I"},        FilterChoice{FilterKind::Port, "-1"},
     FilterChoice{FilterKind::Proto, "IP"},      FilterChoice{FilterKind::Proto, "DATA"},
-    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::None, ""},
-    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::None, ""},
+    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::All, "GB7RDG,G4ZLK-*"},
+    FilterChoice{FilterKind::Type, "!S,UI"},    FilterChoice{FilterKind::Port, "!2"},
 };
 
 enum class Capture { None, Checked, DevNull, CheckedToo };
