@@ -13,6 +13,7 @@ FilterList AllFilter{};
 FilterList ProtoFilter{};
 FilterList TypeFilter{};
 char DirectionFilter = '\0';
+TextMode PayloadText = TextMode::Line;
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
@@ -23,6 +24,7 @@ void resetSettings() {
   for (FilterList *filter : {&PortFilter, &ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
     *filter = FilterList{};
   DirectionFilter = '\0';
+  PayloadText = TextMode::Line;
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;

@@ -66,6 +66,13 @@ extern FilterList TypeFilter;
 extern char DirectionFilter;
 // The capture file name exactly as given on the command line ("" = none).
 extern const char *CaptureFile;
+// --text: how a DATA frame's info field and a NET/ROM payload are written.
+enum class TextMode {
+  Line,   // on one line, as the report has it
+  Lines,  // a new line at each CR, LF or CR LF
+  Hex,    // offset, sixteen bytes in hex and the printable ones
+};
+extern TextMode PayloadText;
 // --count: the run ends once this many traces have been written; 0 for no
 // limit.
 extern std::int64_t TraceLimit;

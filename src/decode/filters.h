@@ -7,10 +7,10 @@
 
 // What a filter's items name, which says how an item matches a value.
 enum class FilterKind {
-  Call,      // a call, exact but for letter case; "CALL-*" matches any SSID of CALL
-  Port,      // a port number
-  FrameType, // an AX.25 frame type, or a class of them: I, S or U
-  Name,      // a layer-3 protocol, exact but for letter case
+  Call,       // a call, exact but for letter case; "CALL-*" matches any SSID of CALL
+  Port,       // a port number
+  FrameType,  // an AX.25 frame type, or a class of them: I, S or U
+  Name,       // a layer-3 protocol, exact but for letter case
 };
 
 // Adds the items of one argument to `list`: a comma-separated list whose

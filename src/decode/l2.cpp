@@ -16,6 +16,7 @@
 #include "decode/ip.h"
 #include "decode/l2_names.h"
 #include "decode/netrom.h"
+#include "decode/payload.h"
 #include "report/ascii.h"
 #include "report/json.h"
 #include "report/number.h"
@@ -218,9 +219,14 @@ constexpr std::size_t CrcCapacity = 8;
 // report leaves the text out.
 void writeData(TraceText &line, const char *text) {
   if (const FoundValue info = json_findValue(text, "info"); info.value != nullptr) {
-    line.addCharacter(':');
-    line.add(MarginText);
-    addFoundValue(line, info, InfoCapacity);
+    constexpr ShortText InfoLead = ShortText(":") + Margin;
+    if (PayloadText == TextMode::Line) {
+      line.addCharacter(':');
+      line.add(MarginText);
+      addFoundValue(line, info, InfoCapacity);
+    } else {
+      writePayload(line, InfoLead, info, InfoCapacity);
+    }
   } else if (const FoundValue icrc = json_findValue(text, "icrc"); icrc.value != nullptr) {
     line.add(" CRC=");
     addFoundValue(line, icrc, CrcCapacity);

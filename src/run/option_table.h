@@ -15,6 +15,7 @@ enum class Action {
   Set,        // sets `flag`
   Filter,     // adds its argument's items to `filter`
   Direction,  // sent or received frames only
+  Text,       // how payloads are written
   Width,      // its argument's number becomes the display width
   Capture,    // its argument names the capture file
   Help,       // shows the help text and ends the run
@@ -218,6 +219,10 @@ constexpr std::array options{
            .description = "Show only the frames sent, or only those received",
            .action = Action::Direction,
            .statusBefore = "Showing "},
+    Option{.name = "text",
+           .argument = "lines|hex",
+           .description = "Payloads a line per line of text, or in hex",
+           .action = Action::Text},
     Option{.name = "count", .argument = "n", .description = "Stop after <n> traces", .action = Action::Count},
     Option{.name = "stats", .description = "Write a summary on standard error at the end", .action = Action::Stats},
     Option{.name = "version", .description = "Show the version and exit", .action = Action::Version},

@@ -139,6 +139,14 @@ struct DirectionWord {
   char dirn;
   const char *status;
 };
+// --text's words.
+struct TextWord {
+  const char *word;
+  TextMode mode;
+};
+constexpr std::array textWords{TextWord{"line", TextMode::Line}, TextWord{"lines", TextMode::Lines},
+                               TextWord{"hex", TextMode::Hex}};
+
 constexpr std::array directionWords{DirectionWord{"sent", 's', "Showing sent frames only\n"},
                                     DirectionWord{"rcvd", 'r', "Showing received frames only\n"}};
 
@@ -259,6 +267,17 @@ Reading readOptions(int argc, char **argv, Said &said) {
         DirectionFilter = found->dirn;
         break;
       }
+      case Action::Text: {
+        const TextWord *found = nullptr;
+        for (const TextWord &w : textWords)
+          if (std::strcmp(optarg, w.word) == 0) found = &w;
+        if (found == nullptr) {
+          say("invalid argument '%s' for '--text': line, lines or hex; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        PayloadText = found->mode;
+        break;
+      }
       case Action::Width:
         DisplayWidth = decimalValue(optarg);
         break;
@@ -321,6 +340,8 @@ void writeStatusLine(const Option &option) {
         uprintf("%s%s%s", option.hiddenBefore, items.data(), option.hiddenAfter);
       break;
     }
+    case Action::Text:
+      break;
     case Action::Direction:
       for (const DirectionWord &w : directionWords)
         if (DirectionFilter == w.dirn) uprintf("%s", w.status);

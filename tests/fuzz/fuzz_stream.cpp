@@ -105,6 +105,7 @@ void recordCapture(const char *data, std::size_t size) { record(capture, data, s
 void applySettings(const fuzz::Settings &s) {
   TraceFlags = s.flags;
   DisplayWidth = s.width;
+  PayloadText = static_cast<TextMode>(s.textMode);
   for (FilterList *f : {&PortFilter, &ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
     *f = FilterList{};
   switch (s.filter.kind) {

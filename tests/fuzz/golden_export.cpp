@@ -75,8 +75,9 @@ std::string prefixFor(const GoldenCase &c) {
   startup(static_cast<int>(words.size()), argv.data());
   const bool captured = capturing();
   dropCapture();
-  const std::string bytes = prefix(TraceFlags & 0xFFFF, widthIndex(DisplayWidth), filterIndex(),
-                                   captured ? fuzz::Capture::Checked : fuzz::Capture::None);
+  const std::string bytes = prefix(
+      TraceFlags & 0xFFFF, static_cast<std::uint8_t>(widthIndex(DisplayWidth) | static_cast<int>(PayloadText) << 4),
+      filterIndex(), captured ? fuzz::Capture::Checked : fuzz::Capture::None);
   resetStartup();
   return bytes;
 }

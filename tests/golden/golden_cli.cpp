@@ -39,6 +39,7 @@ const std::string Help =
     "   -W, --warnings                Enable warnings of missing/bad JSON fields\n"
     "       --colour[=<when>]         When to colour: always, auto or never\n"
     "       --direction=<sent|rcvd>   Show only the frames sent, or only those received\n"
+    "       --text=<lines|hex>        Payloads a line per line of text, or in hex\n"
     "       --count=<n>               Stop after <n> traces\n"
     "       --stats                   Write a summary on standard error at the end\n"
     "       --version                 Show the version and exit\n"
