@@ -1,6 +1,19 @@
 // Settings record: the load-time defaults of every setting.
 #include "core/settings.h"
 
+#include <cstring>
+
+namespace {
+
+std::array<ColourSequence, ColourRoleCount> darkColours() {
+  std::array<ColourSequence, ColourRoleCount> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    std::strncpy(colours[i].data(), DarkPalette[i], ColourSequenceCapacity);
+  return colours;
+}
+
+}  // namespace
+
 const char VERSION[] = "1.0";
 
 std::int32_t DisplayWidth = DefaultDisplayWidth;
@@ -14,6 +27,7 @@ FilterList ProtoFilter{};
 FilterList TypeFilter{};
 char DirectionFilter = '\0';
 TextMode PayloadText = TextMode::Line;
+std::array<ColourSequence, ColourRoleCount> Colours = darkColours();
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
@@ -25,6 +39,7 @@ void resetSettings() {
     *filter = FilterList{};
   DirectionFilter = '\0';
   PayloadText = TextMode::Line;
+  Colours = darkColours();
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;

@@ -66,6 +66,26 @@ extern FilterList TypeFilter;
 extern char DirectionFilter;
 // The capture file name exactly as given on the command line ("" = none).
 extern const char *CaptureFile;
+// The colour sequences of the traces, by port kind ("isRF") and direction:
+// what --palette and ZELKTRACE_COLOURS choose.
+enum ColourRole : std::size_t {
+  RadioReceived,
+  RadioSent,
+  RadioOther,
+  OtherReceived,
+  OtherSent,
+  OtherOther,
+  UnknownPort,  // neither a radio port nor another
+  ColourRoleCount,
+};
+inline constexpr std::size_t ColourSequenceCapacity = 40;
+using ColourSequence = std::array<char, ColourSequenceCapacity + 1>;
+extern std::array<ColourSequence, ColourRoleCount> Colours;
+// The default palette, for a dark terminal: radio ports in bright green,
+// red and yellow, other ports in softer 24-bit tones and blue.
+inline constexpr std::array<const char *, ColourRoleCount> DarkPalette{
+    "\033[92m", "\033[91m", "\033[93m", "\033[38;2;50;255;150m", "\033[38;2;255;150;150m", "\033[94m", "\033[0m"};
+
 // --text: how a DATA frame's info field and a NET/ROM payload are written.
 enum class TextMode {
   Line,   // on one line, as the report has it

@@ -23,26 +23,22 @@
 
 namespace {
 
-// Terminal colour by port kind ("isRF") and direction ("dirn"): radio ports
-// in bright green/red/yellow, other ports in softer 24-bit tones and blue.
+// Terminal colour by port kind ("isRF") and direction ("dirn"), from the
+// palette chosen at start-up.
 struct ColourRule {
   char isRF;  // first letter of "isRF"
   char dirn;  // first letter of "dirn"; 0 matches any other
-  const char *sequence;
+  ColourRole role;
 };
 constexpr std::array colourRules{
-    ColourRule{'t', 'r', "\033[92m"},
-    ColourRule{'t', 's', "\033[91m"},
-    ColourRule{'t', '\0', "\033[93m"},
-    ColourRule{'f', 'r', "\033[38;2;50;255;150m"},
-    ColourRule{'f', 's', "\033[38;2;255;150;150m"},
-    ColourRule{'f', '\0', "\033[94m"},
+    ColourRule{'t', 'r', RadioReceived}, ColourRule{'t', 's', RadioSent}, ColourRule{'t', '\0', RadioOther},
+    ColourRule{'f', 'r', OtherReceived}, ColourRule{'f', 's', OtherSent}, ColourRule{'f', '\0', OtherOther},
 };
 
 const char *colourFor(char isRF, char dirn) {
   for (const ColourRule &rule : colourRules)
-    if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return rule.sequence;
-  return PlainColour;
+    if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return Colours[rule.role].data();
+  return Colours[UnknownPort].data();
 }
 
 // The raw report, with control bytes other than TAB, LF and CRLF shown as

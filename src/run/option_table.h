@@ -16,6 +16,7 @@ enum class Action {
   Filter,     // adds its argument's items to `filter`
   Direction,  // sent or received frames only
   Text,       // how payloads are written
+  Palette,    // the colours, for a dark or a light terminal
   Width,      // its argument's number becomes the display width
   Capture,    // its argument names the capture file
   Help,       // shows the help text and ends the run
@@ -214,6 +215,10 @@ constexpr std::array options{
            .argumentOptional = true,
            .description = "When to colour: always, auto or never",
            .action = Action::Colour},
+    Option{.name = "palette",
+           .argument = "dark|light",
+           .description = "Colours for a dark (default) or light terminal",
+           .action = Action::Palette},
     Option{.name = "direction",
            .argument = "sent|rcvd",
            .description = "Show only the frames sent, or only those received",

@@ -17,6 +17,7 @@
 #include "core/sink.h"
 #include "report/number.h"
 #include "run/option_table.h"
+#include "run/palette.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ void showHelp() {
   std::fputs(
       ".\n"
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
+      "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
       "SIGUSR1 writes the summary of --stats at any time.\n"
       "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
       "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n\n",
@@ -278,6 +280,12 @@ Reading readOptions(int argc, char **argv, Said &said) {
         PayloadText = found->mode;
         break;
       }
+      case Action::Palette:
+        if (!choosePalette(optarg)) {
+          say("invalid argument '%s' for '--palette': dark or light; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        break;
       case Action::Width:
         DisplayWidth = decimalValue(optarg);
         break;
@@ -341,6 +349,7 @@ void writeStatusLine(const Option &option) {
       break;
     }
     case Action::Text:
+    case Action::Palette:
       break;
     case Action::Direction:
       for (const DirectionWord &w : directionWords)

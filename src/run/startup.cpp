@@ -20,6 +20,7 @@
 #include "decode/l2_names.h"
 #include "report/ascii.h"
 #include "run/options.h"
+#include "run/palette.h"
 
 namespace {
 
@@ -47,6 +48,10 @@ void decideColour(ColourWhen when) {
       break;
   }
   if (!on) TraceFlags &= ~TRACE_COLOUR;
+  // Each colour of the palette chosen may be set by hand, as GREP_COLORS
+  // sets grep's.
+  if (const char *spec = std::getenv("ZELKTRACE_COLOURS"); spec != nullptr && traceOn(TRACE_COLOUR))
+    applyColourSpec(spec);
 }
 
 template <std::size_t Size>

@@ -32,8 +32,7 @@ const std::vector<GoldenCase> textCases{
     {.name = "hex: 0, 1, 16 and 17 bytes",
      .args = {"-c", "-l", "--text=hex"},
      .input = info("") + info("A") + info("0123456789abcdef") + info("0123456789abcdefg"),
-     .output = Data + "\n    \n" + Data +
-               "\n    0000  41                                                A\n" + Data +
+     .output = Data + "\n    \n" + Data + "\n    0000  41                                                A\n" + Data +
                "\n    0000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  0123456789abcdef\n" + Data +
                "\n    0000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  0123456789abcdef"
                "\n    0010  67                                                g\n"},
@@ -45,12 +44,14 @@ const std::vector<GoldenCase> textCases{
     {.name = "a NET/ROM payload in each mode; the flags still follow it",
      .args = {"-c", "-l", "-s", "--text=lines"},
      .input = datagram(R"("l4type":"INFO","toCct":"0917","paylen":9,"payload":"one\r\ntwo","moreFlag":1)"),
-     .output = "Time stamp disabled\nGB7WLN(3)R GB7CHT-2>GB7WLN-2 <I> NET/ROM\n    NTRM: GB7CHT to GB7WLN ttl=7 cct=0917 <INFO> "
+     .output = "Time stamp disabled\nGB7WLN(3)R GB7CHT-2>GB7WLN-2 <I> NET/ROM\n    NTRM: GB7CHT to GB7WLN ttl=7 "
+               "cct=0917 <INFO> "
                "ilen=9:\n    one\n    two <MORE>\n"},
     {.name = "a NET/ROM payload in hex",
      .args = {"-c", "-l", "-s", "--text=hex"},
      .input = datagram(R"("l4type":"INFO","toCct":"0917","paylen":3,"payload":"hi\r")"),
-     .output = "Time stamp disabled\nGB7WLN(3)R GB7CHT-2>GB7WLN-2 <I> NET/ROM\n    NTRM: GB7CHT to GB7WLN ttl=7 cct=0917 <INFO> "
+     .output = "Time stamp disabled\nGB7WLN(3)R GB7CHT-2>GB7WLN-2 <I> NET/ROM\n    NTRM: GB7CHT to GB7WLN ttl=7 "
+               "cct=0917 <INFO> "
                "ilen=3:\n    0000  68 69 0d                                          hi.\n"},
     {.name = "an unknown mode ends the run before anything is written",
      .args = {"--text=wide"},
