@@ -13,9 +13,13 @@ namespace {
 
 // For a light background: darker tones of the same hues, each at least
 // 4.5:1 in contrast against white.
-constexpr std::array<const char *, ColourRoleCount> LightPalette{
-    "\033[38;2;0;110;0m", "\033[38;2;170;0;0m", "\033[38;2;130;90;0m", "\033[38;2;0;100;100m",
-    "\033[38;2;140;40;90m", "\033[38;2;0;60;170m", "\033[0m"};
+constexpr std::array<const char *, ColourRoleCount> LightPalette{"\033[38;2;0;110;0m",
+                                                                 "\033[38;2;170;0;0m",
+                                                                 "\033[38;2;130;90;0m",
+                                                                 "\033[38;2;0;100;100m",
+                                                                 "\033[38;2;140;40;90m",
+                                                                 "\033[38;2;0;60;170m",
+                                                                 "\033[0m"};
 
 struct Palette {
   const char *name;
