@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "decode/l2_names.h"
+#include "fast_paths.h"
 #include "report/ascii.h"
 #include "report/number.h"
 
@@ -61,11 +62,21 @@ bool frameTypeMatches(const FilterItem &item, const char *value) {
   return false;
 }
 
+// The plain twin of callMatches: the item's text against the value, a
+// character at a time.
+bool callMatchesPlain(const FilterItem &item, const FilterText &value) {
+  if (!item.anySsid) return sameIgnoringCase(item.folded.data(), value.data());
+  for (std::size_t i = 0; i < item.length; ++i)
+    if (lowerAscii(static_cast<unsigned char>(value[i])) != static_cast<unsigned char>(item.folded[i])) return false;
+  return value[item.length] == '\0' || value[item.length] == '-';
+}
+
+template <bool Fast>
 bool itemMatches(const FilterItem &item, FilterKind kind, const FilterText &value, const Words &folded) {
   switch (kind) {
     case FilterKind::Call:
     case FilterKind::Name:
-      return callMatches(item, folded, value);
+      return Fast ? callMatches(item, folded, value) : callMatchesPlain(item, value);
     case FilterKind::Port:
       return item.number == decimalValue(value.data());
     case FilterKind::FrameType:
@@ -77,14 +88,14 @@ bool itemMatches(const FilterItem &item, FilterKind kind, const FilterText &valu
 // Whether the item matches one of the values, of a kind known as it is
 // compiled: the loop over a list of calls then compares words and nothing
 // else.
-template <FilterKind Kind>
+template <FilterKind Kind, bool Fast>
 bool matchesOne(const FilterItem &item, const FilterText *values, const Words *folded, std::size_t valueCount) {
   for (std::size_t v = 0; v < valueCount; ++v)
-    if (itemMatches(item, Kind, values[v], folded[v])) return true;
+    if (itemMatches<Fast>(item, Kind, values[v], folded[v])) return true;
   return false;
 }
 
-template <FilterKind Kind>
+template <FilterKind Kind, bool Fast>
 bool passesAs(const FilterList &list, const FilterText *values, std::size_t valueCount) {
   constexpr std::size_t MostValues = 2;
   std::array<Words, MostValues> folded{};
@@ -97,7 +108,7 @@ bool passesAs(const FilterList &list, const FilterText *values, std::size_t valu
   bool matched = false;
   for (std::size_t i = 0; i < list.count; ++i) {
     const FilterItem &item = list.items[i];
-    const bool matches = matchesOne<Kind>(item, values, folded.data(), valueCount);
+    const bool matches = matchesOne<Kind, Fast>(item, values, folded.data(), valueCount);
     if (item.negated) {
       if (matches) return false;
     } else {
@@ -144,15 +155,25 @@ void addFilterItems(FilterList &list, const char *argument, FilterKind kind) {
 }
 
 bool filterPasses(const FilterList &list, FilterKind kind, const FilterText *values, std::size_t valueCount) {
+  if (!fastPathsOn()) {
+    switch (kind) {
+      case FilterKind::Call:
+        return passesAs<FilterKind::Call, false>(list, values, valueCount);
+      case FilterKind::Name:
+        return passesAs<FilterKind::Name, false>(list, values, valueCount);
+      default:
+        break;
+    }
+  }
   switch (kind) {
     case FilterKind::Call:
-      return passesAs<FilterKind::Call>(list, values, valueCount);
+      return passesAs<FilterKind::Call, true>(list, values, valueCount);
     case FilterKind::Port:
-      return passesAs<FilterKind::Port>(list, values, valueCount);
+      return passesAs<FilterKind::Port, true>(list, values, valueCount);
     case FilterKind::FrameType:
-      return passesAs<FilterKind::FrameType>(list, values, valueCount);
+      return passesAs<FilterKind::FrameType, true>(list, values, valueCount);
     case FilterKind::Name:
-      return passesAs<FilterKind::Name>(list, values, valueCount);
+      return passesAs<FilterKind::Name, true>(list, values, valueCount);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fast_paths.h"
 #include "report/ascii.h"
 
 namespace {
@@ -18,8 +19,7 @@ bool plainMatch(const std::string &item, const std::string &value) {
   const bool anySsid = item.size() > 2 && item.compare(item.size() - 2, 2, "-*") == 0;
   if (!anySsid) return sameIgnoringCase(item.c_str(), value.c_str());
   const std::string base = item.substr(0, item.size() - 2);
-  if (value.size() < base.size() || !sameIgnoringCase(base.c_str(), value.substr(0, base.size()).c_str()))
-    return false;
+  if (value.size() < base.size() || !sameIgnoringCase(base.c_str(), value.substr(0, base.size()).c_str())) return false;
   return value.size() == base.size() || value[base.size()] == '-';
 }
 
@@ -43,14 +43,18 @@ TEST(FilterLists, EveryByteFoldsAsTheCharacterComparisonDoes) {
         addFilterItems(list, item.c_str(), FilterKind::Call);
         if (list.count != 1 || list.items[0].negated) continue;  // a "," or "!" is never part of a call
         const FilterText field = fieldOf(value);
-        ASSERT_EQ(filterPasses(list, FilterKind::Call, &field, 1), plainMatch(list.items[0].text.data(), value))
-            << "byte " << byte << " at " << at << " of " << length;
+        const bool plain = plainMatch(list.items[0].text.data(), value);
+        useFastPaths(false);
+        const bool twin = filterPasses(list, FilterKind::Call, &field, 1);
+        useFastPaths(true);
+        ASSERT_EQ(filterPasses(list, FilterKind::Call, &field, 1), plain) << "byte " << byte << " at " << at;
+        ASSERT_EQ(twin, plain) << "the plain twin, byte " << byte << " at " << at << " of " << length;
       }
 }
 
 TEST(FilterLists, CallsWithAndWithoutAnySsidAsThePlainRuleSays) {
   const std::array<const char *, 7> items{"G8PZT", "g8pzt-*", "G8PZT-5", "ABCDEFGHIJKLM-*", "A-*", "G8PZ-*", "N0CALL"};
-  const std::array<const char *, 10> values{"G8PZT",  "G8PZT-5", "g8pzt-15", "G8PZTX", "G8PZ",
+  const std::array<const char *, 10> values{"G8PZT",  "G8PZT-5", "g8pzt-15", "G8PZTX",          "G8PZ",
                                             "G8PZT-", "A",       "A-1",      "ABCDEFGHIJKLM-1", "ABCDEFGHIJKLMN"};
   for (const char *item : items)
     for (const char *value : values) {
