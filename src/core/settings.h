@@ -35,7 +35,9 @@ using FilterText = std::array<char, FilterCapacity + 1>;
 // it), a port, a frame type or class, or a protocol; a negated item is one
 // the frame must not match.
 struct FilterItem {
-  FilterText text{};
+  FilterText text{};        // as given (cut), for the status lines
+  FilterText folded{};      // what a value is compared with: in lower case, without a "-*"
+  std::size_t length = 0;   // of `folded`
   std::int32_t number = 0;  // a port's number
   bool negated = false;
   bool anySsid = false;  // text ends in "-*"

@@ -23,12 +23,13 @@ void addFilterItems(FilterList &list, const char *argument, FilterKind kind);
 inline bool filterSet(const FilterList &list) { return list.count != 0; }
 
 // Whether one of `values` (a frame's source and destination, for -a; one
-// value otherwise) passes the list: it matches an item that is not negated,
-// when there is one, and no negated item matches any of them.
-bool filterPasses(const FilterList &list, FilterKind kind, const char *const *values, std::size_t valueCount);
-inline bool filterPasses(const FilterList &list, FilterKind kind, const char *value) {
-  return filterPasses(list, kind, &value, 1);
-}
+// value otherwise; at most two) passes the list: it matches an item that
+// is not negated, when there is one, and no negated item matches any of
+// them. Each value is as a copy of its field holds it: at most
+// FilterCapacity characters, every byte after them zero.
+bool filterPasses(const FilterList &list, FilterKind kind, const FilterText *values, std::size_t valueCount);
+// The same for one value given as a terminated text.
+bool filterPasses(const FilterList &list, FilterKind kind, const char *value);
 
 // The items that are (or are not) negated, as "A,B-*": for the status lines.
 // Returns the number of characters written, without the terminator.

@@ -137,7 +137,8 @@ FrameField copied(const FrameValues &found, FrameKey key) {
 }
 
 bool passes(const FilterList &filter, FilterKind kind, const FrameValues &found, FrameKey key) {
-  return filterPasses(filter, kind, copied(found, key).data());
+  const FrameField value = copied(found, key);
+  return filterPasses(filter, kind, &value, 1);
 }
 
 bool is(const FrameValues &found, FrameKey key, const ValueName &name) {
@@ -156,9 +157,7 @@ bool selected(const FrameValues &f) {
   if (filterSet(SrcFilter) && !passes(SrcFilter, FilterKind::Call, f, Srce)) return false;
   if (filterSet(DstFilter) && !passes(DstFilter, FilterKind::Call, f, Dest)) return false;
   if (filterSet(AllFilter)) {
-    const FrameField dest = copied(f, Dest);
-    const FrameField srce = copied(f, Srce);
-    const std::array<const char *, 2> ends{dest.data(), srce.data()};
+    const std::array<FrameField, 2> ends{copied(f, Dest), copied(f, Srce)};
     if (!filterPasses(AllFilter, FilterKind::Call, ends.data(), ends.size())) return false;
   }
   // A frame that carries no protocol matches no protocol named.
@@ -278,7 +277,7 @@ ReportOutcome process_json(const char *text) {
     if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
     if (FrameField reportFrom{};
         json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
-        !filterPasses(ReportFilter, FilterKind::Call, reportFrom.data()))
+        !filterPasses(ReportFilter, FilterKind::Call, &reportFrom, 1))
       return ReportOutcome::FilteredOut;
   }
   // Otherwise nearly every report is an L2 trace report, whose fields are
