@@ -12,40 +12,12 @@ namespace {
 // ---------------------------------------------------------------------------
 // The texts between quotes as words.
 
-// Eight characters with their ASCII capitals in lower case: a byte is a
-// capital when its low seven bits reach 'A' but not past 'Z' and its high
-// bit is clear; adding 0x20 then only sets that bit.
-constexpr std::uint64_t lowerWord(std::uint64_t x) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  const std::uint64_t low7 = x & ~highs;
-  const std::uint64_t fromA = low7 + ones * (0x80 - 'A');
-  const std::uint64_t pastZ = low7 + ones * (0x80 - 'Z' - 1);
-  const std::uint64_t capitals = fromA & ~pastZ & ~x & highs;
-  return x | capitals >> 2;
-}
-static_assert(lowerWord(0x40415A5B607A7BC1ULL) == 0x40617A5B607A7BC1ULL);
-
 // The first `length` bytes of a word, for length 0 to 8.
 constexpr std::array<std::uint64_t, 9> LeadingBytes = [] {
   std::array<std::uint64_t, 9> masks{};
   for (std::size_t n = 1; n < masks.size(); ++n) masks[n] = ~std::uint64_t{0} >> (8 * (8 - n));
   return masks;
 }();
-
-// The words (see KeyWords) of the `length` characters (at most KeyCapacity)
-// at `offset` of `text`, read a word at a time; with `Lowered` false, as
-// they stand, which is enough for their kind. No byte outside those
-// characters counts. A short text is read as the word that starts with it,
-// which the padding after the text (TextPadding) keeps in bounds; that
-// spares a test of where the text stands, which no predictor could guess.
-template <bool Lowered>
-[[gnu::always_inline]] inline KeyWords wordsAt(const char *text, std::size_t offset, std::size_t length) {
-  const auto *p = reinterpret_cast<const unsigned char *>(text) + offset;
-  const auto lower = [](std::uint64_t word) { return Lowered ? lowerWord(word) : word; };
-  if (length >= 8) return {lower(loadWord(p)), lower(loadWord(p + length - 8))};
-  return {lower(loadWord(p) & LeadingBytes[length]), 0};
-}
 
 // ---------------------------------------------------------------------------
 // The text in use and what lookups have learnt of it.
@@ -72,22 +44,6 @@ TextInUse inUse;
 
 // A lookup session: one text in use. Records of older sessions mean nothing.
 std::uint32_t session = 1;
-
-// For each kind, where the last lookup of a key of that kind stopped: no
-// pair from `from` up to pair `next` is the key's, and `next` is the next
-// pair of the kind from there (NoPair: none); `isKey` when it is known to
-// be the key's. A walk that looks up a key from each element in turn
-// resumes from there, so it visits each pair of the key's kind once in all,
-// however the text is made.
-struct Cursor {
-  KeyWords words;
-  std::uint32_t session = 0;
-  std::uint16_t length = 0;
-  std::uint16_t from = 0;
-  std::uint16_t next = NoPair;
-  bool isKey = false;
-};
-std::array<Cursor, Kinds> cursors{};
 
 // The report's table of catalogued keys (see CataloguedKeys), for the
 // pairs from the first up to `classified`: the pairs whose text is one of
@@ -314,97 +270,6 @@ std::size_t gapEnd(std::size_t gap) { return gap + 1 < inUse.index->quotes ? inU
   return found.end;
 }
 
-// Files the pairs not yet filed, in text order, up to and including the
-// next one of kind `kind`, or all of them. Each pair of the text is filed
-// once, whatever lookups come.
-void fileUntil(std::uint32_t kind) {
-  QuoteIndex &index = *inUse.index;
-  const std::size_t pairs = allPairs;
-  const std::uint32_t generation = index.generation;
-  std::size_t pair = index.filed;
-  if (pair >= pairs) return;
-  std::size_t opening = index.at[pair];
-  for (; pair < pairs; ++pair) {
-    const std::size_t closing = index.at[pair + 1];
-    const std::size_t offset = opening + 1;
-    const std::size_t length = closing - offset;
-    opening = closing;
-    if (!isFiledText(reinterpret_cast<const unsigned char *>(inUse.text) + offset, length)) continue;  // never visited
-    const std::uint32_t pairKind = keyKind(wordsAt<false>(inUse.text, offset, length), length);
-    std::uint32_t &first = index.firstOfKind[pairKind];
-    if (first >> PairNumberBits == generation)
-      index.nextOfKind[index.lastOfKind[pairKind]] = static_cast<std::uint16_t>(pair);
-    else
-      first = generation << PairNumberBits | static_cast<std::uint32_t>(pair);
-    index.lastOfKind[pairKind] = static_cast<std::uint16_t>(pair);
-    index.nextOfKind[pair] = NoPair;
-    if (pairKind == kind) {
-      ++pair;
-      break;
-    }
-  }
-  index.filed = pair;
-}
-
-// The first pair of kind `kind`, or NoPair.
-std::size_t firstOf(std::uint32_t kind) {
-  const QuoteIndex &index = *inUse.index;
-  if (index.firstOfKind[kind] >> PairNumberBits != index.generation) {
-    fileUntil(kind);
-    if (index.firstOfKind[kind] >> PairNumberBits != index.generation) return NoPair;
-  }
-  return index.firstOfKind[kind] & ((std::uint32_t{1} << PairNumberBits) - 1);
-}
-
-// The pair of kind `kind` after pair `pair` (of that kind), or NoPair.
-std::size_t nextOf(std::size_t pair, std::uint32_t kind) {
-  if (inUse.index->nextOfKind[pair] == NoPair) fileUntil(kind);
-  return inUse.index->nextOfKind[pair];
-}
-
-[[gnu::always_inline]] inline bool pairIsKey(std::size_t pair, const SearchKey &key) {
-  const QuoteIndex &index = *inUse.index;
-  const std::size_t length = static_cast<std::size_t>(index.at[pair + 1] - index.at[pair] - 1);
-  return length == key.length && wordsAt<true>(inUse.text, index.at[pair] + std::size_t{1}, length) == key.words;
-}
-
-// The first pair at or after offset `from` whose text is the key, if it
-// starts before offset `limit`; otherwise NoPair.
-std::size_t findPair(std::size_t from, std::size_t limit, const SearchKey &key) {
-  const QuoteIndex &index = *inUse.index;
-  std::size_t pair = firstOf(key.kind);
-  if (pair == NoPair) return NoPair;  // no pair of its kind
-  // Usually the first pair of the kind is the key, and no cursor is needed.
-  if (index.at[pair] >= from) {
-    if (index.at[pair] >= limit) return NoPair;
-    if (pairIsKey(pair, key)) return pair;
-  }
-  Cursor &cursor = cursors[key.kind];
-  bool isKey = false;
-  if (cursor.session == session && cursor.length == key.length && cursor.words == key.words && cursor.from <= from) {
-    pair = cursor.next;
-    isKey = cursor.isKey;
-  }
-  for (; pair != NoPair; pair = nextOf(pair, key.kind), isKey = false) {
-    if (index.at[pair] < from) continue;
-    // A pair past the limit is left for a later lookup to check.
-    if (index.at[pair] >= limit) break;
-    if (isKey || pairIsKey(pair, key)) {
-      isKey = true;
-      break;
-    }
-  }
-  // Field by field: built whole on the stack and copied, the record is
-  // read back before its parts are stored, which stalls the lookup.
-  cursor.words = key.words;
-  cursor.session = session;
-  cursor.length = static_cast<std::uint16_t>(key.length);
-  cursor.from = static_cast<std::uint16_t>(from);
-  cursor.next = static_cast<std::uint16_t>(pair);
-  cursor.isKey = isKey;
-  return isKey && index.at[pair] < limit ? pair : NoPair;
-}
-
 }  // namespace
 
 void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
@@ -414,7 +279,6 @@ void json_finishQuoteIndex(QuoteIndex &index, const char *text) {
     while (quotes > 0 && index.at[quotes - 1] > end) --quotes;
   }
   index.quotes = quotes;
-  index.filed = 0;
 }
 
 namespace {
@@ -426,10 +290,7 @@ void useQuoteIndex(const char *text, std::size_t length, QuoteIndex *index) {
   inUse.length = usable ? (index->sawNul ? std::strlen(text) : length) : 0;
   inUse.index = usable ? index : nullptr;
   inUse.element.copy = nullptr;
-  if (++session == 0) {
-    cursors.fill(Cursor{});
-    session = 1;
-  }
+  if (++session == 0) session = 1;
   if (usable) {
     std::memset(colonGap.data(), 0xFF, index->quotes * sizeof colonGap[0]);
     // A stand-in quote at the text's end, where a string left open ends
@@ -553,27 +414,24 @@ namespace {
 std::size_t entryFrom(std::size_t from);
 
 [[gnu::noinline]] IndexedValue findIndexedValue(const char *text, const SearchKey &key, bool wantEnd) {
-  if (inUse.index == nullptr || !key.indexable) return {false, nullptr, nullptr};
+  // Only the catalogued keys are known to the index; any other is scanned for.
+  if (inUse.index == nullptr || key.catalogued == NotCatalogued) return {false, nullptr, nullptr};
   Span span;
   if (!locate(text, span)) return {false, nullptr, nullptr};
-  if (key.catalogued != NotCatalogued) {
-    // The key's first pair in the whole text is its first from any
-    // position up to that pair.
-    const std::size_t first = firstPairOfKey(key.catalogued);
-    if (first == NoPair) return {true, nullptr, nullptr};
-    const std::uint16_t *const at = inUse.index->at.data();
-    if (at[first] >= span.from) return valueAfter(at[first] < span.limit ? first : NoPair, span, wantEnd);
-    // From past its first pair: once every pair is classified (as any
-    // report with a key set looked up is), the next pair of the key is
-    // found among the catalogued keys' alone.
-    if (classified == allPairs) {
-      std::size_t entry = entryFrom(span.from);
-      while (entry < keyEntries && at[keyPairs[entry]] < span.limit && keyOfEntry[entry] != key.catalogued) ++entry;
-      const bool found = entry < keyEntries && at[keyPairs[entry]] < span.limit;
-      return valueAfter(found ? keyPairs[entry] : NoPair, span, wantEnd);
-    }
-  }
-  return valueAfter(findPair(span.from, span.limit, key), span, wantEnd);
+  // The key's first pair in the whole text is its first from any position
+  // up to that pair.
+  const std::size_t first = firstPairOfKey(key.catalogued);
+  if (first == NoPair) return {true, nullptr, nullptr};
+  const std::uint16_t *const at = inUse.index->at.data();
+  if (at[first] >= span.from) return valueAfter(at[first] < span.limit ? first : NoPair, span, wantEnd);
+  // From past its first pair: the rest of the text is classified (as it is
+  // already in any report with a key set looked up), and the next pair of
+  // the key is found among the catalogued keys' alone.
+  if (classified != allPairs) classifyUntil(NotCatalogued);
+  std::size_t entry = entryFrom(span.from);
+  while (entry < keyEntries && at[keyPairs[entry]] < span.limit && keyOfEntry[entry] != key.catalogued) ++entry;
+  const bool found = entry < keyEntries && at[keyPairs[entry]] < span.limit;
+  return valueAfter(found ? keyPairs[entry] : NoPair, span, wantEnd);
 }
 
 }  // namespace
@@ -621,8 +479,7 @@ SetMemo setMemo;
 // array come in text order, each from a little after the last one stopped.
 struct WalkHint {
   std::uint32_t session = 0;
-  std::uint16_t pair = 0;   // of a walk over the texts
-  std::uint16_t entry = 0;  // of a walk over the table of catalogued keys
+  std::uint16_t entry = 0;  // the entry of the table of catalogued keys where it stopped
 };
 WalkHint walkHint;
 constexpr std::size_t HintSteps = 8;
@@ -647,8 +504,8 @@ std::size_t entrySearchedFrom(std::size_t from) {
 }
 
 // The first entry of the table of catalogued keys whose pair opens at or
-// after offset `from` (the entry count when none), found as pairFrom finds
-// a pair.
+// after offset `from` (the entry count when none): a few steps on from
+// where the last walk stopped, or a binary search.
 std::size_t entryFrom(std::size_t from) {
   const std::uint16_t *const at = inUse.index->at.data();
   const std::size_t entry = walkHint.session == session ? walkHint.entry : 0;
@@ -659,19 +516,6 @@ std::size_t entryFrom(std::size_t from) {
     return entry;
   if (entry < keyEntries && at[keyPairs[entry]] <= from) return entryOnFrom(entry, from);
   return entrySearchedFrom(from);
-}
-
-// The first quote at or after offset `from` (the quote count when none):
-// a few steps on from where the last walk stopped, or a binary search.
-std::size_t pairFrom(std::size_t from) {
-  const QuoteIndex &index = *inUse.index;
-  const std::uint16_t *const at = index.at.data();
-  std::size_t pair = walkHint.session == session ? walkHint.pair : 0;
-  if (pair < index.quotes && at[pair] <= from) {
-    for (std::size_t step = 0; step < HintSteps && pair < index.quotes && at[pair] < from; ++step) ++pair;
-    if (pair == index.quotes || at[pair] >= from) return pair;
-  }
-  return static_cast<std::size_t>(std::lower_bound(at, at + index.quotes, from) - at);
 }
 
 }  // namespace
@@ -758,32 +602,29 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
   // Nearly every set is a report's fields looked up from its start: each
   // key's first pair is read from the table, as below, without working out
   // where the lookup stands.
-  if (inUse.index != nullptr && text == inUse.text && set.allCatalogued && set.size <= found.size()) {
+  if (inUse.index != nullptr && text == inUse.text && set.size <= found.size()) {
     if (classified != allPairs) classifyUntil(NotCatalogued);
     firstValuesInWholeText(set, Span{0, inUse.length, inUse.text, 0}, found);
     return true;
   }
   Span span;
   if (inUse.index == nullptr || set.size > found.size() || !locate(text, span)) return false;
-  if (set.allCatalogued && isWholeText(span) && quickLook(set, span.from, found)) return true;
-  const QuoteIndex &index = *inUse.index;
-  const std::uint16_t *const at = index.at.data();
-  if (set.allCatalogued) {
-    // From a position before every catalogued key (a report's start), each
-    // key's first pair is read from the table; nothing is left to walk.
-    if (classified != allPairs) classifyUntil(NotCatalogued);
-    if (keyEntries == 0 || at[keyPairs[0]] >= span.from) {
-      const auto firstInSpan = [&](std::size_t k) {
-        const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
-        return first == NoPair || at[first] < span.limit ? first : NoPair;
-      };
-      // Every pair opens inside the whole text: its first pairs need no test.
-      if (isWholeText(span))
-        firstValuesInWholeText(set, span, found);
-      else
-        for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(firstInSpan(k), span);
-      return true;
-    }
+  if (isWholeText(span) && quickLook(set, span.from, found)) return true;
+  const std::uint16_t *const at = inUse.index->at.data();
+  // From a position before every catalogued key (a report's start), each
+  // key's first pair is read from the table; nothing is left to walk.
+  if (classified != allPairs) classifyUntil(NotCatalogued);
+  if (keyEntries == 0 || at[keyPairs[0]] >= span.from) {
+    const auto firstInSpan = [&](std::size_t k) {
+      const std::uint16_t first = firstPairOf[set.keys[k].catalogued];
+      return first == NoPair || at[first] < span.limit ? first : NoPair;
+    };
+    // Every pair opens inside the whole text: its first pairs need no test.
+    if (isWholeText(span))
+      firstValuesInWholeText(set, span, found);
+    else
+      for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(firstInSpan(k), span);
+    return true;
   }
   // Walks in an array element copied out of the text are bounded by the
   // element, and the memo is only for walks in the text itself.
@@ -811,37 +652,19 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
   // of each key's is the one a lookup of that key alone would find.
   if (wanted != 0) {
     const std::uint32_t looked = wanted;
-    const auto *const characters = reinterpret_cast<const unsigned char *>(inUse.text);
-    if (set.allCatalogued) {
-      // Through the table (classified above): a walk over only the pairs
-      // that are catalogued keys.
-      std::size_t entry = entryFrom(span.from);
-      for (; wanted != 0 && entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
-        const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
-        if (k == NoKey || (wanted >> k & 1U) == 0) continue;
-        pairOf[k] = keyPairs[entry];
-        wanted &= ~(std::uint32_t{1} << k);
-      }
-      walkHint.session = session;
-      walkHint.entry = static_cast<std::uint16_t>(entry);
-      quickStart = {static_cast<std::uint16_t>(entry > 0 ? at[keyPairs[entry - 1]] + 1 : 0),
-                    static_cast<std::uint16_t>(entry)};
-    } else {
-      std::size_t pair = pairFrom(span.from);
-      for (; wanted != 0 && pair + 1 < index.quotes && at[pair] < span.limit; ++pair) {
-        const std::size_t offset = at[pair] + std::size_t{1};
-        const std::size_t length = at[pair + 1] - offset;
-        if (!set.mayBeKey(characters + offset, length)) continue;
-        const std::uint8_t k = set.keyOfKind[keyKind(wordsAt<false>(inUse.text, offset, length), length)];
-        if (k == NoKey || (wanted >> k & 1U) == 0 || length != set.keys[k].length ||
-            wordsAt<true>(inUse.text, offset, length) != set.keys[k].words)
-          continue;
-        pairOf[k] = static_cast<std::uint16_t>(pair);
-        wanted &= ~(std::uint32_t{1} << k);
-      }
-      walkHint.session = session;
-      walkHint.pair = static_cast<std::uint16_t>(pair);
+    // Through the table (classified above): a walk over only the pairs
+    // that are catalogued keys.
+    std::size_t entry = entryFrom(span.from);
+    for (; wanted != 0 && entry < keyEntries && at[keyPairs[entry]] < span.limit; ++entry) {
+      const std::uint8_t k = set.keyOfCatalogued[keyOfEntry[entry]];
+      if (k == NoKey || (wanted >> k & 1U) == 0) continue;
+      pairOf[k] = keyPairs[entry];
+      wanted &= ~(std::uint32_t{1} << k);
     }
+    walkHint.session = session;
+    walkHint.entry = static_cast<std::uint16_t>(entry);
+    quickStart = {static_cast<std::uint16_t>(entry > 0 ? at[keyPairs[entry - 1]] + 1 : 0),
+                  static_cast<std::uint16_t>(entry)};
     if (remembered)
       for (std::size_t k = 0; k < set.size; ++k)
         if ((looked >> k & 1U) != 0) {
@@ -897,7 +720,7 @@ std::size_t elementEntryFrom(std::size_t from) {
 
 bool json_findIndexedElementValues(const char *element, std::size_t length, const KeySet &set,
                                    std::span<FoundValue> found, std::uint32_t &present) {
-  if (inUse.index == nullptr || !set.allCatalogued || set.size > found.size() || element < inUse.text ||
+  if (inUse.index == nullptr || set.size > found.size() || element < inUse.text ||
       element > inUse.text + inUse.length || length > static_cast<std::size_t>(inUse.text + inUse.length - element))
     return false;
   const auto from = static_cast<std::size_t>(element - inUse.text);
