@@ -14,11 +14,11 @@ namespace {
 // valueAfter finds it, for a key of a set; `WholeText` when the span is the
 // whole text (see isWholeText).
 template <bool WholeText>
-[[gnu::always_inline]] inline FoundValue setValue(std::size_t pair, const Span &span) {
+[[gnu::always_inline]] inline FoundValue setValue(const TextInUse &in, std::size_t pair, const Span &span) {
   if (pair == NoPair) return {};
   if (WholeText)
-    if (const FoundValue value = valueAtColon(pair, true); value.value != nullptr) return value;
-  const IndexedValue value = valueAfter(pair, span, true);
+    if (const FoundValue value = valueAtColon(in, pair, true); value.value != nullptr) return value;
+  const IndexedValue value = valueAfter(in, pair, span, true);
   return {value.value, value.end};
 }
 
@@ -32,8 +32,11 @@ template <bool WholeText>
 // nothing.
 [[gnu::always_inline]] inline bool quickLook(const KeySet &set, std::size_t from, std::span<FoundValue> found) {
   const std::size_t entry = lookups.quickStart.entry;
-  const std::uint16_t *const at = lookups.index->at.data();
-  if (from < lookups.quickStart.from || entry + set.size > lookups.table.entries || at[lookups.table.pairs[entry]] < from) return false;
+  const TextInUse in = textInUse();
+  const std::uint16_t *const at = in.at;
+  if (from < lookups.quickStart.from || entry + set.size > lookups.table.entries ||
+      at[lookups.table.pairs[entry]] < from)
+    return false;
   const char *end = nullptr;
   // Most often the entries hold the set's keys in the set's own order
   // (the routes of a broadcast are all written alike): compared as one
@@ -44,11 +47,11 @@ template <bool WholeText>
     std::memcpy(&keys, &lookups.table.keys[entry], sizeof keys);
     if ((keys & set.inOrderBits) == set.inOrder) {
       for (std::size_t k = 0; k < set.size; ++k) {
-        found[k] = valueAtColon(lookups.table.pairs[entry + k], true);
+        found[k] = valueAtColon(in, lookups.table.pairs[entry + k], true);
         if (found[k].value == nullptr) return false;
       }
       end = found[set.size - 1].end;
-      lookups.quickStart = {static_cast<std::uint16_t>(end - lookups.text), static_cast<std::uint16_t>(entry + set.size)};
+      lookups.quickStart = {static_cast<std::uint16_t>(end - in.text), static_cast<std::uint16_t>(entry + set.size)};
       return true;
     }
   }
@@ -56,7 +59,7 @@ template <bool WholeText>
   for (std::size_t i = 0; i < set.size; ++i) {
     const std::uint8_t k = set.keyOfCatalogued[lookups.table.keys[entry + i]];
     if (k == NoKey) return false;
-    const FoundValue value = valueAtColon(lookups.table.pairs[entry + i], true);
+    const FoundValue value = valueAtColon(in, lookups.table.pairs[entry + i], true);
     if (value.value == nullptr) return false;
     found[k] = value;
     end = value.end;
@@ -64,7 +67,7 @@ template <bool WholeText>
   }
   if (seen != static_cast<std::uint32_t>((std::uint64_t{1} << set.size) - 1)) return false;
   // The next walk starts past the last value, and so past every pair read.
-  lookups.quickStart = {static_cast<std::uint16_t>(end - lookups.text), static_cast<std::uint16_t>(entry + set.size)};
+  lookups.quickStart = {static_cast<std::uint16_t>(end - in.text), static_cast<std::uint16_t>(entry + set.size)};
   return true;
 }
 
@@ -72,7 +75,9 @@ template <bool WholeText>
 // before every catalogued key: each key's first pair, from the table.
 [[gnu::always_inline]] inline void firstValuesInWholeText(const KeySet &set, const Span &whole,
                                                           std::span<FoundValue> found) {
-  for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(lookups.table.firstPairOf[set.keys[k].catalogued], whole);
+  const TextInUse in = textInUse();
+  for (std::size_t k = 0; k < set.size; ++k)
+    found[k] = setValue<true>(in, lookups.table.firstPairOf[set.keys[k].catalogued], whole);
 }
 
 }  // namespace
@@ -102,7 +107,7 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
     if (isWholeText(span))
       firstValuesInWholeText(set, span, found);
     else
-      for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(firstInSpan(k), span);
+      for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(textInUse(), firstInSpan(k), span);
     return true;
   }
   // Walks in an array element copied out of the text are bounded by the
@@ -141,7 +146,7 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
     }
     lookups.hints.set = static_cast<std::uint16_t>(entry);
     lookups.quickStart = {static_cast<std::uint16_t>(entry > 0 ? at[lookups.table.pairs[entry - 1]] + 1 : 0),
-                  static_cast<std::uint16_t>(entry)};
+                          static_cast<std::uint16_t>(entry)};
     if (remembered)
       for (std::size_t k = 0; k < set.size; ++k)
         if ((looked >> k & 1U) != 0) {
@@ -150,10 +155,11 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
           memo.pair[k] = pairOf[k];
         }
   }
+  const TextInUse in = textInUse();
   if (isWholeText(span))
-    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(pairOf[k], span);
+    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<true>(in, pairOf[k], span);
   else
-    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(pairOf[k], span);
+    for (std::size_t k = 0; k < set.size; ++k) found[k] = setValue<false>(in, pairOf[k], span);
   return true;
 }
 
@@ -163,16 +169,16 @@ namespace {
 // that ends at offset `limit`, when the colon follows the key at once
 // inside the element, as valueAfter finds it, read off without the frame
 // of a span; nullptr otherwise (then ask valueAfter).
-[[gnu::always_inline]] inline FoundValue elementValueAtColon(std::size_t pair, std::size_t limit) {
-  const std::size_t colon = lookups.index->at[pair + 1] + std::size_t{1};
-  if (lookups.text[colon] != ':' || colon >= limit) return {};
-  std::size_t value = pastSpace(colon + 1);
+[[gnu::always_inline]] inline FoundValue elementValueAtColon(const TextInUse &in, std::size_t pair, std::size_t limit) {
+  const std::size_t colon = in.at[pair + 1] + std::size_t{1};
+  if (in.text[colon] != ':' || colon >= limit) return {};
+  std::size_t value = pastSpace(in, colon + 1);
   std::size_t end = limit;
   if (value < limit)
-    end = std::min(valueEnd(value, pair + std::size_t{3}), limit);
+    end = std::min(valueEnd(in, value, pair + std::size_t{3}), limit);
   else
     value = limit;
-  return {lookups.text + value, lookups.text + end};
+  return {in.text + value, in.text + end};
 }
 
 }  // namespace
@@ -180,7 +186,8 @@ namespace {
 bool json_findIndexedElementValues(const char *element, std::size_t length, const KeySet &set,
                                    std::span<FoundValue> found, std::uint32_t &present) {
   if (lookups.index == nullptr || set.size > found.size() || element < lookups.text ||
-      element > lookups.text + lookups.length || length > static_cast<std::size_t>(lookups.text + lookups.length - element))
+      element > lookups.text + lookups.length ||
+      length > static_cast<std::size_t>(lookups.text + lookups.length - element))
     return false;
   const auto from = static_cast<std::size_t>(element - lookups.text);
   const Span span{from, from + length, lookups.text, 0};
@@ -190,7 +197,8 @@ bool json_findIndexedElementValues(const char *element, std::size_t length, cons
   // and its value is read at once. A key whose colon lies past the
   // element's end has no value (nor has a later match in the element).
   // The walks of all the elements of an array visit each entry about once.
-  const std::uint16_t *const at = lookups.index->at.data();
+  const TextInUse in = textInUse();
+  const std::uint16_t *const at = in.at;
   std::uint32_t seen = 0;
   std::uint32_t withValue = 0;
   std::size_t entry = elementEntryFrom(from);
@@ -198,9 +206,9 @@ bool json_findIndexedElementValues(const char *element, std::size_t length, cons
     const std::uint8_t k = set.keyOfCatalogued[lookups.table.keys[entry]];
     if (k == NoKey || (seen >> k & 1U) != 0) continue;
     seen |= std::uint32_t{1} << k;
-    FoundValue value = elementValueAtColon(lookups.table.pairs[entry], span.limit);
+    FoundValue value = elementValueAtColon(in, lookups.table.pairs[entry], span.limit);
     if (value.value == nullptr) {
-      const IndexedValue after = valueAfter(lookups.table.pairs[entry], span, true);
+      const IndexedValue after = valueAfter(in, lookups.table.pairs[entry], span, true);
       if (after.value == nullptr) continue;
       value = {after.value, after.end};
     }
@@ -211,4 +219,3 @@ bool json_findIndexedElementValues(const char *element, std::size_t length, cons
   present = withValue;
   return true;
 }
-

@@ -96,7 +96,9 @@ std::size_t entrySearchedFrom(std::size_t from) {
 // before `from`: a few steps on from the hint, or a binary search.
 [[gnu::always_inline]] inline std::size_t entryOnFrom(std::size_t entry, std::size_t from) {
   const std::uint16_t *const at = lookups.index->at.data();
-  for (std::size_t step = 0; step < HintSteps && entry < lookups.table.entries && at[lookups.table.pairs[entry]] < from; ++step) ++entry;
+  for (std::size_t step = 0; step < HintSteps && entry < lookups.table.entries && at[lookups.table.pairs[entry]] < from;
+       ++step)
+    ++entry;
   if (entry == lookups.table.entries || at[lookups.table.pairs[entry]] >= from) return entry;
   return entrySearchedFrom(from);
 }
@@ -121,4 +123,3 @@ std::size_t elementEntryFrom(std::size_t from) {
   if (entry == 0 || at[lookups.table.pairs[entry - 1]] < from) return entryOnFrom(entry, from);
   return entrySearchedFrom(from);
 }
-

@@ -82,7 +82,8 @@ struct KeyTable {
 
   bool whole() const { return classified == allPairs; }
 };
-static_assert(InOrderKeys * sizeof(KeyTable{}.keys[0]) == sizeof(std::uint64_t), "a key set's keys in order fill a word");
+static_assert(InOrderKeys * sizeof(KeyTable{}.keys[0]) == sizeof(std::uint64_t),
+              "a key set's keys in order fill a word");
 
 // Classifies the pairs of the text in use not yet classified, in text
 // order, up to and including the first of catalogued key `wanted`, or all

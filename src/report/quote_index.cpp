@@ -80,7 +80,7 @@ namespace {
   const std::size_t first = firstPairOfKey(key.catalogued);
   if (first == NoPair) return {true, nullptr, nullptr};
   const std::uint16_t *const at = lookups.index->at.data();
-  if (at[first] >= span.from) return valueAfter(at[first] < span.limit ? first : NoPair, span, wantEnd);
+  if (at[first] >= span.from) return valueAfter(textInUse(), at[first] < span.limit ? first : NoPair, span, wantEnd);
   // From past its first pair: the rest of the text is classified (as it is
   // already in any report with a key set looked up), and the next pair of
   // the key is found among the catalogued keys' alone.
@@ -90,7 +90,7 @@ namespace {
          lookups.table.keys[entry] != key.catalogued)
     ++entry;
   const bool found = entry < lookups.table.entries && at[lookups.table.pairs[entry]] < span.limit;
-  return valueAfter(found ? lookups.table.pairs[entry] : NoPair, span, wantEnd);
+  return valueAfter(textInUse(), found ? lookups.table.pairs[entry] : NoPair, span, wantEnd);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ IndexedValue json_findIndexedValue(const char *text, const SearchKey &key, bool 
     // A key that no pair of the whole text is, is in no part of it either.
     if (first == NoPair && lookups.table.whole()) return {true, nullptr, nullptr};
     if (first != NoPair && at[first] >= static_cast<std::size_t>(text - lookups.text))
-      if (const FoundValue found = valueAtColon(first, wantEnd); found.value != nullptr)
+      if (const FoundValue found = valueAtColon(textInUse(), first, wantEnd); found.value != nullptr)
         return {true, found.value, found.end};
   }
   return findIndexedValue(text, key, wantEnd);

@@ -24,7 +24,8 @@ std::uint16_t colonAfter(std::size_t quote) {
     std::size_t p = index.at[gap] + std::size_t{1};
     while (p < end && lookups.text[p] != ':') ++p;
     if (p < end) {
-      lookups.gapValues[gap] = {static_cast<std::uint16_t>(p), static_cast<std::uint16_t>(pastSpace(p + 1)), NotKnown};
+      lookups.gapValues[gap] = {static_cast<std::uint16_t>(p),
+                                static_cast<std::uint16_t>(pastSpace(textInUse(), p + 1)), NotKnown};
       found = static_cast<std::uint16_t>(gap);
       lookups.colonGap[gap] = found;
       break;
@@ -38,7 +39,6 @@ std::uint16_t colonAfter(std::size_t quote) {
 // own quote, if it is a string, is quote gap + 1.
 std::size_t endOfValue(std::size_t gap) {
   GapValue &found = lookups.gapValues[gap];
-  if (found.end == NotKnown) found.end = static_cast<std::uint16_t>(valueEnd(found.value, gap + 2));
+  if (found.end == NotKnown) found.end = static_cast<std::uint16_t>(valueEnd(textInUse(), found.value, gap + 2));
   return found.end;
 }
-
