@@ -199,7 +199,7 @@ struct KeySet {
   std::array<SearchKey, KeySetCapacity> keys{};
   std::size_t size = 0;
   std::array<std::uint8_t, CatalogueSize> keyOfCatalogued{};  // the key of each catalogued key, or NoKey
-  // For a set of at most InOrderKeys keys, all catalogued: their places in
+  // For a set of at most InOrderKeys keys: their places in
   // CataloguedKeys, in the set's order, as four 16-bit numbers stand in
   // memory (the first at the lowest address), and which bits of that word
   // they fill; no bits otherwise. Entries of a report's table of keys that

@@ -1,11 +1,12 @@
 // Key sets: the values of several catalogued keys found in one walk over
 // the report's table of keys, for a report's fields and an array's elements.
+#include "report/quote_index.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "report/key_table.h"
 #include "report/lookup_state.h"
-#include "report/quote_index.h"
 #include "report/value_reading.h"
 
 namespace {
