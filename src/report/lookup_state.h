@@ -74,8 +74,10 @@ struct SetMemo {
 
 // Everything lookups know of the text in use. Only beginLookups and
 // endLookups (quote_index.cpp) start it afresh; everything else adds to it
-// for the same text, so nothing in it is ever stale.
-struct LookupState {
+// for the same text, so nothing in it is ever stale. The colon gaps are
+// cleared for every report with wide stores, which a gap table straddling
+// cache lines would split in two: the record and that table start lines.
+struct alignas(64) LookupState {
   // The text in use, up to its first NUL byte, and its index (nullptr:
   // none, and nothing below means anything), and the element copied out of
   // it.
@@ -91,8 +93,9 @@ struct LookupState {
   // first colon of each gap is looked for once, and every quote passed on
   // the way learns the gap where the search ended, so that no gap is
   // searched twice however many keys lead to it.
-  std::array<std::uint16_t, QuoteIndexCapacity> colonGap;  // for quote j: the gap with the colon, or NotKnown
-  std::array<GapValue, QuoteIndexCapacity> gapValues;      // for a gap that holds a colon
+  alignas(
+      64) std::array<std::uint16_t, QuoteIndexCapacity> colonGap;  // for quote j: the gap with the colon, or NotKnown
+  std::array<GapValue, QuoteIndexCapacity> gapValues;              // for a gap that holds a colon
   SetMemo memo;
 };
 extern LookupState lookups;
