@@ -72,12 +72,15 @@ struct SetMemo {
   std::array<std::uint16_t, KeySetCapacity> pair;
 };
 
+// The bytes of a cache line on the machines the program runs on.
+inline constexpr std::size_t CacheLine = 64;
+
 // Everything lookups know of the text in use. Only beginLookups and
 // endLookups (quote_index.cpp) start it afresh; everything else adds to it
 // for the same text, so nothing in it is ever stale. The colon gaps are
 // cleared for every report with wide stores, which a gap table straddling
 // cache lines would split in two: the record and that table start lines.
-struct alignas(64) LookupState {
+struct alignas(CacheLine) LookupState {
   // The text in use, up to its first NUL byte, and its index (nullptr:
   // none, and nothing below means anything), and the element copied out of
   // it.
@@ -92,10 +95,11 @@ struct alignas(64) LookupState {
   // closing quote lies in the gap after that quote or a later one; the
   // first colon of each gap is looked for once, and every quote passed on
   // the way learns the gap where the search ended, so that no gap is
-  // searched twice however many keys lead to it.
-  alignas(
-      64) std::array<std::uint16_t, QuoteIndexCapacity> colonGap;  // for quote j: the gap with the colon, or NotKnown
-  std::array<GapValue, QuoteIndexCapacity> gapValues;              // for a gap that holds a colon
+  // searched twice however many keys lead to it: for quote j, the gap
+  // with the colon (NotKnown: not searched yet); for a gap with a colon,
+  // where it stands and its value.
+  alignas(CacheLine) std::array<std::uint16_t, QuoteIndexCapacity> colonGap;
+  std::array<GapValue, QuoteIndexCapacity> gapValues;
   SetMemo memo;
 };
 extern LookupState lookups;
