@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/stop.h"
