@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "core/message_queue.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
@@ -75,6 +76,10 @@ int runReportStream() {
   // The summary SIGUSR1 asks for is written at the same points.
   bool inputEnded = false;
   const bool regularFile = inputIsRegularFile();
+  // From here on our own lines on standard error are queued for a writer
+  // of their own: a stalled standard error (the same frozen terminal as
+  // the screen) holds up neither input nor capture, nor a stop signal.
+  openMessageQueue();
   while (stopSignal() == 0 && outputsRemain() && !traceLimitReached()) {
     if (takeSummaryRequest()) writeTally();
     if (!inputReady(regularFile)) {
@@ -108,6 +113,9 @@ int runReportStream() {
   // An empty screen always has a reason: the summary is also written when
   // input came and not one trace, and someone is there to read it.
   if (ShowStats || (nothingTraced() && isatty(STDERR_FILENO) == 1)) writeTally();
+  // Standard error is waited for as the screen is: until a stop signal at
+  // the end of input, and after one while it keeps taking the lines.
+  closeMessageQueue();
   endByStopSignal();
   // With no other output, the reader of standard output going away ended
   // the run: it ends by SIGPIPE, as a filter's does, once the summary is

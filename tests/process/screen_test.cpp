@@ -480,6 +480,99 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopDuringStall,
                          [](const testing::TestParamInfo<StopCase> &param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------
+// Standard error on the same stalled terminal, one open file description
+// for both, as in an ssh session.
+
+struct SharedCase {
+  const char *name;
+  bool capture;
+  int signal;
+};
+
+void PrintTo(const SharedCase &c, std::ostream *out) { *out << c.name; }
+
+class StderrOnTheStalledScreen : public StalledScreen, public testing::WithParamInterface<SharedCase> {
+ protected:
+  // Starts the program with standard output and standard error on one
+  // descriptor of the terminal.
+  bool startShared(std::vector<std::string> args) {
+    terminal_ = openTerminal();
+    if (!terminal_) return false;
+    const int slave = open(terminal_->slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return false;
+    args.insert(args.begin(), ZELKTRACE_BINARY);
+    std::string why;
+    EXPECT_TRUE(
+        zelktest::spawnChild(args, zelktest::pipeEnd(), zelktest::fromFd(slave), zelktest::fromFd(slave), child_, why))
+        << why;
+    close(slave);
+    return child_.pid > 0;
+  }
+
+  // Output stopped, as by Ctrl-S: the terminal takes not one byte more,
+  // however little a write asks to put in (a full terminal may still have
+  // room for a short line).
+  void stopOutput() {
+    stopped_ = open(terminal_->slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(stopped_, 0);
+    ASSERT_EQ(tcflow(stopped_, TCOOFF), 0);
+  }
+
+  void TearDown() override {
+    StalledScreen::TearDown();
+    if (stopped_ >= 0) close(stopped_);
+  }
+
+ private:
+  int stopped_ = -1;
+};
+
+// With a capture, SIGUSR1 queues its line and the run reads and captures
+// on; a stop signal then ends the run by that signal, --stats line and all.
+// Without one, the screen holds the run back, and the stop signal still
+// ends it, though the --stats line cannot be written.
+TEST_P(StderrOnTheStalledScreen, NeitherTheSummaryNorAStopWaitsForIt) {
+  const SharedCase &c = GetParam();
+  const std::string capture = c.capture ? scratch("capture") : "";
+  std::vector<std::string> args{"-c", "-l", "--stats"};
+  if (c.capture) args.insert(args.end(), {"-o", capture});
+  if (!startShared(args)) GTEST_SKIP() << "no pseudo-terminal available";
+  const std::string input = liveReports(0, StallReports);
+  std::thread feeder;
+  constexpr int More = 100;
+  if (c.capture) {
+    ASSERT_TRUE(sendAll(child_.input, input));
+    ASSERT_TRUE(waitForFile(capture, liveTraces(0, StallReports).size()) == liveTraces(0, StallReports));
+    stopOutput();
+    kill(child_.pid, SIGUSR1);
+    ASSERT_TRUE(sendAll(child_.input, liveReports(StallReports, StallReports + More)));
+    const std::string all = liveTraces(0, StallReports + More);
+    // Whole streams of traces: a mismatch is reported without dumping them.
+    ASSERT_TRUE(waitForFile(capture, all.size()) == all) << "the capture stopped growing after SIGUSR1";
+  } else {
+    feeder = std::thread([fd = child_.input, &input] { zelktest::writeAll(fd, input); });
+    ASSERT_TRUE(waitUntilScreenFull());
+    stopOutput();
+    kill(child_.pid, SIGUSR1);
+  }
+  kill(child_.pid, c.signal);
+  const std::optional<int> status = waitForExit(child_);
+  if (feeder.joinable()) feeder.join();
+  ASSERT_TRUE(status) << "the run did not end on the signal with standard error stalled";
+  EXPECT_TRUE(killedBy(*status, c.signal)) << "status " << *status;
+  if (c.capture) {
+    EXPECT_TRUE(zelktest::readFile(capture) == liveTraces(0, StallReports + More));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StderrOnTheStalledScreen,
+                         testing::Values(SharedCase{"IntCapture", true, SIGINT},
+                                         SharedCase{"TermCapture", true, SIGTERM},
+                                         SharedCase{"IntNoCapture", false, SIGINT},
+                                         SharedCase{"TermNoCapture", false, SIGTERM}),
+                         [](const testing::TestParamInfo<SharedCase> &param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------
 // Without a capture the screen holds the run back, and misses nothing.
 
 void StalledScreen::expectHeldBack(const std::string &head, int status, const std::string &errors) {
