@@ -25,23 +25,29 @@
 
 namespace {
 
+// A non-empty NO_COLOR asks every program for no colour.
+bool noColourAsked() {
+  const char *noColour = std::getenv("NO_COLOR");
+  return noColour != nullptr && noColour[0] != '\0';
+}
+
 // Colour stays on by default, as it always was. -c turns it off wherever it
 // stands; otherwise the last --colour decides, and without one a non-empty
-// NO_COLOR turns it off. auto colours a terminal that can show colour.
+// NO_COLOR turns it off. auto colours a terminal that can show colour,
+// unless NO_COLOR asks for none: only --colour=always (or --colour) is an
+// order that overrides it.
 void decideColour(ColourWhen when) {
   if (!traceOn(TRACE_COLOUR)) return;
   bool on = true;
   switch (when) {
-    case ColourWhen::Unsaid: {
-      const char *noColour = std::getenv("NO_COLOR");
-      on = noColour == nullptr || noColour[0] == '\0';
+    case ColourWhen::Unsaid:
+      on = !noColourAsked();
       break;
-    }
     case ColourWhen::Always:
       break;
     case ColourWhen::Auto: {
       const char *term = std::getenv("TERM");
-      on = isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+      on = !noColourAsked() && isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
       break;
     }
     case ColourWhen::Never:
