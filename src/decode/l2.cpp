@@ -104,9 +104,9 @@ constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalFie
 // stand in the report; each counts up to its capacity, as a copy of it would
 // hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
-constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
-constexpr std::size_t KindCapacity = 7;         // the frame type and the layer-3 protocol
-constexpr std::size_t FlagCapacity = 4;         // the direction and the port kind
+constexpr std::size_t FrameFieldCapacity = 15;          // a call, a node or a port, and the largest capacity below
+constexpr std::size_t KindCapacity = KindNameCapacity;  // the frame type and the layer-3 protocol
+constexpr std::size_t FlagCapacity = 4;                 // the direction and the port kind
 constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};

@@ -84,9 +84,19 @@ void noteEmptyChoices() {
   for (std::size_t i = 0; i < TypeFilter.count; ++i)
     if (const FilterText &item = TypeFilter.items[i].text; !isKnownFrameType(item.data()))
       sayUnknownName("AX.25 frame type", "-T", item, FrameTypes);
-  for (std::size_t i = 0; i < ProtoFilter.count; ++i)
-    if (const FilterText &item = ProtoFilter.items[i].text; !known(item, Layer3Protocols))
-      sayUnknownName("layer-3 protocol", "-P", item, Layer3Protocols);
+  // A report may carry any ptcl text, and -P matches it as it stands: a
+  // name is worth a note only when no decoder has it, or no ptcl can match.
+  for (std::size_t i = 0; i < ProtoFilter.count; ++i) {
+    const FilterText &item = ProtoFilter.items[i].text;
+    if (std::strlen(item.data()) > KindNameCapacity) {
+      say("-P '%s' never matches: a report's ptcl is read to %zu characters", item.data(), KindNameCapacity);
+    } else if (!known(item, Layer3Protocols)) {
+      NameList list{};
+      for (const ValueName &name : Layer3Protocols) list.add("", name.text);
+      say("-P '%s' names no protocol zelktrace decodes (%s): only a ptcl of that text matches it", item.data(),
+          list.text());
+    }
+  }
   if (traceOn(TRACE_QUIET) && CaptureFile[0] == '\0') say("-q without -o: the traces are written nowhere");
 }
 

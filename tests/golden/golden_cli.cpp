@@ -311,6 +311,15 @@ std::string UnknownName(const std::string &option, const std::string &value, con
   return "zelktrace: " + option + " '" + value + "' matches no " + what + "; the known ones are " + names + "\n";
 }
 const std::string FrameTypes = "I, RR, RNR, REJ, SREJ, UI, SABM, SABME, DISC, DM, UA, FRMR, XID, TEST";
+// A report may carry any ptcl text, and -P matches it: the note says what
+// is true of a name that no decoder has, or that no ptcl can match.
+std::string UndecodedProtocol(const std::string &value) {
+  return "zelktrace: -P '" + value +
+         "' names no protocol zelktrace decodes (NET/ROM, IP, ARP, DATA): only a ptcl of that text matches it\n";
+}
+std::string ProtocolTooLong(const std::string &value) {
+  return "zelktrace: -P '" + value + "' never matches: a report's ptcl is read to 7 characters\n";
+}
 
 const std::vector<GoldenCase> noteCases{
     {.name = "a frame type that none is called",
@@ -322,15 +331,19 @@ const std::vector<GoldenCase> noteCases{
      .args = {"-cl", "--protocol=netrom"},
      .input = Report,
      .output = "Showing frames with L3 protocol 'netrom' only\n",
-     .errors = UnknownName("-P", "netrom", "layer-3 protocol", "NET/ROM, IP, ARP, DATA")},
+     .errors = UndecodedProtocol("netrom")},
+    {.name = "a protocol longer than a report's ptcl is read",
+     .args = {"-cl", "-P", "AX25DATA"},
+     .input = Report,
+     .output = "Showing frames with L3 protocol 'AX25DATA' only\n",
+     .errors = ProtocolTooLong("AX25DATA")},
     {.name = "a list: each unknown item is said, classes and negated names are known",
      .args = {"-cl", "-T", "RR,RRR,S", "-T", "!UIX,u", "-P", "IP,netrom"},
      .input = Report,
      .output = "Showing 'RR,RRR,S' frames only\nNot showing 'UIX,u' frames\n"
                "Showing frames with L3 protocol 'IP,netrom' only\n",
      .errors = UnknownName("-T", "RRR", "AX.25 frame type", FrameTypes) +
-               UnknownName("-T", "UIX", "AX.25 frame type", FrameTypes) +
-               UnknownName("-P", "netrom", "layer-3 protocol", "NET/ROM, IP, ARP, DATA")},
+               UnknownName("-T", "UIX", "AX.25 frame type", FrameTypes) + UndecodedProtocol("netrom")},
     {.name = "known names in any case get no note",
      .args = {"-cl", "-Tui", "-P", "net/rom"},
      .input = Report,
