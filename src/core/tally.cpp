@@ -22,6 +22,9 @@ std::uint64_t bytesCaptured = 0;
 // Seven counts of at most twenty digits and the words between them.
 constexpr std::size_t SummaryCapacity = 320;
 
+// "1 byte", "2 bytes": the counts read as the words say.
+const char *bytesWord(std::uint64_t count) { return count == 1 ? "byte" : "bytes"; }
+
 }  // namespace
 
 void tallyInput(std::size_t bytes) { bytesRead += bytes; }
@@ -52,15 +55,17 @@ bool nothingTraced() { return bytesRead > 0 && traced == 0; }
 // too long = reports.
 void writeTally() {
   std::array<char, SummaryCapacity> line{};
-  const int length =
-      std::snprintf(line.data(), line.size(),
-                    "zelktrace: read %llu bytes, %llu reports: %llu traced, %llu filtered out, "
-                    "%llu not L2 trace reports or incomplete, %llu too long; captured %llu bytes\n",
-                    static_cast<unsigned long long>(bytesRead),
-                    static_cast<unsigned long long>(traced + filteredOut + notATrace + tooLong),
-                    static_cast<unsigned long long>(traced), static_cast<unsigned long long>(filteredOut),
-                    static_cast<unsigned long long>(notATrace), static_cast<unsigned long long>(tooLong),
-                    static_cast<unsigned long long>(bytesCaptured));
+  const std::uint64_t reports = traced + filteredOut + notATrace + tooLong;
+  const int length = std::snprintf(
+      line.data(), line.size(),
+      "zelktrace: read %llu %s, %llu %s: %llu traced, %llu filtered out, "
+      "%llu %s, %llu too long; captured %llu %s\n",
+      static_cast<unsigned long long>(bytesRead), bytesWord(bytesRead), static_cast<unsigned long long>(reports),
+      reports == 1 ? "report" : "reports", static_cast<unsigned long long>(traced),
+      static_cast<unsigned long long>(filteredOut), static_cast<unsigned long long>(notATrace),
+      notATrace == 1 ? "not an L2 trace report or incomplete" : "not L2 trace reports or incomplete",
+      static_cast<unsigned long long>(tooLong), static_cast<unsigned long long>(bytesCaptured),
+      bytesWord(bytesCaptured));
   // The whole line in one call, so that other output does not split it.
   if (length > 0) writeMessageLine(line.data(), std::min(static_cast<std::size_t>(length), line.size() - 1));
 }

@@ -148,12 +148,18 @@ const std::vector<GoldenCase> countCases = [] {
 }();
 ZELK_GOLDEN_SUITE(TraceCount, countCases);
 
+// `count` and the word for one or for many.
+std::string counted(std::size_t count, const std::string &one, const std::string &many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string summaryLine(std::size_t bytes, int reports, int traced, int filtered, int other, int tooLong,
                         std::size_t captured) {
-  return "zelktrace: read " + std::to_string(bytes) + " bytes, " + std::to_string(reports) +
-         " reports: " + std::to_string(traced) + " traced, " + std::to_string(filtered) + " filtered out, " +
-         std::to_string(other) + " not L2 trace reports or incomplete, " + std::to_string(tooLong) +
-         " too long; captured " + std::to_string(captured) + " bytes\n";
+  const auto n = [](int count) { return static_cast<std::size_t>(count); };
+  return "zelktrace: read " + counted(bytes, "byte", "bytes") + ", " + counted(n(reports), "report", "reports") + ": " +
+         std::to_string(traced) + " traced, " + std::to_string(filtered) + " filtered out, " +
+         counted(n(other), "not an L2 trace report or incomplete", "not L2 trace reports or incomplete") + ", " +
+         std::to_string(tooLong) + " too long; captured " + counted(captured, "byte", "bytes") + "\n";
 }
 
 // One report of every kind: traced, filtered out by -u, without a record

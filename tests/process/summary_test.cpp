@@ -33,7 +33,7 @@ constexpr int WaitMs = 5000;
 // The summary line's beginning for `reports` reports that were all traced.
 std::string summaryOf(int reports, std::size_t bytes) {
   return "zelktrace: read " + std::to_string(bytes) + " bytes, " + std::to_string(reports) +
-         " reports: " + std::to_string(reports) + " traced, 0 filtered out";
+         (reports == 1 ? " report: " : " reports: ") + std::to_string(reports) + " traced, 0 filtered out";
 }
 
 // The program with `args`; with `program` false, `args` name the command
