@@ -138,22 +138,21 @@ void setLoopWaiting(bool waiting) {
 
 }  // namespace
 
-bool openMessageQueue() {
-  if (!writerStarted) {
-    if (!startWriter()) {
-      if (progressFd >= 0) close(progressFd);
-      progressFd = -1;
-      return false;
-    }
-    writerStarted = true;
-  }
-  queueOpen = true;
-  return true;
-}
+void openMessageQueue() { queueOpen = true; }
 
 bool messageQueueOpen() { return queueOpen; }
 
 bool queueMessage(const char *line, std::size_t length, bool failure) {
+  // The writer is started for the first line: most runs say nothing.
+  if (!writerStarted) {
+    if (!startWriter()) {
+      if (progressFd >= 0) close(progressFd);
+      progressFd = -1;
+      queueOpen = false;
+      return false;
+    }
+    writerStarted = true;
+  }
   pthread_mutex_lock(&lock);
   const std::size_t room = MessageQueueSize - (queuedEnd - writtenEnd);
   const bool fits = length + (failure ? 0 : FailureRoom) <= room;
@@ -174,6 +173,7 @@ bool queueMessage(const char *line, std::size_t length, bool failure) {
 void closeMessageQueue() {
   if (!queueOpen) return;
   queueOpen = false;
+  if (!writerStarted) return;
   setLoopWaiting(true);
   while (!allWritten()) {
     if (stopSignal() == 0) {

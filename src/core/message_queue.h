@@ -4,15 +4,17 @@
 
 #include <cstddef>
 
-// Starts the queue, and its writer thread on first use. False when the
-// thread cannot be had: the lines are then written straight.
-bool openMessageQueue();
+// Starts the queue; its writer thread starts with the first line.
+void openMessageQueue();
+// True while lines are queued: from openMessageQueue to closeMessageQueue,
+// unless the writer thread could not be had (lines are then written
+// straight).
 bool messageQueueOpen();
 
 // Queues one whole line (its newline included); never waits. A failure
 // always finds room (a part of the ring is kept for failures, each of which
 // is said once); any other line that does not fit is not queued. False
-// when the line was not queued.
+// when the line was not queued (or the writer thread could not be had).
 bool queueMessage(const char *line, std::size_t length, bool failure);
 
 // Waits until standard error has taken every queued line: until a stop

@@ -59,10 +59,10 @@ void writeStraight(const char *text, std::size_t length) {
 // in the queue; a summary line that finds none is not written (standard
 // error has not taken the earlier ones yet; a later request says more).
 void writeLine(const char *text, std::size_t length, bool failure) {
-  if (messageQueueOpen())
-    queueMessage(text, length, failure);
-  else
-    writeStraight(text, length);
+  if (messageQueueOpen() && queueMessage(text, length, failure)) return;
+  // Not queued for want of room: a summary, said again on the next request.
+  if (messageQueueOpen()) return;
+  writeStraight(text, length);
 }
 
 [[gnu::format(printf, 2, 0)]] void sayLine(bool failure, const char *format, va_list args) {
