@@ -253,17 +253,6 @@ void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
 // The fields without which a report is no trace.
 constexpr std::array MandatoryKeys{ReportFrom, Port, Srce, Dest, L2Type};
 
-// The mandatory fields after the node, looked up together for a report from
-// another node: one that lacks any of them is incomplete, not filtered out.
-constexpr std::array<SearchKey, 4> restOfMandatoryList{"port", "srce", "dest", "l2Type"};
-constexpr KeySet restOfMandatory = keySetOf<restOfMandatoryList>();
-
-bool lacksAMandatoryFieldAfterTheNode(const char *text) {
-  std::array<FoundValue, restOfMandatoryList.size()> rest;
-  json_findValues(text, restOfMandatory, rest);
-  return std::any_of(rest.begin(), rest.end(), [](const FoundValue &value) { return value.value == nullptr; });
-}
-
 // The record type counts up to this many characters.
 constexpr std::size_t RecordTypeCapacity = 80;
 
@@ -280,21 +269,12 @@ bool isL2Trace(const FoundValue &recordType) {
 }  // namespace
 
 ReportOutcome process_json(const char *text) {
-  // Replays of a whole network's traffic are usually cut down to one node.
-  // Without warnings a report that lacks a mandatory field and one that the
-  // node filter drops both end silently, so a report from another node is
-  // dropped before the rest of its fields are looked up, all but the
-  // mandatory ones, which tell the tally which of the two it was.
-  if (!traceOn(TRACE_WARN) && filterSet(ReportFilter)) {
-    if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
-    if (FrameField reportFrom{};
-        json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
-        !filterPasses(ReportFilter, FilterKind::Call, &reportFrom, 1))
-      return lacksAMandatoryFieldAfterTheNode(text) ? ReportOutcome::NotATrace : ReportOutcome::FilteredOut;
-  }
-  // Otherwise nearly every report is an L2 trace report, whose fields are
-  // all wanted: the record type is looked up with them. The lookup writes
-  // every value, so the array is kept from report to report, not cleared.
+  // Nearly every report is an L2 trace report, whose fields are all wanted
+  // (a report from another node under -r as well: only the whole table of
+  // its keys tells one that lacks a mandatory field, counted as such, from
+  // one that is filtered out): the record type is looked up with them. The
+  // lookup writes every value, so the array is kept from report to report,
+  // not cleared.
   static FrameValues found;
   json_findValues(text, frameKeys, found);
   if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;
