@@ -21,7 +21,7 @@ constexpr std::array<bool, 256> Stops = [] {
   return stops;
 }();
 
-#if ZELKTRACE_BLOCK_FRAMING
+#if ZELKTRACE_SIMD
 // The bytes that a run must leave to the byte-wise step before it starts:
 // the block step counts braces itself, and follows an escape only from a
 // backslash it takes.
@@ -38,8 +38,8 @@ constexpr const std::array<bool, 256> &RunStops = Stops;
 // the quote bookkeeping is done without branches, since quotes come every
 // few bytes.
 void storeRun(StoreRun &run, const unsigned char *limit, char *out, std::uint16_t *quotes) {
-#if ZELKTRACE_BLOCK_FRAMING
-  storeBlocks(run, limit, out, quotes);
+#if ZELKTRACE_SIMD
+  storeBlocks<simd::Native>(run, limit, out, quotes);
 #endif
   for (; run.p < limit; ++run.p) {
     const unsigned char byte = *run.p;
