@@ -37,8 +37,20 @@ constexpr const std::array<bool, 256> &RunStops = Stops;
 // Stores ordinary bytes and quotes up to `limit` or the first stop byte;
 // the quote bookkeeping is done without branches, since quotes come every
 // few bytes.
+#ifdef ZELKTRACE_NEON_STEP
+// The block step compiled for NEON, for a 32-bit ARM machine that has it.
+ZELKTRACE_NEON_STEP void storeBlocksNeon(StoreRun &run, const unsigned char *limit, char *out, std::uint16_t *quotes) {
+  storeBlocks<simd::Neon>(run, limit, out, quotes);
+}
+#endif
+
 void storeRun(StoreRun &run, const unsigned char *limit, char *out, std::uint16_t *quotes) {
-#if ZELKTRACE_SIMD
+#ifdef ZELKTRACE_NEON_STEP
+  if (simd::neonInUse())
+    storeBlocksNeon(run, limit, out, quotes);
+  else
+    storeBlocks<simd::Native>(run, limit, out, quotes);
+#elif ZELKTRACE_SIMD
   storeBlocks<simd::Native>(run, limit, out, quotes);
 #endif
   for (; run.p < limit; ++run.p) {

@@ -24,6 +24,22 @@
 namespace simd {
 using Native = Sse2;
 }
+#elif defined(__ARM_NEON)
+// Every 64-bit ARM machine has NEON.
+#include "simd/neon.h"
+namespace simd {
+using Native = Neon;
+}
+#elif defined(__arm__)
+// 32-bit ARM: most boards have NEON, some do not, and Debian's armhf
+// compiler assumes none. The framing's block step takes NEON when the
+// kernel says the machine has it (simd::neonInUse, from the hardware
+// capabilities at start-up); the copies inlined in the decoders, and the
+// framing without NEON, take the portable eight-byte step.
+#include "simd/neon.h"
+namespace simd {
+using Native = Portable;
+}
 #else
 namespace simd {
 using Native = Portable;

@@ -447,6 +447,21 @@ TEST(BulkFraming, EveryInstructionSetStoresTheBlocksTheMachinesSetStores) {
       }
     }
   }
+#ifdef ZELKTRACE_NEON_STEP
+  // 32-bit ARM: the same streams framed with NEON turned off take the
+  // portable step in frameBytes, against the byte loop.
+  const bool neon = simd::neonInUse();
+  simd::useNeon(false);
+  for (int round = 0; round < 10; ++round) {
+    const std::string input = noisyStream(random, round % 2 == 0);
+    static ReportAssembler one;
+    static ReportAssembler bulk;
+    one = ReportAssembler{};
+    bulk = ReportAssembler{};
+    EXPECT_EQ(eventsOf(bulk, input, frameBytes), eventsOf(one, input, frameByteAtATime)) << "round " << round;
+  }
+  simd::useNeon(neon);
+#endif
 }
 #endif
 
