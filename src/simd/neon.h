@@ -66,6 +66,20 @@ struct Neon {
     return vbslq_u8(control, vdupq_n_u8('.'), bytes);
   }
 
+  ZELKTRACE_NEON_INLINE bool hasControl(Bytes bytes) {
+    const uint8x16_t control = vorrq_u8(vcltq_u8(bytes, vdupq_n_u8(0x20)), vceqq_u8(bytes, vdupq_n_u8(0x7F)));
+    const uint8x8_t nibbles = vshrn_n_u16(vreinterpretq_u16_u8(control), 4);
+    return vget_lane_u64(vreinterpret_u64_u8(nibbles), 0) != 0;
+  }
+  ZELKTRACE_NEON_INLINE Bytes shownRaw(Bytes bytes, Bytes next) {
+    const uint8x16_t belowSpace = vcltq_u8(bytes, vdupq_n_u8(0x20));
+    const uint8x16_t lineEnd = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('\n')),
+                                        vandq_u8(vceqq_u8(bytes, vdupq_n_u8('\r')), vceqq_u8(next, vdupq_n_u8('\n'))));
+    const uint8x16_t kept = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('\t')), lineEnd);
+    const uint8x16_t control = vorrq_u8(vbicq_u8(belowSpace, kept), vceqq_u8(bytes, vdupq_n_u8(0x7F)));
+    return vbslq_u8(control, vdupq_n_u8('.'), bytes);
+  }
+
   // Where the first NUL byte stands, 16 when none. NEON has no movemask:
   // each byte's comparison is narrowed to four bits (shifting each 16-bit
   // pair right by four keeps a nibble of each).

@@ -79,6 +79,21 @@ struct Portable {
   }
   [[gnu::always_inline]] static Bytes shown(Bytes bytes) { return {shownWord(bytes.low), shownWord(bytes.high)}; }
 
+  [[gnu::always_inline]] static bool hasControl(Bytes bytes) {
+    const auto control = [](std::uint64_t x) { return belowTops(x, 0x20) | equalTops(x, 0x7F); };
+    return (control(bytes.low) | control(bytes.high)) != 0;
+  }
+  static constexpr std::uint64_t shownRawWord(std::uint64_t x, std::uint64_t next) {
+    const std::uint64_t lineEnd = equalTops(x, '\n') | (equalTops(x, '\r') & equalTops(next, '\n'));
+    const std::uint64_t kept = equalTops(x, '\t') | lineEnd;
+    const std::uint64_t control = (belowTops(x, 0x20) & ~kept) | equalTops(x, 0x7F);
+    const std::uint64_t bytes = (control >> 7) * 0xFF;
+    return (x & ~bytes) | (Ones * '.' & bytes);
+  }
+  [[gnu::always_inline]] static Bytes shownRaw(Bytes bytes, Bytes next) {
+    return {shownRawWord(bytes.low, next.low), shownRawWord(bytes.high, next.high)};
+  }
+
   [[gnu::always_inline]] static unsigned firstNul(Bytes bytes) {
     const std::uint64_t low = zeroTops(bytes.low);
     if (low != 0) return static_cast<unsigned>(std::countr_zero(low)) / 8;

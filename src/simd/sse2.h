@@ -54,6 +54,26 @@ struct Sse2 {
     return _mm_or_si128(_mm_and_si128(control, _mm_set1_epi8('.')), _mm_andnot_si128(control, bytes));
   }
 
+  // Whether any byte is below space or DEL: one that may not be shown as it
+  // is.
+  [[gnu::always_inline]] static bool hasControl(Bytes bytes) {
+    const __m128i belowSpace = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    return _mm_movemask_epi8(_mm_or_si128(belowSpace, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)))) != 0;
+  }
+
+  // The bytes as the raw report shows them (`next` holds the sixteen bytes
+  // after the first): as shown, but LF, and CR before LF, kept.
+  [[gnu::always_inline]] static Bytes shownRaw(Bytes bytes, Bytes next) {
+    const __m128i belowSpace = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    const __m128i lineEnd = _mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+        _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(next, _mm_set1_epi8('\n'))));
+    const __m128i kept = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')), lineEnd);
+    const __m128i control =
+        _mm_or_si128(_mm_andnot_si128(kept, belowSpace), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+    return _mm_or_si128(_mm_and_si128(control, _mm_set1_epi8('.')), _mm_andnot_si128(control, bytes));
+  }
+
   // Where the first NUL byte stands, 16 when none.
   [[gnu::always_inline]] static unsigned firstNul(Bytes bytes) {
     const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
