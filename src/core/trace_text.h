@@ -24,8 +24,8 @@
 // sixteen bytes or more go a block at a time, the last block overlapping
 // the one before it; shorter texts as two overlapping halves of eight or
 // four bytes, so that no loop has to find their end.
-[[gnu::always_inline]] inline void copyShownWideInline(char *out, const char *text, std::size_t length) {
-  using Set = simd::Native;
+template <class Set>
+[[gnu::always_inline]] inline void copyShownWideWith(char *out, const char *text, std::size_t length) {
   constexpr std::size_t Block = 16;
   constexpr std::size_t Half = 8;
   constexpr std::size_t Quarter = 4;
@@ -44,6 +44,36 @@
   }
 }
 
+#ifdef ZELKTRACE_NEON_STEP
+// 32-bit ARM: the copies take NEON when the machine has it, through
+// functions compiled for it (which cannot be inlined into the rest), and
+// otherwise the portable step.
+ZELKTRACE_NEON_STEP [[gnu::noinline]] inline void copyShownWideNeon(char *out, const char *text, std::size_t length) {
+  copyShownWideWith<simd::Neon>(out, text, length);
+}
+ZELKTRACE_NEON_STEP [[gnu::noinline]] inline void copyShownBlockNeon(char *out, const char *text) {
+  simd::Neon::store(out, simd::Neon::shown(simd::Neon::load(text)));
+}
+inline void copyShownWide(char *out, const char *text, std::size_t length) {
+  if (simd::neonInUse())
+    copyShownWideNeon(out, text, length);
+  else
+    copyShownWideWith<simd::Native>(out, text, length);
+}
+[[gnu::always_inline]] inline void copyShownWideInline(char *out, const char *text, std::size_t length) {
+  copyShownWide(out, text, length);
+}
+[[gnu::always_inline]] inline void copyShownBlock(char *out, const char *text) {
+  if (simd::neonInUse())
+    copyShownBlockNeon(out, text);
+  else
+    simd::Native::store(out, simd::Native::shown(simd::Native::load(text)));
+}
+#else
+[[gnu::always_inline]] inline void copyShownWideInline(char *out, const char *text, std::size_t length) {
+  copyShownWideWith<simd::Native>(out, text, length);
+}
+
 // The same, called: most callers copy a value or two, where the copy's
 // branches over lengths cost less out of line than in every caller.
 inline void copyShownWide(char *out, const char *text, std::size_t length) { copyShownWideInline(out, text, length); }
@@ -55,6 +85,7 @@ inline void copyShownWide(char *out, const char *text, std::size_t length) { cop
 [[gnu::always_inline]] inline void copyShownBlock(char *out, const char *text) {
   simd::Native::store(out, simd::Native::shown(simd::Native::load(text)));
 }
+#endif
 #endif
 
 // Trace layout: a newline and four spaces start each continuation line of a

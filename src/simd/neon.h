@@ -109,27 +109,34 @@ struct Neon {
     const uint8x16_t lastSpecial = vdupq_n_u8(2);
     static constexpr std::uint8_t WeightBytes[Lane] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
     const uint8x16_t weights = vld1q_u8(WeightBytes);
-    uint8x16_t quotes[LanesPerBlock];
-    uint8x16_t specials[LanesPerBlock];
-    for (unsigned at = 0; at < LanesPerBlock; ++at) {
+    struct Matches {
+      uint8x16_t quotes;
+      uint8x16_t specials;
+    };
+    const auto lane = [&](unsigned at) {
       const uint8x16_t bytes = load(p + Lane * at);
       store(out + Lane * at, bytes);
       const uint8x16_t distance = vsubq_u8(vorrq_u8(bytes, caseBit), firstSpecial);
-      quotes[at] = vandq_u8(vceqq_u8(bytes, quoteByte), weights);
-      specials[at] = vandq_u8(vcleq_u8(vminq_u8(distance, bytes), lastSpecial), weights);
-    }
+      return Matches{vandq_u8(vceqq_u8(bytes, quoteByte), weights),
+                     vandq_u8(vcleq_u8(vminq_u8(distance, bytes), lastSpecial), weights)};
+    };
+    // Each lane's values named, so that all stay in registers.
+    const Matches l0 = lane(0);
+    const Matches l1 = lane(1);
+    const Matches l2 = lane(2);
+    const Matches l3 = lane(3);
 #ifdef __aarch64__
-    const uint8x16_t q = vpaddq_u8(vpaddq_u8(quotes[0], quotes[1]), vpaddq_u8(quotes[2], quotes[3]));
-    const uint8x16_t s = vpaddq_u8(vpaddq_u8(specials[0], specials[1]), vpaddq_u8(specials[2], specials[3]));
+    const uint8x16_t q = vpaddq_u8(vpaddq_u8(l0.quotes, l1.quotes), vpaddq_u8(l2.quotes, l3.quotes));
+    const uint8x16_t s = vpaddq_u8(vpaddq_u8(l0.specials, l1.specials), vpaddq_u8(l2.specials, l3.specials));
     const uint64x2_t both = vreinterpretq_u64_u8(vpaddq_u8(q, s));
     return {vgetq_lane_u64(both, 0), vgetq_lane_u64(both, 1)};
 #else
     // 32-bit NEON adds pairs within eight-byte halves only.
-    const auto halves = [](uint8x16_t lane) { return vpadd_u8(vget_low_u8(lane), vget_high_u8(lane)); };
+    const auto halves = [](uint8x16_t matches) { return vpadd_u8(vget_low_u8(matches), vget_high_u8(matches)); };
     const uint8x8_t q =
-        vpadd_u8(vpadd_u8(halves(quotes[0]), halves(quotes[1])), vpadd_u8(halves(quotes[2]), halves(quotes[3])));
-    const uint8x8_t s = vpadd_u8(vpadd_u8(halves(specials[0]), halves(specials[1])),
-                                 vpadd_u8(halves(specials[2]), halves(specials[3])));
+        vpadd_u8(vpadd_u8(halves(l0.quotes), halves(l1.quotes)), vpadd_u8(halves(l2.quotes), halves(l3.quotes)));
+    const uint8x8_t s = vpadd_u8(vpadd_u8(halves(l0.specials), halves(l1.specials)),
+                                 vpadd_u8(halves(l2.specials), halves(l3.specials)));
     return {vget_lane_u64(vreinterpret_u64_u8(q), 0), vget_lane_u64(vreinterpret_u64_u8(s), 0)};
 #endif
   }
