@@ -149,24 +149,17 @@ const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capaci
   }
 
   // The element runs to its first '}'; a ']' before that ends the array
-  // after it, as json_getNextArrayElement finds on its next call. The first
-  // ']' from the array's first element on is found once; no NUL stands
-  // before it, so up to it the '}' is looked for in a span of known length
-  // (memchr goes a block at a time where strchr may go a byte at a time),
-  // and only past it up to the terminator.
-  if (!walk.bracketKnown) {
-    walk.bracket = std::strchr(p, ']');
-    walk.bracketKnown = true;
-  }
-  const char *end = nullptr;
-  if (walk.bracket != nullptr && walk.bracket > p)
-    end = static_cast<const char *>(std::memchr(p, '}', static_cast<std::size_t>(walk.bracket - p)));
-  if (end == nullptr) end = std::strchr(walk.bracket != nullptr && walk.bracket > p ? walk.bracket : p, '}');
+  // after it, as json_getNextArrayElement finds on its next call.
+  const char *end = std::strchr(p, '}');
   const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) + 1 : std::strlen(p);
   walk.length = length < capacity ? length : capacity;
   walk.cut = length > capacity;
   walk.copied = false;
   walk.position = p;
+  if (!walk.bracketKnown) {
+    walk.bracket = std::strchr(p, ']');
+    walk.bracketKnown = true;
+  }
   walk.next = end != nullptr && (walk.bracket == nullptr || walk.bracket > end) ? end : nullptr;
   walk.nextKnown = true;
   return p;
