@@ -72,7 +72,6 @@ inline constexpr HalvesTable KeyHalves = [] {
   k = static_cast<std::uint8_t>(keyAndLength);
   if (length < 8) return true;
   const unsigned char *const last = text + length - 8;
-  return (keyAndLength >> 8) == length &&
-         (((loadHalfWord(last) ^ key.last[0]) & key.lastMustMatch[0]) |
-          ((loadHalfWord(last + 4) ^ key.last[1]) & key.lastMustMatch[1])) == 0;
+  return (keyAndLength >> 8) == length && (((loadHalfWord(last) ^ key.last[0]) & key.lastMustMatch[0]) |
+                                           ((loadHalfWord(last + 4) ^ key.last[1]) & key.lastMustMatch[1])) == 0;
 }
