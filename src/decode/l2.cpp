@@ -272,10 +272,10 @@ constexpr std::array MandatoryKeys{ReportFrom, Port, Srce, Dest, L2Type};
 // The mandatory fields after the node, for a report from another node: one
 // that lacks any of them is incomplete, not filtered out. Each is looked up
 // alone, so that the report's keys are classified only as far as the last
-// of them, which stand near its start in the reports nodes send; the last
-// is looked up first, so that the others are read off what that lookup
-// classified.
-constexpr std::array<SearchKey, 4> restOfMandatory{"l2Type", "dest", "srce", "port"};
+// of them, l2Type, which stands near the start in the reports nodes send:
+// it is looked up before the node, and the rest are read off what that
+// lookup classified.
+constexpr std::array<SearchKey, 3> restOfMandatory{"dest", "srce", "port"};
 
 bool lacksAMandatoryFieldAfterTheNode(const char *text) {
   return std::any_of(restOfMandatory.begin(), restOfMandatory.end(),
@@ -303,14 +303,16 @@ ReportOutcome process_json(const char *text) {
   // node filter drops both end silently, so a report from another node is
   // dropped before the rest of its fields are looked up, all but the
   // mandatory ones, which tell the tally which of the two it was.
-  // The node, which follows the record type, is looked up first, so that
-  // the record type is read off what that lookup classified.
+  // The frame type, which follows the node and the record type, is looked
+  // up first, so that they are read off what that lookup classified.
   if (!traceOn(TRACE_WARN) && filterSet(ReportFilter)) {
+    const bool hasFrameType = json_findValue(text, "l2Type").value != nullptr;
     FrameField reportFrom{};
     const bool hasNode = json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr;
     if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
     if (hasNode && !filterPasses(ReportFilter, FilterKind::Call, &reportFrom, 1))
-      return lacksAMandatoryFieldAfterTheNode(text) ? ReportOutcome::NotATrace : ReportOutcome::FilteredOut;
+      return !hasFrameType || lacksAMandatoryFieldAfterTheNode(text) ? ReportOutcome::NotATrace
+                                                                     : ReportOutcome::FilteredOut;
   }
   // Otherwise nearly every report is an L2 trace report, whose fields are
   // all wanted: the record type is looked up with them. The lookup writes
