@@ -15,6 +15,10 @@ FilterText TypeFilter{};
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
+std::uint32_t TableFlags = 0;
+std::int32_t TablesEvery = 0;
+const char *HeardFile = "";
+const char *RoutesFile = "";
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -25,4 +29,8 @@ void resetSettings() {
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;
+  TableFlags = 0;
+  TablesEvery = 0;
+  HeardFile = "";
+  RoutesFile = "";
 }

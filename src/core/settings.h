@@ -50,6 +50,19 @@ extern std::int64_t TraceLimit;
 // --stats: the summary line on standard error when the run ends.
 extern bool ShowStats;
 
+// The tables kept of what is heard: the bits of TableFlags.
+inline constexpr std::uint32_t TABLE_HEARD = 0x1;          // --heard: stations heard
+inline constexpr std::uint32_t TABLE_ROUTES = 0x2;         // --routes: routes advertised
+inline constexpr std::uint32_t TABLE_ROUTE_CHANGES = 0x4;  // --route-changes: a line for each change
+extern std::uint32_t TableFlags;
+// --heard-every: the tables are written every this many seconds as well;
+// 0 for only at the end and on SIGUSR1.
+extern std::int32_t TablesEvery;
+// --heard-file and --routes-file: the file each table is rewritten into, as
+// given on the command line ("" = standard error).
+extern const char *HeardFile;
+extern const char *RoutesFile;
+
 inline bool traceOn(std::int32_t flag) { return (TraceFlags & flag) != 0; }
 
 // Puts every setting back to its load-time default (the capture file is the

@@ -110,7 +110,7 @@ bool summaryRequested() { return summaryAsked != 0; }
 // The stop signals are blocked from the last look at the record until ppoll
 // starts waiting, which lets them through atomically: a signal that arrives
 // in between interrupts the wait instead of being missed until the next byte.
-bool waitUntilReady(int fd, short events) {
+bool waitUntilReady(int fd, short events, long long timeoutMs) {
   const sigset_t watched = watchedSet();
   // A wait for output goes on through a summary request: the line is
   // written once the output has caught up.
@@ -120,9 +120,10 @@ bool waitUntilReady(int fd, short events) {
   for (;;) {
     if (arrived != 0 || (endsForSummary && summaryAsked != 0)) break;
     pollfd wanted{.fd = fd, .events = events, .revents = 0};
+    const timespec limit{static_cast<time_t>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * NanosecondsPerMs};
     // Any answer but an interruption (ready, hung up, error, or a descriptor
-    // poll cannot watch) is left to the read or write to find out.
-    if (ppoll(&wanted, 1, nullptr, &open) >= 0 || errno != EINTR) break;
+    // poll cannot watch, or the time given is up) is left to the caller.
+    if (ppoll(&wanted, 1, timeoutMs >= 0 ? &limit : nullptr, &open) >= 0 || errno != EINTR) break;
   }
   sigprocmask(SIG_SETMASK, &open, nullptr);
   return arrived == 0;

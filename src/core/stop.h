@@ -21,8 +21,9 @@ bool summaryRequested();
 // signals can interrupt the wait and nothing else: returns false when a stop
 // signal has arrived, before or during the wait. A wait for input also ends
 // when a summary is requested, so that its line is written while input
-// idles (summaryRequested() then says so).
-bool waitUntilReady(int fd, short events);
+// idles (summaryRequested() then says so). A wait with `timeoutMs` of 0
+// or more ends after that long as well, fd ready or not.
+bool waitUntilReady(int fd, short events, long long timeoutMs = -1);
 
 // The grace: once a stop signal has arrived, the output gets a moment
 // (StopGraceMs, 150 ms) to be written before the run ends, however stalled

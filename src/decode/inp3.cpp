@@ -12,6 +12,7 @@
 #include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
+#include "tables/record.h"
 
 namespace {
 
@@ -155,6 +156,30 @@ constexpr std::uint32_t TextFields = [] {
 }();
 static_assert(std::countr_one(TextFields) == std::popcount(TextFields), "the padded text fields lead the record");
 
+// A record's call, alias, hops and trip time for the tables of --routes and
+// --route-changes.
+enum RouteField : std::size_t { Call = 0, Hops = 1, TripTime = 2, Alias = 3 };
+void noteRoute(std::uint32_t present, const RecordValues &found) {
+  const auto text = [&](RouteField i) {
+    if ((present >> i & 1U) == 0) return TableText{};
+    const ValueText value = json_valueText(found[i], recordFields[i].capacity);
+    return TableText{value.text, value.length};
+  };
+  noteInp3Route(text(Call), text(Alias), text(Hops), text(TripTime));
+}
+
+// The records of a unicast whose contents are not traced (-i), for the
+// tables alone.
+void foldRecords(const char *text) {
+  const char *array = json_findArray(text, "nodes");
+  if (array == nullptr) return;
+  Field<RecordCapacity> record;
+  RecordValues found;
+  ArrayWalk walk = json_arrayWalk(array);
+  while (json_nextArrayElement(walk, record) != nullptr)
+    noteRoute(json_findElementValues(walk, recordKeys, found), found);
+}
+
 void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
   // Counts every character written for this record, the newline that starts
   // it included.
@@ -166,6 +191,7 @@ void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
   // them, as a flood of empty records is, skips the tests); then only the
   // other fields found are visited, in the order they are written.
   const std::uint32_t present = json_findElementValues(walk, recordKeys, found);
+  if (foldingRoutes()) noteRoute(present, found);
   if ((present & TextFields) != 0) {
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < std::popcount(TextFields); ++i) {
@@ -185,6 +211,7 @@ const KeySet &inp3RecordKeys() { return recordKeys; }
 void trace_inp3(TraceText &line, const char *text) {
   if (!traceOn(TRACE_INP3)) {
     line.add(" INP3");
+    if (foldingRoutes()) foldRecords(text);
     return;
   }
   line.add(MarginText);

@@ -10,17 +10,20 @@
 
 // What an option does with the settings record.
 enum class Action {
-  Clear,    // clears `flag`
-  Set,      // sets `flag`
-  Filter,   // copies its argument into `filter`
-  Port,     // its argument's number becomes the port filter
-  Width,    // its argument's number becomes the display width
-  Capture,  // its argument names the capture file
-  Help,     // shows the help text and ends the run
-  Version,  // shows the version and ends the run
-  Colour,   // when to colour the traces (its optional argument)
-  Count,    // its argument's number of traces ends the run
-  Stats,    // the summary line at the end of the run
+  Clear,       // clears `flag`
+  Set,         // sets `flag`
+  Filter,      // copies its argument into `filter`
+  Port,        // its argument's number becomes the port filter
+  Width,       // its argument's number becomes the display width
+  Capture,     // its argument names the capture file
+  Help,        // shows the help text and ends the run
+  Version,     // shows the version and ends the run
+  Colour,      // when to colour the traces (its optional argument)
+  Count,       // its argument's number of traces ends the run
+  Stats,       // the summary line at the end of the run
+  Table,       // keeps the table (or writes the lines) of TableFlags' `flag`
+  TableFile,   // keeps the table of `flag` and names its file
+  TableEvery,  // its argument's number of seconds between writings of the tables
 };
 
 struct Option {
@@ -197,6 +200,32 @@ constexpr std::array options{
            .action = Action::Colour},
     Option{.name = "count", .argument = "n", .description = "Stop after <n> traces", .action = Action::Count},
     Option{.name = "stats", .description = "Write a summary on standard error at the end", .action = Action::Stats},
+    Option{.name = "heard",
+           .description = "List the stations heard at the end and on SIGUSR1",
+           .action = Action::Table,
+           .flag = TABLE_HEARD},
+    Option{.name = "heard-every",
+           .argument = "n",
+           .description = "Write the tables every <n> seconds as well",
+           .action = Action::TableEvery},
+    Option{.name = "heard-file",
+           .argument = "file",
+           .description = "Rewrite the list of stations heard into <file>",
+           .action = Action::TableFile,
+           .flag = TABLE_HEARD},
+    Option{.name = "routes",
+           .description = "List the routes heard at the end and on SIGUSR1",
+           .action = Action::Table,
+           .flag = TABLE_ROUTES},
+    Option{.name = "routes-file",
+           .argument = "file",
+           .description = "Rewrite the list of routes heard into <file>",
+           .action = Action::TableFile,
+           .flag = TABLE_ROUTES},
+    Option{.name = "route-changes",
+           .description = "Trace a line when a route appears, changes or is lost",
+           .action = Action::Table,
+           .flag = TABLE_ROUTE_CHANGES},
     Option{.name = "version", .description = "Show the version and exit", .action = Action::Version},
 };
 

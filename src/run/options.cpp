@@ -116,7 +116,7 @@ void showHelp() {
   std::fputs(
       ".\n"
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
-      "SIGUSR1 writes the summary of --stats at any time.\n\n",
+      "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n\n",
       stdout);
 }
 
@@ -280,6 +280,27 @@ Reading readOptions(int argc, char **argv, Said &said) {
       case Action::Stats:
         ShowStats = true;
         break;
+      case Action::Table:
+        TableFlags |= static_cast<std::uint32_t>(option->flag);
+        break;
+      case Action::TableFile:
+        if (*optarg == '\0') {
+          say("invalid file name '' for '--%s'; %s", option->name, TryHelp);
+          return Reading::Invalid;
+        }
+        TableFlags |= static_cast<std::uint32_t>(option->flag);
+        (option->flag == TABLE_HEARD ? HeardFile : RoutesFile) = optarg;  // used exactly as given, never cut
+        break;
+      case Action::TableEvery: {
+        std::int64_t seconds = 0;
+        if (!readCount(optarg, seconds) || seconds > std::numeric_limits<std::int32_t>::max()) {
+          say("invalid interval '%s' for '--heard-every': a whole number of seconds from 1 up; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        TablesEvery = static_cast<std::int32_t>(seconds);
+        TableFlags |= TABLE_HEARD;
+        break;
+      }
     }
   }
   // The words after "--".
@@ -311,12 +332,30 @@ void writeStatusLine(const Option &option) {
     case Action::Colour:
     case Action::Count:
     case Action::Stats:
+    case Action::Table:
+    case Action::TableFile:
+    case Action::TableEvery:
       break;
   }
+}
+
+// The tables' status lines: where each goes and when.
+void writeTableStatusLine(std::uint32_t table, const char *what, const char *file) {
+  if ((TableFlags & table) == 0) return;
+  std::array<char, 64> every{};
+  if (TablesEvery > 0)
+    std::snprintf(every.data(), every.size(), " and every %d seconds", static_cast<int>(TablesEvery));
+  if (*file != '\0')
+    uprintf("Writing the %s into '%s' at the end, on SIGUSR1%s\n", what, file, every.data());
+  else
+    uprintf("Writing the %s on standard error at the end, on SIGUSR1%s\n", what, every.data());
 }
 
 }  // namespace
 
 void writeStatusLines() {
   for (const char letter : statusOrder) writeStatusLine(*findOption(letter));
+  writeTableStatusLine(TABLE_HEARD, "stations heard", HeardFile);
+  writeTableStatusLine(TABLE_ROUTES, "routes heard", RoutesFile);
+  if ((TableFlags & TABLE_ROUTE_CHANGES) != 0) uprintf("Tracing the changes of the routes heard\n");
 }

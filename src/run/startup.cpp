@@ -19,6 +19,7 @@
 #include "decode/l2_names.h"
 #include "report/ascii.h"
 #include "run/options.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ std::optional<int> startup(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
   }
 
+  if (!startTableFiles()) return 1;
   writeStatusLines();
   // Someone who named a file and is left looking at a silent terminal is
   // told where the reports are awaited, after everything else start-up shows.

@@ -16,6 +16,8 @@
 #include "core/stop.h"
 #include "core/tally.h"
 #include "decode/l2.h"
+#include "tables/record.h"
+#include "tables/tables.h"
 
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
   for (;;) {
@@ -72,13 +74,22 @@ int runReportStream() {
   bool inputEnded = false;
   const bool regularFile = inputIsRegularFile();
   while (stopSignal() == 0 && outputsRemain() && !traceLimitReached()) {
-    if (takeSummaryRequest()) writeTally();
+    if (takeSummaryRequest()) {
+      if (keepingTables()) writeTables();
+      writeTally();
+    }
+    // --heard-every: the tables are written when their moment comes, and a
+    // wait for input ends by then.
+    const bool timed = TablesEvery > 0;
+    if (timed && tablesDue(tablesClockMs())) writeTables();
     if (!inputReady(regularFile)) {
       // About to wait for input: let what has been traced so far be seen
       // and kept. A non-blocking input is waited for here as well.
       flushOutputs();
-      if (!waitUntilReady(STDIN_FILENO, POLLIN)) break;
-      if (summaryRequested()) continue;  // the wait ended for the summary, not for input
+      if (!waitUntilReady(STDIN_FILENO, POLLIN, timed ? msUntilTablesDue(tablesClockMs()) : -1)) break;
+      // The wait ended for the summary, or perhaps for the tables' moment,
+      // not for input.
+      if (summaryRequested() || timed) continue;
     }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
     if (got > 0) {
@@ -95,6 +106,8 @@ int runReportStream() {
   }
   if (inputEnded && stopSignal() == 0 && outputsRemain()) finishReports(assembler);
   endOutputs();
+  // The tables, at the end of input and at a stop signal alike.
+  if (keepingTables()) writeTables();
   // An empty screen always has a reason: the summary is also written when
   // input came and not one trace, and someone is there to read it.
   if (ShowStats || (nothingTraced() && isatty(STDERR_FILENO) == 1)) writeTally();

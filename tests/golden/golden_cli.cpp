@@ -40,11 +40,17 @@ const std::string Help =
     "       --colour[=<when>]         When to colour: always, auto or never\n"
     "       --count=<n>               Stop after <n> traces\n"
     "       --stats                   Write a summary on standard error at the end\n"
+    "       --heard                   List the stations heard at the end and on SIGUSR1\n"
+    "       --heard-every=<n>         Write the tables every <n> seconds as well\n"
+    "       --heard-file=<file>       Rewrite the list of stations heard into <file>\n"
+    "       --routes                  List the routes heard at the end and on SIGUSR1\n"
+    "       --routes-file=<file>      Rewrite the list of routes heard into <file>\n"
+    "       --route-changes           Trace a line when a route appears, changes or is lost\n"
     "       --version                 Show the version and exit\n"
     "\n"
     "Also spelt --no-color, --capture-color, --color.\n"
     "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
-    "SIGUSR1 writes the summary of --stats at any time.\n"
+    "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
     "\n";
 
 const std::string Esc = "\x1b";
@@ -271,7 +277,8 @@ const std::vector<GoldenCase> mistypedCases = [] {
       {"--output-file=x.log", "unrecognized option '--output-file=x.log'"},
       {"--co", "option '--co' is ambiguous (--colour, --count)"},
       {"--no-layer", "option '--no-layer' is ambiguous (--no-layer3, --no-layer4)"},
-      {"--h", "option '--h' is ambiguous (--help, --header-line)"},
+      {"--h", "option '--h' is ambiguous (--help, --header-line, --heard, --heard-every, --heard-file)"},
+      {"--route", "option '--route' is ambiguous (--routes, --routes-file, --route-changes)"},
       {"--stats=yes", "option '--stats' doesn't allow an argument"},
       {"--no-ui=1", "option '--no-ui' doesn't allow an argument"},
       {"--node", "option '--node' requires an argument"},

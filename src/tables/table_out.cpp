@@ -1,0 +1,166 @@
+// Writing a table: each line whole on standard error, or a file put together
+// beside its name and renamed over it when it is complete.
+#include "tables/table_out.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/messages.h"
+
+namespace {
+
+// One line of a table: a dozen columns of at most twenty characters.
+constexpr std::size_t LineCapacity = 512;
+// What is gathered for a file before it is written.
+constexpr std::size_t FileBufferCapacity = 1 << 16;
+std::array<char, FileBufferCapacity> fileBuffer;
+
+// The new file's name: the table's name and ".XXXXXX" for mkstemp.
+constexpr char TempSuffix[] = ".XXXXXX";
+constexpr std::size_t TempNameCapacity = 4096 + sizeof TempSuffix;
+std::array<char, TempNameCapacity> tempName;
+
+mode_t fileMode = 0644;
+
+constexpr char Prefix[] = "zelktrace: ";
+
+}  // namespace
+
+void takeTableFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  fileMode = static_cast<mode_t>(0666 & ~mask);
+}
+
+TableOut::TableOut(const char *file, const char *what) : file_(file), what_(what) {}
+
+void TableOut::fail(const char *reason) {
+  if (!failed_) reportFailure(what_, file_, reason);
+  failed_ = true;
+}
+
+void TableOut::flushFile() {
+  if (fd_ < 0 && !failed_) {
+    if (std::strlen(file_) + sizeof TempSuffix > tempName.size()) {
+      fail(std::strerror(ENAMETOOLONG));
+    } else {
+      std::snprintf(tempName.data(), tempName.size(), "%s%s", file_, TempSuffix);
+      fd_ = mkostemp(tempName.data(), O_CLOEXEC);
+      if (fd_ < 0)
+        fail(std::strerror(errno));
+      else
+        fchmod(fd_, fileMode);
+    }
+  }
+  for (std::size_t done = 0; fd_ >= 0 && done < used_;) {
+    const ssize_t wrote = write(fd_, fileBuffer.data() + done, used_ - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      fail(wrote < 0 ? std::strerror(errno) : "nothing written");
+      close(fd_);
+      unlink(tempName.data());
+      fd_ = -1;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  used_ = 0;
+}
+
+void TableOut::add(const char *text, std::size_t length) {
+  if (file_ == nullptr || *file_ == '\0') {
+    writeMessageLine(text, length);
+    return;
+  }
+  if (used_ + length > fileBuffer.size()) flushFile();
+  std::memcpy(fileBuffer.data() + used_, text, length);
+  used_ += length;
+}
+
+bool TableOut::finish() {
+  if (finished_) return !failed_;
+  finished_ = true;
+  if (file_ == nullptr || *file_ == '\0') return true;
+  flushFile();
+  if (fd_ < 0) return false;
+  const bool closed = close(fd_) == 0;
+  fd_ = -1;
+  if (!closed || rename(tempName.data(), file_) != 0) {
+    fail(std::strerror(errno));
+    unlink(tempName.data());
+  }
+  return !failed_;
+}
+
+TableOut::~TableOut() { finish(); }
+
+namespace {
+
+// The expansion of `format` after `lead`, cut to the line's room, with its
+// newline; returns the length.
+[[gnu::format(printf, 3, 0)]] std::size_t expand(std::array<char, LineCapacity> &out, const char *lead,
+                                                  const char *format, va_list args) {
+  const std::size_t leadLength = std::strlen(lead);
+  std::memcpy(out.data(), lead, leadLength);
+  const std::size_t room = out.size() - leadLength;
+  const int expanded = std::vsnprintf(out.data() + leadLength, room, format, args);
+  std::size_t length = leadLength;
+  if (expanded > 0) length += static_cast<std::size_t>(expanded) < room ? static_cast<std::size_t>(expanded) : room - 1;
+  out[length++] = '\n';
+  return length;
+}
+
+}  // namespace
+
+void TableOut::title(const char *format, ...) {
+  std::array<char, LineCapacity> text;
+  va_list args;
+  va_start(args, format);
+  const std::size_t length = expand(text, file_ == nullptr || *file_ == '\0' ? Prefix : "", format, args);
+  va_end(args);
+  add(text.data(), length);
+}
+
+void TableOut::line(const char *format, ...) {
+  std::array<char, LineCapacity> text;
+  va_list args;
+  va_start(args, format);
+  const std::size_t length = expand(text, "", format, args);
+  va_end(args);
+  add(text.data(), length);
+}
+
+void timeText(std::int64_t seconds, char *out) {
+  const auto when = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  if (gmtime_r(&when, &utc) == nullptr) {
+    std::snprintf(out, TimeTextCapacity, "%lld", static_cast<long long>(seconds));
+    return;
+  }
+  std::snprintf(out, TimeTextCapacity, "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+void ageText(std::int64_t seconds, char *out) {
+  constexpr std::int64_t Minute = 60;
+  constexpr std::int64_t Hour = 60 * Minute;
+  constexpr std::int64_t Day = 24 * Hour;
+  const auto n = [](std::int64_t value) { return static_cast<long long>(value); };
+  if (seconds < 0) seconds = 0;  // heard after the newest report's time: a clock out of step
+  if (seconds < Minute)
+    std::snprintf(out, AgeTextCapacity, "%llds", n(seconds));
+  else if (seconds < Hour)
+    std::snprintf(out, AgeTextCapacity, "%lldm%02llds", n(seconds / Minute), n(seconds % Minute));
+  else if (seconds < Day)
+    std::snprintf(out, AgeTextCapacity, "%lldh%02lldm", n(seconds / Hour), n(seconds % Hour / Minute));
+  else
+    std::snprintf(out, AgeTextCapacity, "%lldd%02lldh", n(seconds / Day), n(seconds % Day / Hour));
+}
