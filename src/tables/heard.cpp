@@ -24,11 +24,11 @@ struct KindName {
 // Supervisory frames carry acknowledgements; unnumbered ones set up, end and
 // refuse links, or carry data outside a link (UI, counted on its own).
 constexpr std::array kindNames{
-    KindName{"I", FrameKind::I},      KindName{"RR", FrameKind::S},    KindName{"RNR", FrameKind::S},
-    KindName{"REJ", FrameKind::S},    KindName{"SREJ", FrameKind::S},  KindName{"UI", FrameKind::UI},
-    KindName{"SABM", FrameKind::U},   KindName{"SABME", FrameKind::U}, KindName{"DISC", FrameKind::U},
-    KindName{"DM", FrameKind::U},     KindName{"UA", FrameKind::U},    KindName{"FRMR", FrameKind::U},
-    KindName{"XID", FrameKind::U},    KindName{"TEST", FrameKind::U},
+    KindName{"I", FrameKind::I},    KindName{"RR", FrameKind::S},    KindName{"RNR", FrameKind::S},
+    KindName{"REJ", FrameKind::S},  KindName{"SREJ", FrameKind::S},  KindName{"UI", FrameKind::UI},
+    KindName{"SABM", FrameKind::U}, KindName{"SABME", FrameKind::U}, KindName{"DISC", FrameKind::U},
+    KindName{"DM", FrameKind::U},   KindName{"UA", FrameKind::U},    KindName{"FRMR", FrameKind::U},
+    KindName{"XID", FrameKind::U},  KindName{"TEST", FrameKind::U},
 };
 
 // The layer-3 protocols the list says it has seen from a station.
@@ -132,8 +132,8 @@ void writeHeard(TableOut &out) {
     if (used == 0) layer3[used++] = '-';
     const auto n64 = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
     out.line("%-9s %-4s %-9s %7llu %6llu %6llu %6llu %6llu  %-19s  %-19s  %s", part(key, NodeAt), part(key, PortAt),
-             part(key, CallAt), n64(s.frames), n64(s.byKind[0]), n64(s.byKind[1]), n64(s.byKind[2]),
-             n64(s.byKind[3]), first.data(), last.data(), layer3.data());
+             part(key, CallAt), n64(s.frames), n64(s.byKind[0]), n64(s.byKind[1]), n64(s.byKind[2]), n64(s.byKind[3]),
+             first.data(), last.data(), layer3.data());
   }
 }
 

@@ -121,10 +121,10 @@ void addChangeLine(const RouteTable::Key &key, const Route &now, const Route *be
   describe(said.data(), said.size(), sourceOf(key), now);
   if (before != nullptr) describe(was.data(), was.size(), sourceOf(key), *before);
   std::array<char, ChangeLineCapacity * 3> line{};
-  const int length = std::snprintf(line.data(), line.size(), "Route at %s: %s%s%s from %s %s: %s%s%s\n",
-                                   part(key, NodeAt), part(key, DestAt), now.alias[0] != '\0' ? ":" : "",
-                                   now.alias.data(), part(key, FromAt), what, said.data(),
-                                   before != nullptr ? ", was " : "", was.data());
+  const int length =
+      std::snprintf(line.data(), line.size(), "Route at %s: %s%s%s from %s %s: %s%s%s\n", part(key, NodeAt),
+                    part(key, DestAt), now.alias[0] != '\0' ? ":" : "", now.alias.data(), part(key, FromAt), what,
+                    said.data(), before != nullptr ? ", was " : "", was.data());
   if (length <= 0) return;
   const auto size = std::min(static_cast<std::size_t>(length), line.size() - 1);
   if (pendingUsed + size > pending.size()) {
@@ -162,7 +162,10 @@ void noteRoute(Source source, TableText call, TableText alias, const Route &hear
     const bool neighbour = source == Source::Nodes && before.via != r.via;
     const bool quality = before.routeClass != r.routeClass;
     if (neighbour || quality)
-      addChangeLine(key, r, &before, neighbour && quality ? "changed neighbour and quality" : neighbour ? "changed neighbour" : "changed quality");
+      addChangeLine(key, r, &before,
+                    neighbour && quality ? "changed neighbour and quality"
+                    : neighbour          ? "changed neighbour"
+                                         : "changed quality");
   }
 }
 
@@ -247,10 +250,9 @@ void writeRoutes(TableOut &out) {
     timeText(r.first, first.data());
     ageText(newest - r.last, age.data());
     out.line("%-9s %-9s %-6s %-5s %-9s %-9s %4s %5s %4s  %-7s  %-19s  %s", part(key, NodeAt), part(key, DestAt),
-             r.alias[0] != '\0' ? r.alias.data() : "-", source == Source::Nodes ? "NODES" : "INP3",
-             part(key, FromAt), r.via[0] != '\0' ? r.via.data() : "-", number(r.quality, quality),
-             number(r.tripTime, tripTime), number(r.hops, hops), className(source, r.routeClass), first.data(),
-             age.data());
+             r.alias[0] != '\0' ? r.alias.data() : "-", source == Source::Nodes ? "NODES" : "INP3", part(key, FromAt),
+             r.via[0] != '\0' ? r.via.data() : "-", number(r.quality, quality), number(r.tripTime, tripTime),
+             number(r.hops, hops), className(source, r.routeClass), first.data(), age.data());
   }
 }
 

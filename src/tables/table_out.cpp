@@ -107,7 +107,7 @@ namespace {
 // The expansion of `format` after `lead`, cut to the line's room, with its
 // newline; returns the length.
 [[gnu::format(printf, 3, 0)]] std::size_t expand(std::array<char, LineCapacity> &out, const char *lead,
-                                                  const char *format, va_list args) {
+                                                 const char *format, va_list args) {
   const std::size_t leadLength = std::strlen(lead);
   std::memcpy(out.data(), lead, leadLength);
   const std::size_t room = out.size() - leadLength;
@@ -145,8 +145,8 @@ void timeText(std::int64_t seconds, char *out) {
     std::snprintf(out, TimeTextCapacity, "%lld", static_cast<long long>(seconds));
     return;
   }
-  std::snprintf(out, TimeTextCapacity, "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::snprintf(out, TimeTextCapacity, "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
 void ageText(std::int64_t seconds, char *out) {
