@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +24,31 @@ constexpr std::size_t LineCapacity = 512;
 constexpr std::size_t FileBufferCapacity = 1 << 16;
 std::array<char, FileBufferCapacity> fileBuffer;
 
-// The new file's name: the table's name and ".XXXXXX" for mkstemp.
+// The file a table replaces, with a link followed, so that the table lands
+// where the link points and the link stays; and the new file's name beside
+// it: that name and ".XXXXXX" for mkstemp.
 constexpr char TempSuffix[] = ".XXXXXX";
-constexpr std::size_t TempNameCapacity = 4096 + sizeof TempSuffix;
-std::array<char, TempNameCapacity> tempName;
+std::array<char, PATH_MAX> targetName;
+std::array<char, PATH_MAX + sizeof TempSuffix> tempName;
+
+// The target of `file`, or the reason it cannot be one. Only a regular file
+// (or none yet) is replaced: a rename over a device or a pipe would put a
+// plain file in its place.
+const char *findTarget(const char *file) {
+  struct stat status {};
+  if (stat(file, &status) == 0 && !S_ISREG(status.st_mode))
+    return "not a regular file (the table replaces the file whole)";
+  const char *target = file;
+  if (lstat(file, &status) == 0 && S_ISLNK(status.st_mode)) {
+    // A link to nowhere is refused rather than replaced by the table.
+    if (realpath(file, targetName.data()) == nullptr) return std::strerror(errno);
+    target = targetName.data();
+  }
+  if (std::strlen(target) + 1 > targetName.size()) return std::strerror(ENAMETOOLONG);
+  if (target != targetName.data()) std::snprintf(targetName.data(), targetName.size(), "%s", target);
+  std::snprintf(tempName.data(), tempName.size(), "%s%s", targetName.data(), TempSuffix);
+  return nullptr;
+}
 
 mode_t fileMode = 0644;
 
@@ -49,10 +71,9 @@ void TableOut::fail(const char *reason) {
 
 void TableOut::flushFile() {
   if (fd_ < 0 && !failed_) {
-    if (std::strlen(file_) + sizeof TempSuffix > tempName.size()) {
-      fail(std::strerror(ENAMETOOLONG));
+    if (const char *reason = findTarget(file_); reason != nullptr) {
+      fail(reason);
     } else {
-      std::snprintf(tempName.data(), tempName.size(), "%s%s", file_, TempSuffix);
       fd_ = mkostemp(tempName.data(), O_CLOEXEC);
       if (fd_ < 0)
         fail(std::strerror(errno));
@@ -93,7 +114,7 @@ bool TableOut::finish() {
   if (fd_ < 0) return false;
   const bool closed = close(fd_) == 0;
   fd_ = -1;
-  if (!closed || rename(tempName.data(), file_) != 0) {
+  if (!closed || rename(tempName.data(), targetName.data()) != 0) {
     fail(std::strerror(errno));
     unlink(tempName.data());
   }

@@ -30,6 +30,7 @@
 #include "report/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -67,13 +68,20 @@ constexpr std::array LongNames{"no-layer3",
                                "count",
                                "stats",
                                "version",
+                               "heard",
+                               "heard-every",
+                               "heard-file",
+                               "routes",
+                               "routes-file",
+                               "route-changes",
                                "co",
                                "no-l",
                                "fr",
                                "h",
                                "ver",
                                "colo",
-                               "out"};
+                               "out",
+                               "route"};
 constexpr char LongNameMark = '\x01';
 
 [[noreturn]] void fail(const char *what) {
@@ -131,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::filesystem::current_path(scratch);
   resetSettings();
   resetTally();
+  resetTables();
   optind = 0;  // getopt starts afresh
   const std::optional<int> status = startup(static_cast<int>(words.size()), argv.data());
 

@@ -53,7 +53,8 @@ enum class Capture { None, Checked, DevNull, CheckedToo };
 inline constexpr std::array<std::size_t, 4> Chunks{0, 1, 7, 4096};
 
 // Byte 0-1: TraceFlags exclusive-or the default (so zeros mean defaults).
-// Byte 2: low four bits index Widths.
+// Byte 2: low four bits index Widths; bits 4-6 are TableFlags (the heard
+// list, the routes, the route change lines).
 // Byte 3: bits 0-1 Capture, bits 2-3 index Chunks, bits 4-7 index Filters.
 struct Settings {
   std::int32_t flags;
@@ -61,6 +62,7 @@ struct Settings {
   FilterChoice filter;
   Capture capture;
   std::size_t chunk;
+  std::uint32_t tables;
 };
 
 inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
@@ -71,6 +73,7 @@ inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
       .filter = Filters[p[3] >> 4],
       .capture = static_cast<Capture>(p[3] & 0x03),
       .chunk = Chunks[(p[3] >> 2) & 0x03],
+      .tables = static_cast<std::uint32_t>((p[2] >> 4) & 0x07),
   };
 }
 

@@ -28,6 +28,7 @@
 #include "fuzz_settings.h"
 #include "report/framing.h"
 #include "run/stream.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ void setFilter(FilterText &filter, const char *text) {
 void applySettings(const fuzz::Settings &s) {
   TraceFlags = s.flags;
   DisplayWidth = s.width;
+  TableFlags = s.tables;
   PortFilter = 0;
   for (FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter}) (*f)[0] = '\0';
   switch (s.filter.kind) {
@@ -151,9 +153,12 @@ void applySettings(const fuzz::Settings &s) {
 
 // Decodes the stream as the read loop does, `chunk` bytes per read (0: all
 // at once), then ends the input.
+// Each decode starts with empty tables, so that the route change lines of
+// one pass are those of the next.
 void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
+  resetTables();
   if (chunk == 0) chunk = size;
   for (std::size_t at = 0; at < size; at += chunk)
     feedReports(assembler, data + at, size - at < chunk ? size - at : chunk);
@@ -165,6 +170,7 @@ void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk
 void decodeInRaggedReads(const unsigned char *data, std::size_t size) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
+  resetTables();
   for (std::size_t at = 0, k = 0; at < size; ++k) {
     const std::size_t chunk = std::min<std::size_t>((data[k % size] + k) % 97, size - at);
     feedReports(assembler, data + at, chunk);

@@ -78,8 +78,7 @@ std::string routing(const std::string &srce, long time, const std::string &type,
   return frame("GB7WLN", "1", srce, "UI", "NET/ROM", time,
                R"(,"l3Type":"Routing info","type":")" + type + "\"," + body);
 }
-std::string route(const std::string &call, const std::string &alias, const std::string &via,
-                  const std::string &qual) {
+std::string route(const std::string &call, const std::string &alias, const std::string &via, const std::string &qual) {
   return R"({"call":")" + call + R"(","alias":")" + alias + R"(","via":")" + via + R"(","qual":")" + qual + "\"}";
 }
 std::string nodes(const std::string &srce, long time, const std::vector<std::string> &routes) {
@@ -149,14 +148,14 @@ std::string utc(long seconds) {
   const time_t when = seconds;
   tm t{};
   gmtime_r(&when, &t);
-  std::array<char, 32> text{};
+  std::array<char, 64> text{};
   std::snprintf(text.data(), text.size(), "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec);
   return text.data();
 }
 
 std::string numbered(const char *stem, int n) {
-  std::array<char, 16> text{};
+  std::array<char, 32> text{};
   std::snprintf(text.data(), text.size(), "%s%04d", stem, n);
   return text.data();
 }
@@ -225,17 +224,18 @@ const std::vector<GoldenCase> tableCases{
      .args = quietWith({"--heard", "-p", "2"}),
      .input = HeardStream,
      .output = QuietOutput,
-     .errors = "zelktrace: heard: 1 stations, 0 dropped to make room (room for 1024); newest report "
-               "2027-01-15 08:01:50 UTC\n" +
-               HeardColumns +
-               "GB7WLN    2    G4KVM           2      0      0      1      0  2027-01-15 08:01:40  2027-01-15 08:01:50  "
-               "-\n"},
+     .errors =
+         "zelktrace: heard: 1 stations, 0 dropped to make room (room for 1024); newest report "
+         "2027-01-15 08:01:50 UTC\n" +
+         HeardColumns +
+         "GB7WLN    2    G4KVM           2      0      0      1      0  2027-01-15 08:01:40  2027-01-15 08:01:50  "
+         "-\n"},
     {.name = "an empty heard list, and its status line",
      .args = {"-cl", "--heard"},
      .input = "",
      .output = HeardStatus,
-     .errors = "zelktrace: heard: 0 stations, 0 dropped to make room (room for 1024); newest report none\n" +
-               HeardColumns},
+     .errors =
+         "zelktrace: heard: 0 stations, 0 dropped to make room (room for 1024); newest report none\n" + HeardColumns},
     {.name = "a full heard list drops the stations heard least recently",
      .args = quietWith({"--heard"}),
      .input = FullHeardStream,
@@ -298,17 +298,25 @@ const std::vector<GoldenCase> tableCases{
                 RouteColumns +
                 "GB7WLN    GB7RDG    RDGNOD NODES GB7CHT    GB7CHT     200     -    -  best     2027-01-15 08:00:00  "
                 "0s\n",
-     .errors = "zelktrace: heard: 1 stations, 0 dropped to make room (room for 1024); newest report "
-               "2027-01-15 08:00:00 UTC\n" +
-               HeardColumns +
-               "GB7WLN    1    GB7CHT          1      0      0      0      1  2027-01-15 08:00:00  2027-01-15 08:00:00  "
-               "NET/ROM\n"},
+     .errors =
+         "zelktrace: heard: 1 stations, 0 dropped to make room (room for 1024); newest report "
+         "2027-01-15 08:00:00 UTC\n" +
+         HeardColumns +
+         "GB7WLN    1    GB7CHT          1      0      0      0      1  2027-01-15 08:00:00  2027-01-15 08:00:00  "
+         "NET/ROM\n"},
     {.name = "a table file that cannot be made ends the run before input",
      .args = {"-cl", "--heard-file=/nonexistent/zelktrace/heard.txt"},
      .input = HeardStream,
      .output = "",
      .status = 1,
      .errors = "zelktrace: can't write the heard list '/nonexistent/zelktrace/heard.txt': No such file or directory\n"},
+    {.name = "a table file that is a device is not replaced",
+     .args = {"-cl", "--routes-file=/dev/null"},
+     .input = HeardStream,
+     .output = "",
+     .status = 1,
+     .errors = "zelktrace: can't write the routes '/dev/null': not a regular file (the table replaces the file "
+               "whole)\n"},
     {.name = "an empty table file name ends the run at once",
      .args = {"-cl", "--routes-file="},
      .input = HeardStream,

@@ -3,11 +3,13 @@
 // whole, and every --heard-every seconds on a clock the test speeds up.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,8 @@ std::string heardTitle(int stations) {
   return "heard: " + std::to_string(stations) + " stations, 0 dropped to make room (room for 1024)";
 }
 std::string heardRow(int frames, const std::string &last) {
-  return "G4ZLK     1    G4KVM     " + std::string(6, ' ') + std::to_string(frames) +
-         "      0      0      0      " + std::to_string(frames) + "  1970-01-01 00:00:01  1970-01-01 " + last + "  -\n";
+  return "G4ZLK     1    G4KVM     " + std::string(6, ' ') + std::to_string(frames) + "      0      0      0      " +
+         std::to_string(frames) + "  1970-01-01 00:00:01  1970-01-01 " + last + "  -\n";
 }
 
 // Starts the program with every standard stream a pipe, under `launcher`
@@ -89,15 +91,19 @@ TEST(TablesProcess, StopSignalWritesTheTables) {
 }
 
 // The file is replaced whole at each writing, and nothing else is left
-// beside it.
+// beside it; a link to it stays a link.
 TEST(TablesProcess, TheListFileIsReplacedWholeAndNothingIsLeftBesideIt) {
   const std::string directory = testing::TempDir() + "zelk-heard-XXXXXX";
   std::vector<char> name(directory.begin(), directory.end());
   name.push_back('\0');
   ASSERT_NE(mkdtemp(name.data()), nullptr);
   const std::string dir = name.data();
-  const std::string file = dir + "/heard.txt";
-  Child child = spawn({"-cl", "--heard-file=" + file});
+  // Named through a link, which stays a link to the file that is replaced.
+  const std::string file = dir + "/real.txt";
+  const std::string link = dir + "/heard.txt";
+  ASSERT_TRUE(zelktest::writeFile(file, "old\n"));
+  ASSERT_EQ(symlink("real.txt", link.c_str()), 0);
+  Child child = spawn({"-cl", "--heard-file=" + link});
   std::string seen;
   std::string errors;
   // Made at start-up, empty.
@@ -121,7 +127,11 @@ TEST(TablesProcess, TheListFileIsReplacedWholeAndNothingIsLeftBesideIt) {
       if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") entries.push_back(e->d_name);
     closedir(d);
   }
-  EXPECT_EQ(entries, std::vector<std::string>{"heard.txt"});
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"heard.txt", "real.txt"}));
+  struct stat linked {};
+  EXPECT_TRUE(lstat(link.c_str(), &linked) == 0 && S_ISLNK(linked.st_mode)) << "the link was replaced";
+  unlink(link.c_str());
   unlink(file.c_str());
   rmdir(dir.c_str());
 }
