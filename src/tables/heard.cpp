@@ -10,6 +10,7 @@
 
 #include "tables/key_text.h"
 #include "tables/lru_table.h"
+#include "tables/table_line.h"
 #include "tables/table_out.h"
 
 namespace {
@@ -54,7 +55,7 @@ constexpr std::size_t CallAt = 2 * PartRoom;
 constexpr std::size_t KeySize = 3 * PartRoom;
 
 using HeardTable = LruTable<Station, HeardCapacity, KeySize>;
-HeardTable table;
+constinit HeardTable table;
 std::int64_t newest = 0;
 bool heardAny = false;
 
@@ -79,9 +80,9 @@ std::array<std::uint32_t, HeardCapacity> order;
 
 void noteHeard(const HeardFrame &frame) {
   HeardTable::Key key{};
-  putKeyText(key.data() + NodeAt, FilterCapacity, frame.node, true);
-  putKeyText(key.data() + PortAt, FilterCapacity, frame.port, false);
-  putKeyText(key.data() + CallAt, FilterCapacity, frame.call, true);
+  putKeyText(key.data() + NodeAt, FilterCapacity, frame.node);
+  putKeyText(key.data() + PortAt, FilterCapacity, frame.port);
+  putKeyText(key.data() + CallAt, FilterCapacity, frame.call);
   const HeardTable::Touched touched = table.touch(key);
   Station &s = *touched.value;
   // Reports from several nodes may come out of order: the earliest and the
@@ -103,11 +104,9 @@ void noteHeard(const HeardFrame &frame) {
 }
 
 void writeHeard(TableOut &out) {
-  std::array<char, TimeTextCapacity> when{};
-  timeText(newest, when.data());
   out.title("heard: %zu stations, %llu dropped to make room (room for %zu); newest report %s%s", table.size(),
-            static_cast<unsigned long long>(table.dropped()), HeardCapacity, heardAny ? when.data() : "none",
-            heardAny ? " UTC" : "");
+            static_cast<unsigned long long>(table.dropped()), HeardCapacity,
+            heardAny ? timeText(newest).data() : "none", heardAny ? " UTC" : "");
   out.line("%-9s %-4s %-9s %7s %6s %6s %6s %6s  %-19s  %-19s  %s", "NODE", "PORT", "CALL", "FRAMES", "I", "S", "U",
            "UI", "FIRST HEARD", "LAST HEARD", "L3");
   const std::size_t count = table.size();
@@ -116,10 +115,6 @@ void writeHeard(TableOut &out) {
   for (std::size_t n = 0; n < count; ++n) {
     const HeardTable::Key &key = table.keyAt(order[n]);
     const Station &s = table.valueAt(order[n]);
-    std::array<char, TimeTextCapacity> first{};
-    std::array<char, TimeTextCapacity> last{};
-    timeText(s.first, first.data());
-    timeText(s.last, last.data());
     // The protocols seen, "NET/ROM,IP,ARP" at most, or "-".
     std::array<char, 16> layer3{};
     std::size_t used = 0;
@@ -130,10 +125,17 @@ void writeHeard(TableOut &out) {
       used += layer3Names[i].size();
     }
     if (used == 0) layer3[used++] = '-';
-    const auto n64 = [](std::uint64_t v) { return static_cast<unsigned long long>(v); };
-    out.line("%-9s %-4s %-9s %7llu %6llu %6llu %6llu %6llu  %-19s  %-19s  %s", part(key, NodeAt), part(key, PortAt),
-             part(key, CallAt), n64(s.frames), n64(s.byKind[0]), n64(s.byKind[1]), n64(s.byKind[2]), n64(s.byKind[3]),
-             first.data(), last.data(), layer3.data());
+    TableLine line;
+    line.text(part(key, NodeAt), 9);
+    line.text(part(key, PortAt), 4);
+    line.text(part(key, CallAt), 9);
+    line.number(s.frames, 7);
+    for (std::size_t kind = 0; kind < s.byKind.size(); ++kind)
+      line.number(s.byKind[kind], 6, kind + 1 < s.byKind.size() ? 1 : 2);
+    line.time(s.first, 2);
+    line.time(s.last, 2);
+    line.text(layer3.data(), 0, 0);
+    out.put(line);
   }
 }
 

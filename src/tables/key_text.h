@@ -2,22 +2,29 @@
 // signs in upper case, numbers read from their leading digits.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "shown.h"
 #include "tables/record.h"
 
-// Stores at most `capacity` characters of `value` at `out`, shown, and a
-// terminator; calls (`upper`) in upper case, so that g8pzt and G8PZT are one
-// station. The rest of the room is left as it is (zero in a fresh key).
-inline void putKeyText(char *out, std::size_t capacity, TableText value, bool upper) {
-  std::size_t n = value.text == nullptr ? 0 : (value.length < capacity ? value.length : capacity);
-  for (std::size_t i = 0; i < n; ++i) {
-    char c = shownCharacter(value.text[i]);
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    out[i] = c;
-  }
+// Each byte as a key holds it: small letters as capitals, so that g8pzt
+// and G8PZT are one station; one look-up a byte, which suits texts of a few
+// bytes better than a loop the compiler widens.
+inline constexpr std::array<char, 256> KeyCharacters = [] {
+  std::array<char, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c)
+    table[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+  return table;
+}();
+
+// Stores at most `capacity` bytes of `value` at `out` as KeyCharacters has
+// them, and a terminator; the rest of the room is left as it is (zero in a
+// fresh key). The bytes are otherwise kept as the report has them: whatever
+// shows them shows their control bytes as '.' (TableLine).
+inline void putKeyText(char *out, std::size_t capacity, TableText value) {
+  const std::size_t n = value.text == nullptr ? 0 : (value.length < capacity ? value.length : capacity);
+  for (std::size_t i = 0; i < n; ++i) out[i] = KeyCharacters[static_cast<unsigned char>(value.text[i])];
   out[n] = '\0';
 }
 

@@ -38,7 +38,7 @@ class LruTable {
     if (used_ < Capacity) {
       at = static_cast<std::uint32_t>(used_++);
     } else {
-      at = tail_;
+      at = tail_ - 1;
       unlink(at);
       removeSlotOf(at);
       ++dropped_;
@@ -69,9 +69,13 @@ class LruTable {
   // Twice the capacity or more, a power of two, so that probes stay short.
   static constexpr std::size_t SlotCount = std::bit_ceil(2 * Capacity);
   static constexpr std::size_t SlotMask = SlotCount - 1;
-  static constexpr std::uint32_t Empty = 0;  // a slot holds an entry's index + 1
-  static constexpr std::uint32_t None = 0xFFFFFFFFU;
+  // A slot, and each link of the order of use, holds an entry's index + 1,
+  // so that a table that holds nothing is all zero bytes: the program's
+  // tables then take no room in its file, and memory only as they fill.
+  static constexpr std::uint32_t Empty = 0;
+  static constexpr std::uint32_t None = 0;
 
+  // A Value's fresh state should be all zero bytes too.
   struct Node {
     Key key{};
     std::uint64_t hash = 0;
@@ -80,36 +84,41 @@ class LruTable {
     std::uint32_t older = None;
   };
 
+  // Each word of the key times its own odd constant, summed, and the sum's
+  // high bits folded down: the words are multiplied independently, so the
+  // hash of a key costs little more than reading it.
   static std::uint64_t hashOf(const Key &key) {
-    std::uint64_t hash = 0x9E3779B97F4A7C15ULL;
+    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = 0;
+    std::uint64_t factor = Multiplier;
     for (std::size_t i = 0; i < KeySize; i += sizeof(std::uint64_t)) {
       std::uint64_t word = 0;
       std::memcpy(&word, key.data() + i, sizeof word);
-      hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-      hash ^= hash >> 32;
+      hash += (word ^ (word >> 29)) * factor;
+      factor += 2 * Multiplier;
     }
-    return hash;
+    return hash ^ (hash >> 31);
   }
 
   void unlink(std::uint32_t at) {
     Node &n = nodes_[at];
-    if (n.newer != None) nodes_[n.newer].older = n.older;
-    if (n.older != None) nodes_[n.older].newer = n.newer;
-    if (head_ == at) head_ = n.older;
-    if (tail_ == at) tail_ = n.newer;
+    if (n.newer != None) nodes_[n.newer - 1].older = n.older;
+    if (n.older != None) nodes_[n.older - 1].newer = n.newer;
+    if (head_ == at + 1) head_ = n.older;
+    if (tail_ == at + 1) tail_ = n.newer;
     n.newer = n.older = None;
   }
 
   void pushFront(std::uint32_t at) {
     nodes_[at].older = head_;
     nodes_[at].newer = None;
-    if (head_ != None) nodes_[head_].newer = at;
-    head_ = at;
-    if (tail_ == None) tail_ = at;
+    if (head_ != None) nodes_[head_ - 1].newer = at + 1;
+    head_ = at + 1;
+    if (tail_ == None) tail_ = at + 1;
   }
 
   void moveToFront(std::uint32_t at) {
-    if (head_ == at) return;
+    if (head_ == at + 1) return;
     unlink(at);
     pushFront(at);
   }

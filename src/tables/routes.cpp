@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "core/sink.h"
 #include "tables/key_text.h"
 #include "tables/lru_table.h"
+#include "tables/table_line.h"
 #include "tables/table_out.h"
 
 namespace {
@@ -38,9 +38,8 @@ constexpr const char *UnknownName = "unknown";
 template <std::size_t N>
 std::uint8_t classOf(std::int32_t value, const std::array<RouteClass, N> &classes) {
   if (value < 0) return Unknown;
-  std::size_t found = 0;
-  for (std::size_t i = 0; i < classes.size(); ++i)
-    if (value >= classes[i].from) found = i;
+  std::size_t found = N - 1;
+  while (found > 0 && value < classes[found].from) --found;
   return static_cast<std::uint8_t>(found);
 }
 
@@ -50,27 +49,31 @@ enum class Source : char { Nodes = 'N', Inp3 = 'I' };
 constexpr std::size_t CallCapacity = 9;  // a route's destination and neighbour
 constexpr std::size_t AliasCapacity = 6;
 
+// A number the route does not have is -1. A route in the table starts as
+// zero bytes, which the first note of it fills in.
 struct Route {
   std::array<char, AliasCapacity + 1> alias{};
   std::array<char, CallCapacity + 1> via{};
-  std::int32_t quality = -1;
-  std::int32_t tripTime = -1;
-  std::int32_t hops = -1;
+  std::int32_t quality = 0;
+  std::int32_t tripTime = 0;
+  std::int32_t hops = 0;
   std::int64_t first = 0;
   std::int64_t last = 0;
-  std::uint8_t routeClass = Unknown;
+  std::uint8_t routeClass = 0;
 };
 
-// The key: reporting node, destination, broadcaster and source.
+// The key: reporting node, destination, source and broadcaster, each zero
+// padded, in the order the table is listed in, so that the key's bytes sort
+// its lines.
 constexpr std::size_t NodeAt = 0;
 constexpr std::size_t DestAt = NodeAt + FilterCapacity + 1;
-constexpr std::size_t FromAt = DestAt + CallCapacity + 1;
-constexpr std::size_t SourceAt = FromAt + FilterCapacity + 1;
+constexpr std::size_t SourceAt = DestAt + CallCapacity + 1;
+constexpr std::size_t FromAt = SourceAt + 1;
 constexpr std::size_t KeySize = 48;
-static_assert(SourceAt < KeySize);
+static_assert(FromAt + FilterCapacity + 1 <= KeySize);
 
 using RouteTable = LruTable<Route, RouteCapacity, KeySize>;
-RouteTable table;
+constinit RouteTable table;
 std::int64_t newest = 0;
 bool heardAny = false;
 
@@ -86,9 +89,6 @@ std::array<char, PendingCapacity> pending;
 std::size_t pendingUsed = 0;
 std::uint32_t pendingLeftOut = 0;
 
-// One change line's room: five calls and the words between them.
-constexpr std::size_t ChangeLineCapacity = 256;
-
 const char *part(const RouteTable::Key &key, std::size_t at) { return key.data() + at; }
 Source sourceOf(const RouteTable::Key &key) { return static_cast<Source>(key[SourceAt]); }
 
@@ -102,64 +102,84 @@ bool isLost(Source source, std::uint8_t routeClass) {
 }
 
 // What a route says: "via G8ABC qlty=192 (best)" or "tt=120 hops=3 (1-10s)".
-void describe(char *out, std::size_t room, Source source, const Route &r) {
-  std::array<char, 32> first{};
-  std::array<char, 32> second{};
+void describe(TableLine &line, Source source, const Route &r) {
+  const auto field = [&](const char *label, std::int32_t value) {
+    if (value < 0) return;
+    line.text(label, 0, 0);
+    line.number(static_cast<std::uint64_t>(value), 0, 1);
+  };
   if (source == Source::Nodes) {
-    if (r.via[0] != '\0') std::snprintf(first.data(), first.size(), "via %s ", r.via.data());
-    if (r.quality >= 0) std::snprintf(second.data(), second.size(), "qlty=%d ", r.quality);
+    if (r.via[0] != '\0') {
+      line.text("via", 0, 1);
+      line.text(r.via.data(), 0, 1);
+    }
+    field("qlty=", r.quality);
   } else {
-    if (r.tripTime >= 0) std::snprintf(first.data(), first.size(), "tt=%d ", r.tripTime);
-    if (r.hops >= 0) std::snprintf(second.data(), second.size(), "hops=%d ", r.hops);
+    field("tt=", r.tripTime);
+    field("hops=", r.hops);
   }
-  std::snprintf(out, room, "%s%s(%s)", first.data(), second.data(), className(source, r.routeClass));
+  line.text("(", 0, 0);
+  line.text(className(source, r.routeClass), 0, 0);
+  line.text(")", 0, 0);
 }
 
+// "Route at NODE: DEST:ALIAS from BROADCASTER what: now[, was before]"; the
+// texts are kept shown, so the line is safe for the terminal.
 void addChangeLine(const RouteTable::Key &key, const Route &now, const Route *before, const char *what) {
-  std::array<char, ChangeLineCapacity> said{};
-  std::array<char, ChangeLineCapacity> was{};
-  describe(said.data(), said.size(), sourceOf(key), now);
-  if (before != nullptr) describe(was.data(), was.size(), sourceOf(key), *before);
-  std::array<char, ChangeLineCapacity * 3> line{};
-  const int length =
-      std::snprintf(line.data(), line.size(), "Route at %s: %s%s%s from %s %s: %s%s%s\n", part(key, NodeAt),
-                    part(key, DestAt), now.alias[0] != '\0' ? ":" : "", now.alias.data(), part(key, FromAt), what,
-                    said.data(), before != nullptr ? ", was " : "", was.data());
-  if (length <= 0) return;
-  const auto size = std::min(static_cast<std::size_t>(length), line.size() - 1);
+  TableLine line;
+  line.text("Route at", 0, 1);
+  line.text(part(key, NodeAt), 0, 0);
+  line.text(":", 0, 1);
+  line.text(part(key, DestAt), 0, 0);
+  if (now.alias[0] != '\0') {
+    line.text(":", 0, 0);
+    line.text(now.alias.data(), 0, 0);
+  }
+  line.text(" from", 0, 1);
+  line.text(part(key, FromAt), 0, 1);
+  line.text(what, 0, 0);
+  line.text(":", 0, 1);
+  describe(line, sourceOf(key), now);
+  if (before != nullptr) {
+    line.text(", was", 0, 1);
+    describe(line, sourceOf(key), *before);
+  }
+  std::size_t size = 0;
+  const char *text = line.end(size);
   if (pendingUsed + size > pending.size()) {
     ++pendingLeftOut;
     return;
   }
-  std::memcpy(pending.data() + pendingUsed, line.data(), size);
+  std::memcpy(pending.data() + pendingUsed, text, size);
   pendingUsed += size;
 }
 
-// Folds one route into the table, and notes its change.
-void noteRoute(Source source, TableText call, TableText alias, const Route &heard) {
-  if (call.text == nullptr) return;  // a route needs its destination
+// The route of `call` heard in the frame being noted, made when it is new
+// (`added`); the caller fills it in.
+Route &touchRoute(Source source, TableText call, bool &added) {
   RouteTable::Key key = frameKey;
-  putKeyText(key.data() + DestAt, CallCapacity, call, true);
+  putKeyText(key.data() + DestAt, CallCapacity, call);
   key[SourceAt] = static_cast<char>(source);
   const RouteTable::Touched touched = table.touch(key);
+  added = touched.added;
   Route &r = *touched.value;
-  const Route before = r;
-  r.via = heard.via;
-  r.quality = heard.quality;
-  r.tripTime = heard.tripTime;
-  r.hops = heard.hops;
-  r.routeClass = heard.routeClass;
-  if (alias.text != nullptr) putKeyText(r.alias.data(), AliasCapacity, alias, true);
   r.first = touched.added ? frameTime : std::min(r.first, frameTime);
   r.last = touched.added ? frameTime : std::max(r.last, frameTime);
-  if ((TableFlags & TABLE_ROUTE_CHANGES) == 0) return;
+  return r;
+}
+
+// The change lines of a route whose values were `before` and are now `r`.
+void noteChange(Source source, TableText call, const Route &before, const Route &r, bool added) {
+  RouteTable::Key key = frameKey;
+  putKeyText(key.data() + DestAt, CallCapacity, call);
+  key[SourceAt] = static_cast<char>(source);
   const bool lostNow = isLost(source, r.routeClass);
-  if (touched.added || isLost(source, before.routeClass)) {
+  if (added || isLost(source, before.routeClass)) {
     if (!lostNow) addChangeLine(key, r, nullptr, "appeared");
   } else if (lostNow) {
     addChangeLine(key, r, nullptr, "lost");
   } else {
-    const bool neighbour = source == Source::Nodes && before.via != r.via;
+    const bool neighbour = source == Source::Nodes && std::strcmp(before.via.data(), r.via.data()) != 0;
     const bool quality = before.routeClass != r.routeClass;
     if (neighbour || quality)
       addChangeLine(key, r, &before,
@@ -169,13 +189,10 @@ void noteRoute(Source source, TableText call, TableText alias, const Route &hear
   }
 }
 
-// Destination, then source, then broadcaster, within each node.
-bool listedBefore(std::size_t a, std::size_t b) {
-  const RouteTable::Key &ka = table.keyAt(a);
-  const RouteTable::Key &kb = table.keyAt(b);
-  for (const std::size_t at : {NodeAt, DestAt, SourceAt, FromAt})
-    if (const int c = std::strcmp(part(ka, at), part(kb, at)); c != 0) return c < 0;
-  return false;
+bool changesWanted() { return (TableFlags & TABLE_ROUTE_CHANGES) != 0; }
+
+bool listedBefore(std::uint32_t a, std::uint32_t b) {
+  return std::memcmp(table.keyAt(a).data(), table.keyAt(b).data(), KeySize) < 0;
 }
 
 std::array<std::uint32_t, RouteCapacity> order;
@@ -184,27 +201,38 @@ std::array<std::uint32_t, RouteCapacity> order;
 
 void beginRoutes(const HeardFrame &frame) {
   frameKey.fill('\0');
-  putKeyText(frameKey.data() + NodeAt, FilterCapacity, frame.node, true);
-  putKeyText(frameKey.data() + FromAt, FilterCapacity, frame.call, true);
+  putKeyText(frameKey.data() + NodeAt, FilterCapacity, frame.node);
+  putKeyText(frameKey.data() + FromAt, FilterCapacity, frame.call);
   frameTime = frame.time;
   newest = heardAny ? std::max(newest, frame.time) : frame.time;
   heardAny = true;
 }
 
 void noteNodesRoute(TableText call, TableText alias, TableText via, TableText quality) {
-  Route heard;
-  putKeyText(heard.via.data(), CallCapacity, via, true);
-  heard.quality = tableNumber(quality);
-  heard.routeClass = classOf(heard.quality, nodesClasses);
-  noteRoute(Source::Nodes, call, alias, heard);
+  if (call.text == nullptr) return;  // a route needs its destination
+  bool added = false;
+  Route &r = touchRoute(Source::Nodes, call, added);
+  const Route before = changesWanted() ? r : Route{};
+  if (alias.text != nullptr) putKeyText(r.alias.data(), AliasCapacity, alias);
+  putKeyText(r.via.data(), CallCapacity, via);
+  r.quality = tableNumber(quality);
+  r.tripTime = r.hops = -1;
+  r.routeClass = classOf(r.quality, nodesClasses);
+  if (changesWanted()) noteChange(Source::Nodes, call, before, r, added);
 }
 
 void noteInp3Route(TableText call, TableText alias, TableText hops, TableText tripTime) {
-  Route heard;
-  heard.hops = tableNumber(hops);
-  heard.tripTime = tableNumber(tripTime);
-  heard.routeClass = classOf(heard.tripTime, inp3Classes);
-  noteRoute(Source::Inp3, call, alias, heard);
+  if (call.text == nullptr) return;
+  bool added = false;
+  Route &r = touchRoute(Source::Inp3, call, added);
+  const Route before = changesWanted() ? r : Route{};
+  if (alias.text != nullptr) putKeyText(r.alias.data(), AliasCapacity, alias);
+  r.via[0] = '\0';
+  r.quality = -1;
+  r.hops = tableNumber(hops);
+  r.tripTime = tableNumber(tripTime);
+  r.routeClass = classOf(r.tripTime, inp3Classes);
+  if (changesWanted()) noteChange(Source::Inp3, call, before, r, added);
 }
 
 void writeRouteChanges() {
@@ -221,11 +249,9 @@ void writeRouteChanges() {
 }
 
 void writeRoutes(TableOut &out) {
-  std::array<char, TimeTextCapacity> when{};
-  timeText(newest, when.data());
   out.title("routes: %zu routes, %llu dropped to make room (room for %zu); newest report %s%s", table.size(),
-            static_cast<unsigned long long>(table.dropped()), RouteCapacity, heardAny ? when.data() : "none",
-            heardAny ? " UTC" : "");
+            static_cast<unsigned long long>(table.dropped()), RouteCapacity,
+            heardAny ? timeText(newest).data() : "none", heardAny ? " UTC" : "");
   out.line("%-9s %-9s %-6s %-5s %-9s %-9s %4s %5s %4s  %-7s  %-19s  %s", "NODE", "DEST", "ALIAS", "BY", "FROM", "VIA",
            "QLTY", "TT", "HOPS", "CLASS", "FIRST HEARD", "AGE");
   const std::size_t count = table.size();
@@ -235,24 +261,20 @@ void writeRoutes(TableOut &out) {
     const RouteTable::Key &key = table.keyAt(order[n]);
     const Route &r = table.valueAt(order[n]);
     const Source source = sourceOf(key);
-    const auto number = [](std::int32_t value, std::array<char, 16> &text) {
-      if (value >= 0)
-        std::snprintf(text.data(), text.size(), "%d", value);
-      else
-        std::snprintf(text.data(), text.size(), "-");
-      return text.data();
-    };
-    std::array<char, 16> quality{};
-    std::array<char, 16> tripTime{};
-    std::array<char, 16> hops{};
-    std::array<char, TimeTextCapacity> first{};
-    std::array<char, AgeTextCapacity> age{};
-    timeText(r.first, first.data());
-    ageText(newest - r.last, age.data());
-    out.line("%-9s %-9s %-6s %-5s %-9s %-9s %4s %5s %4s  %-7s  %-19s  %s", part(key, NodeAt), part(key, DestAt),
-             r.alias[0] != '\0' ? r.alias.data() : "-", source == Source::Nodes ? "NODES" : "INP3", part(key, FromAt),
-             r.via[0] != '\0' ? r.via.data() : "-", number(r.quality, quality), number(r.tripTime, tripTime),
-             number(r.hops, hops), className(source, r.routeClass), first.data(), age.data());
+    TableLine line;
+    line.text(part(key, NodeAt), 9);
+    line.text(part(key, DestAt), 9);
+    line.text(r.alias[0] != '\0' ? r.alias.data() : "-", 6);
+    line.text(source == Source::Nodes ? "NODES" : "INP3", 5);
+    line.text(part(key, FromAt), 9);
+    line.text(r.via[0] != '\0' ? r.via.data() : "-", 9);
+    line.numberOrDash(r.quality, 4);
+    line.numberOrDash(r.tripTime, 5);
+    line.numberOrDash(r.hops, 4, 2);
+    line.text(className(source, r.routeClass), 7, 2);
+    line.time(r.first, 2);
+    line.age(newest - r.last);
+    out.put(line);
   }
 }
 

@@ -12,9 +12,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "core/messages.h"
+#include "tables/table_line.h"
 
 namespace {
 
@@ -121,8 +121,6 @@ bool TableOut::finish() {
   return !failed_;
 }
 
-TableOut::~TableOut() { finish(); }
-
 namespace {
 
 // The expansion of `format` after `lead`, cut to the line's room, with its
@@ -150,6 +148,12 @@ void TableOut::title(const char *format, ...) {
   add(text.data(), length);
 }
 
+void TableOut::put(TableLine &line) {
+  std::size_t length = 0;
+  const char *text = line.end(length);
+  add(text, length);
+}
+
 void TableOut::line(const char *format, ...) {
   std::array<char, LineCapacity> text;
   va_list args;
@@ -157,31 +161,4 @@ void TableOut::line(const char *format, ...) {
   const std::size_t length = expand(text, "", format, args);
   va_end(args);
   add(text.data(), length);
-}
-
-void timeText(std::int64_t seconds, char *out) {
-  const auto when = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  if (gmtime_r(&when, &utc) == nullptr) {
-    std::snprintf(out, TimeTextCapacity, "%lld", static_cast<long long>(seconds));
-    return;
-  }
-  std::snprintf(out, TimeTextCapacity, "%04d-%02d-%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec);
-}
-
-void ageText(std::int64_t seconds, char *out) {
-  constexpr std::int64_t Minute = 60;
-  constexpr std::int64_t Hour = 60 * Minute;
-  constexpr std::int64_t Day = 24 * Hour;
-  const auto n = [](std::int64_t value) { return static_cast<long long>(value); };
-  if (seconds < 0) seconds = 0;  // heard after the newest report's time: a clock out of step
-  if (seconds < Minute)
-    std::snprintf(out, AgeTextCapacity, "%llds", n(seconds));
-  else if (seconds < Hour)
-    std::snprintf(out, AgeTextCapacity, "%lldm%02llds", n(seconds / Minute), n(seconds % Minute));
-  else if (seconds < Day)
-    std::snprintf(out, AgeTextCapacity, "%lldh%02lldm", n(seconds / Hour), n(seconds % Hour / Minute));
-  else
-    std::snprintf(out, AgeTextCapacity, "%lldd%02lldh", n(seconds / Day), n(seconds % Day / Hour));
 }

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+class TableLine;
+
 // A table being written. `file` empty or nullptr: standard error.
 class TableOut {
  public:
   // `what` names the table in a message when its file cannot be written.
   TableOut(const char *file, const char *what);
-  ~TableOut();
   TableOut(const TableOut &) = delete;
   TableOut &operator=(const TableOut &) = delete;
 
@@ -19,8 +20,12 @@ class TableOut {
   [[gnu::format(printf, 2, 3)]] void title(const char *format, ...);
   // One line of the table; the newline is added.
   [[gnu::format(printf, 2, 3)]] void line(const char *format, ...);
+  // A line put together with TableLine.
+  void put(TableLine &line);
   // The table is whole: a file takes the place of the one before it. False
-  // when it could not be written (said, once for each writing).
+  // when it could not be written (said, once for each writing). A table
+  // into a file must end with it. (No destructor does it: the program has
+  // no object that needs one, and so no C++ run-time library to unwind.)
   bool finish();
 
  private:
@@ -35,15 +40,6 @@ class TableOut {
   bool finished_ = false;
   std::size_t used_ = 0;
 };
-
-// Seconds since the epoch as "YYYY-MM-DD hh:mm:ss" in UTC, as the trace's
-// time stamps are; `out` holds at least TimeTextCapacity characters.
-inline constexpr std::size_t TimeTextCapacity = 32;
-void timeText(std::int64_t seconds, char *out);
-
-// A span of seconds as "45s", "12m05s", "3h07m" or "2d04h".
-inline constexpr std::size_t AgeTextCapacity = 32;
-void ageText(std::int64_t seconds, char *out);
 
 // The file mode a table's file is made with: readable as the umask allows,
 // as a file the program opened itself would be. Taken at start-up.
