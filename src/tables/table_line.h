@@ -69,7 +69,8 @@ class TableLine {
     const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
     if (year < 0 || year > 9999) {
       if (seconds < 0) text("-", 0, 0);
-      number(seconds < 0 ? static_cast<std::uint64_t>(-(seconds + 1)) + 1 : static_cast<std::uint64_t>(seconds), 0, gap);
+      number(seconds < 0 ? static_cast<std::uint64_t>(-(seconds + 1)) + 1 : static_cast<std::uint64_t>(seconds), 0,
+             gap);
       return;
     }
     digits(year, 4, '-');
