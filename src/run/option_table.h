@@ -11,22 +11,22 @@
 
 // What an option does with the settings record.
 enum class Action {
-  Clear,      // clears `flag`
-  Set,        // sets `flag`
-  Filter,     // adds its argument's items to `filter`
-  Direction,  // sent or received frames only
-  Text,       // how payloads are written
-  Palette,    // the colours, for a dark or a light terminal
-  Width,      // its argument's number becomes the display width
-  Capture,    // its argument names the capture file
-  Help,       // shows the help text and ends the run
-  Version,    // shows the version and ends the run
-  Colour,     // when to colour the traces (its optional argument)
-  Count,      // its argument's number of traces ends the run
-  Stats,      // the summary line at the end of the run
-  Table,      // keeps the table (or writes the lines) of TableFlags' `flag`
-  TableFile,  // keeps the table of `flag` and names its file
-  TableEvery, // its argument's number of seconds between writings of the tables
+  Clear,       // clears `flag`
+  Set,         // sets `flag`
+  Filter,      // adds its argument's items to `filter`
+  Direction,   // sent or received frames only
+  Text,        // how payloads are written
+  Palette,     // the colours, for a dark or a light terminal
+  Width,       // its argument's number becomes the display width
+  Capture,     // its argument names the capture file
+  Help,        // shows the help text and ends the run
+  Version,     // shows the version and ends the run
+  Colour,      // when to colour the traces (its optional argument)
+  Count,       // its argument's number of traces ends the run
+  Stats,       // the summary line at the end of the run
+  Table,       // keeps the table (or writes the lines) of TableFlags' `flag`
+  TableFile,   // keeps the table of `flag` and names its file
+  TableEvery,  // its argument's number of seconds between writings of the tables
 };
 
 struct Option {

@@ -18,6 +18,7 @@
 #include "report/number.h"
 #include "run/option_table.h"
 #include "run/palette.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -390,23 +391,9 @@ void writeStatusLine(const Option &option) {
   }
 }
 
-// The tables' status lines: where each goes and when.
-void writeTableStatusLine(std::uint32_t table, const char *what, const char *file) {
-  if ((TableFlags & table) == 0) return;
-  std::array<char, 64> every{};
-  if (TablesEvery > 0)
-    std::snprintf(every.data(), every.size(), " and every %d seconds", static_cast<int>(TablesEvery));
-  if (*file != '\0')
-    uprintf("Writing the %s into '%s' at the end, on SIGUSR1%s\n", what, file, every.data());
-  else
-    uprintf("Writing the %s on standard error at the end, on SIGUSR1%s\n", what, every.data());
-}
-
 }  // namespace
 
 void writeStatusLines() {
   for (const int code : statusOrder) writeStatusLine(*findOption(code));
-  writeTableStatusLine(TABLE_HEARD, "stations heard", HeardFile);
-  writeTableStatusLine(TABLE_ROUTES, "routes heard", RoutesFile);
-  if ((TableFlags & TABLE_ROUTE_CHANGES) != 0) uprintf("Tracing the changes of the routes heard\n");
+  writeTableStatusLines();
 }

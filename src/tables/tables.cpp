@@ -4,7 +4,11 @@
 
 #include <time.h>
 
+#include <array>
+#include <cstdio>
+
 #include "core/settings.h"
+#include "core/sink.h"
 #include "tables/heard.h"
 #include "tables/record.h"
 #include "tables/routes.h"
@@ -45,6 +49,28 @@ bool writeEach(bool fileOnly) {
 }  // namespace
 
 bool writeTables() { return writeEach(false); }
+
+namespace {
+
+// A table's status line: where it goes and when.
+void writeStatusLine(std::uint32_t table, const char *what, const char *file) {
+  if ((TableFlags & table) == 0) return;
+  std::array<char, 64> every{};
+  if (TablesEvery > 0)
+    std::snprintf(every.data(), every.size(), " and every %d seconds", static_cast<int>(TablesEvery));
+  if (*file != '\0')
+    uprintf("Writing the %s into '%s' at the end, on SIGUSR1%s\n", what, file, every.data());
+  else
+    uprintf("Writing the %s on standard error at the end, on SIGUSR1%s\n", what, every.data());
+}
+
+}  // namespace
+
+void writeTableStatusLines() {
+  writeStatusLine(TABLE_HEARD, "stations heard", HeardFile);
+  writeStatusLine(TABLE_ROUTES, "routes heard", RoutesFile);
+  if ((TableFlags & TABLE_ROUTE_CHANGES) != 0) uprintf("Tracing the changes of the routes heard\n");
+}
 
 bool startTableFiles() {
   takeTableFileMode();

@@ -13,6 +13,9 @@ bool writeTables();
 // before input is read. False then.
 bool startTableFiles();
 
+// The start-up status lines of the tables asked for, through the sink.
+void writeTableStatusLines();
+
 // --heard-every: whether the tables are due at `nowMs` (milliseconds on a
 // clock that only goes forward; the first call starts the count), and how
 // long until they are due, for a wait that must not pass the moment

@@ -67,7 +67,7 @@ struct Settings {
   FilterChoice filter;
   Capture capture;
   std::size_t chunk;
-  int textMode;  // TextMode's value: line, lines, hex
+  int textMode;          // TextMode's value: line, lines, hex
   std::uint32_t tables;  // TableFlags
 };
 
