@@ -180,7 +180,8 @@ void foldRecords(const char *text) {
     noteRoute(json_findElementValues(walk, recordKeys, found), found);
 }
 
-void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
+// `fold`: the record is noted for the tables too.
+void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found, bool fold) {
   // Counts every character written for this record, the newline that starts
   // it included.
   std::int32_t column = 0;
@@ -191,7 +192,7 @@ void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
   // them, as a flood of empty records is, skips the tests); then only the
   // other fields found are visited, in the order they are written.
   const std::uint32_t present = json_findElementValues(walk, recordKeys, found);
-  if (foldingRoutes()) noteRoute(present, found);
+  if (fold) noteRoute(present, found);
   if ((present & TextFields) != 0) {
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < std::popcount(TextFields); ++i) {
@@ -224,5 +225,6 @@ void trace_inp3(TraceText &line, const char *text) {
   Field<RecordCapacity> record;
   RecordValues found;
   ArrayWalk walk = json_arrayWalk(array);
-  while (json_nextArrayElement(walk, record) != nullptr) traceRecord(line, walk, found);
+  const bool fold = foldingRoutes();  // looked at once, not for each record
+  while (json_nextArrayElement(walk, record) != nullptr) traceRecord(line, walk, found, fold);
 }

@@ -96,11 +96,12 @@ void trace_nodes(TraceText &line, const char *text) {
   // So once no field is found from a position, none is found from any
   // later one, and the walk can stop there: an array of a thousand "}"
   // costs one step instead of a thousand.
+  const bool fold = foldingRoutes();  // looked at once, not for each route
   while (*position != '\0') {
     RouteValues found;
     json_findValues(position, routeKeys, found);
     if (!writeFoundShortFields<routeFields>(line, found)) break;
-    if (foldingRoutes()) noteRoute(found);
+    if (fold) noteRoute(found);
     position = pastNextClose(position);
   }
 }
