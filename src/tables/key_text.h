@@ -29,16 +29,20 @@ inline void putKeyText(char *out, std::size_t capacity, TableText value) {
 }
 
 // The value's leading decimal digits as a number, or -1 when it has none
-// (or no value); a number too large for the tables is held at their limit.
+// (or no value); a number of more digits than the tables keep (nine) is
+// held at the largest of nine.
 inline std::int32_t tableNumber(TableText value) {
-  constexpr std::int32_t Limit = 999999999;
+  constexpr std::size_t MostDigits = 9;
+  constexpr std::int32_t Largest = 999999999;
   if (value.text == nullptr) return -1;
-  std::size_t i = 0;
-  while (i < value.length && value.text[i] == ' ') ++i;
-  std::int32_t number = -1;
-  for (; i < value.length && value.text[i] >= '0' && value.text[i] <= '9'; ++i) {
-    const std::int32_t digit = value.text[i] - '0';
-    number = number < 0 ? digit : (number > (Limit - digit) / 10 ? Limit : number * 10 + digit);
-  }
-  return number;
+  const char *p = value.text;
+  const char *end = p + value.length;
+  while (p < end && *p == ' ') ++p;
+  const char *digits = p;
+  std::int32_t number = 0;
+  for (; p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < static_cast<std::ptrdiff_t>(MostDigits);
+       ++p)
+    number = number * 10 + (*p - '0');
+  if (p == digits) return -1;
+  return p < end && static_cast<unsigned char>(*p - '0') < 10 ? Largest : number;
 }

@@ -84,18 +84,20 @@ class LruTable {
     std::uint32_t older = None;
   };
 
-  // Each word of the key times its own odd constant, summed, and the sum's
-  // high bits folded down: the words are multiplied independently, so the
-  // hash of a key costs little more than reading it.
+  // Pairs of the key's words, each pair's exclusive-or times its own odd
+  // constant, summed, and the sum's high bits folded down: a key costs a few
+  // multiplications, done independently of each other.
   static std::uint64_t hashOf(const Key &key) {
-    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ULL;
+    constexpr std::size_t Words = KeySize / sizeof(std::uint64_t);
+    constexpr std::size_t Half = (Words + 1) / 2;
+    std::array<std::uint64_t, Words> word{};
+    std::memcpy(word.data(), key.data(), KeySize);
     std::uint64_t hash = 0;
-    std::uint64_t factor = Multiplier;
-    for (std::size_t i = 0; i < KeySize; i += sizeof(std::uint64_t)) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, key.data() + i, sizeof word);
-      hash += (word ^ (word >> 29)) * factor;
-      factor += 2 * Multiplier;
+    std::uint64_t factor = 0x9E3779B97F4A7C15ULL;
+    for (std::size_t i = 0; i < Half; ++i) {
+      const std::uint64_t pair = word[i] ^ (i + Half < Words ? word[i + Half] >> 7 | word[i + Half] << 57 : 0);
+      hash += (pair ^ (pair >> 29)) * factor;
+      factor += 0x3C6EF372FE94F82AULL;
     }
     return hash ^ (hash >> 31);
   }
