@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,16 @@ TEST(TablesProcess, TheListFileIsReplacedWholeAndNothingIsLeftBesideIt) {
 TEST(TablesProcess, TheTablesComeEveryIntervalWhileInputIdles) {
   const std::string faketime = "/usr/bin/faketime";
   if (access(faketime.c_str(), X_OK) != 0) GTEST_SKIP() << "faketime is not installed";
+  // faketime is preloaded before the sanitizers' run-time in a sanitizer
+  // build, which would otherwise refuse to start; the order does no harm.
+  const char *asanBefore = std::getenv("ASAN_OPTIONS");
+  const std::string asanSaved = asanBefore != nullptr ? asanBefore : "";
+  setenv("ASAN_OPTIONS", (asanSaved.empty() ? "" : asanSaved + ":").append("verify_asan_link_order=0").c_str(), 1);
   Child child = spawn({"-cl", "--heard-every=60"}, {faketime, "-f", "+0 x100"});
+  if (asanBefore != nullptr)
+    setenv("ASAN_OPTIONS", asanSaved.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
   std::string seen;
   std::string errors;
   zelktest::writeAll(child.input, liveReport(1));
