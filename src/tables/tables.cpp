@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "core/settings.h"
 #include "core/sink.h"
@@ -32,13 +33,23 @@ void noteFrame(const HeardFrame &frame) {
 namespace {
 
 bool writeEach(bool fileOnly) {
+  const bool heard = (TableFlags & TABLE_HEARD) != 0 && (!fileOnly || *HeardFile != '\0');
+  const bool routes = (TableFlags & TABLE_ROUTES) != 0 && (!fileOnly || *RoutesFile != '\0');
+  // Both tables named into one file go into it together, the list first,
+  // rather than the second replacing the first.
+  if (heard && routes && *HeardFile != '\0' && std::strcmp(HeardFile, RoutesFile) == 0) {
+    TableOut out(HeardFile, "can't write the heard list and the routes");
+    writeHeard(out);
+    writeRoutes(out);
+    return out.finish();
+  }
   bool written = true;
-  if ((TableFlags & TABLE_HEARD) != 0 && (!fileOnly || *HeardFile != '\0')) {
+  if (heard) {
     TableOut out(HeardFile, "can't write the heard list");
     writeHeard(out);
     written = out.finish() && written;
   }
-  if ((TableFlags & TABLE_ROUTES) != 0 && (!fileOnly || *RoutesFile != '\0')) {
+  if (routes) {
     TableOut out(RoutesFile, "can't write the routes");
     writeRoutes(out);
     written = out.finish() && written;

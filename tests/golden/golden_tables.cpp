@@ -304,6 +304,23 @@ const std::vector<GoldenCase> tableCases{
          HeardColumns +
          "GB7WLN    1    GB7CHT          1      0      0      0      1  2027-01-15 08:00:00  2027-01-15 08:00:00  "
          "NET/ROM\n"},
+    {.name = "both tables named into one file go into it together",
+     .args = {"-cl", "--heard-file=@CAPTURE", "--routes-file=@CAPTURE"},
+     .input = nodes("GB7CHT", T0, {route("GB7RDG", "RDGNOD", "GB7CHT", "200")}),
+     .output = "Writing the stations heard into '@CAPTURE' at the end, on SIGUSR1\n"
+               "Writing the routes heard into '@CAPTURE' at the end, on SIGUSR1\n"
+               "08:00:00 GB7WLN(1)  GB7CHT>GB7XX <UI> NET/ROM\n"
+               "    NODES Broadcast from CHT:\n"
+               "    GB7RDG:RDGNOD via GB7CHT qlty=200\n",
+     .capture = "heard: 1 stations, 0 dropped to make room (room for 1024); newest report 2027-01-15 08:00:00 UTC\n" +
+                HeardColumns +
+                "GB7WLN    1    GB7CHT          1      0      0      0      1  2027-01-15 08:00:00  "
+                "2027-01-15 08:00:00  NET/ROM\n"
+                "routes: 1 routes, 0 dropped to make room (room for 4096); newest report 2027-01-15 08:00:00 UTC\n" +
+                RouteColumns +
+                "GB7WLN    GB7RDG    RDGNOD NODES GB7CHT    GB7CHT     200     -    -  best     2027-01-15 08:00:00  "
+                "0s\n",
+     .errors = ""},
     {.name = "a table file that cannot be made ends the run before input",
      .args = {"-cl", "--heard-file=/nonexistent/zelktrace/heard.txt"},
      .input = HeardStream,
