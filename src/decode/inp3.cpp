@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "core/settings.h"
 #include "core/trace_text.h"
@@ -159,6 +160,11 @@ static_assert(std::countr_one(TextFields) == std::popcount(TextFields), "the pad
 // A record's call, alias, hops and trip time for the tables of --routes and
 // --route-changes.
 enum RouteField : std::size_t { Call = 0, Hops = 1, TripTime = 2, Alias = 3 };
+static_assert(std::string_view(recordFields[Call].key.text) == "call" &&
+                  std::string_view(recordFields[Hops].key.text) == "hops" &&
+                  std::string_view(recordFields[TripTime].key.text) == "tt" &&
+                  std::string_view(recordFields[Alias].key.text) == "alias",
+              "the route's fields where the record's table has them");
 void noteRoute(std::uint32_t present, const RecordValues &found) {
   const auto text = [&](RouteField i) {
     if ((present >> i & 1U) == 0) return TableText{};

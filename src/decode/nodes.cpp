@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "core/settings.h"
 #include "core/trace_text.h"
@@ -37,6 +38,12 @@ const char *pastNextClose(const char *position) {
 }
 
 using RouteValues = std::array<FoundValue, routeFields.size()>;
+
+static_assert(std::string_view(routeFields[0].key.text) == "call" &&
+                  std::string_view(routeFields[1].key.text) == "alias" &&
+                  std::string_view(routeFields[2].key.text) == "via" &&
+                  std::string_view(routeFields[3].key.text) == "qual",
+              "the route's fields in the order noteNodesRoute takes them");
 
 // A route's fields for the tables of --routes and --route-changes.
 void noteRoute(const RouteValues &found) {
