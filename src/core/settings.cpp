@@ -15,6 +15,14 @@ FilterText TypeFilter{};
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
+const char *UdpListen = "";
+std::int64_t UdpBufferBytes = DefaultUdpBufferBytes;
+std::array<SenderNetwork, AllowedSenderCapacity> AllowedSenders{};
+std::size_t AllowedSenderCount = 0;
+const char *MqttUrl = "";
+const char *MqttId = "";
+const char *MqttCaFile = "";
+const char *MqttPasswordFile = "";
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -25,4 +33,8 @@ void resetSettings() {
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;
+  UdpListen = "";
+  UdpBufferBytes = DefaultUdpBufferBytes;
+  AllowedSenderCount = 0;
+  MqttUrl = MqttId = MqttCaFile = MqttPasswordFile = "";
 }
