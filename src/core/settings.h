@@ -58,9 +58,9 @@ inline constexpr std::int64_t DefaultUdpBufferBytes = std::int64_t{1} << 22;
 extern std::int64_t UdpBufferBytes;
 // --udp-allow: the senders whose datagrams are accepted (none: every one).
 struct SenderNetwork {
-  int family = 0;                              // AF_INET or AF_INET6
-  std::array<unsigned char, 16> address{};     // network byte order; 4 bytes for IPv4
-  int bits = 0;                                // the prefix that must match
+  int family = 0;                           // AF_INET or AF_INET6
+  std::array<unsigned char, 16> address{};  // network byte order; 4 bytes for IPv4
+  int bits = 0;                             // the prefix that must match
 };
 inline constexpr std::size_t AllowedSenderCapacity = 64;
 extern std::array<SenderNetwork, AllowedSenderCapacity> AllowedSenders;

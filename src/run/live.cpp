@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/stop.h"
@@ -97,7 +98,13 @@ void takeLiveMessage(const unsigned char *data, std::size_t size) {
   sayLosses();
   tallyInput(size);
   feedReports(assembler, data, size);
-  if (liveRunGoesOn()) finishReports(assembler);
+  // A report the message leaves open was cut short (a truncated datagram):
+  // dropped and counted as incomplete, and the reports after its opening
+  // brace framed again, as at the end of standard input.
+  while (liveRunGoesOn() && endStream(assembler)) {
+    tallyReport(ReportOutcome::NotATrace);
+    feedReports(assembler, nullptr, 0);
+  }
 }
 
 bool openLiveInput() {

@@ -3,10 +3,10 @@
 // keeps the connection: lost, it is said once and tried again with back-off.
 #include "run/mqtt.h"
 
+#include "core/messages.h"
 #include "core/settings.h"
-#include "core/sink.h"
 
-#if ZELKTRACE_MQTT
+#ifdef ZELKTRACE_HAVE_MQTT
 
 #include <fcntl.h>
 #include <mosquitto.h>
@@ -21,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/sink.h"
 #include "core/stop.h"
+#include "core/tally.h"
 #include "run/live.h"
 
 namespace {
@@ -47,7 +49,6 @@ constexpr std::size_t TopicCapacity = 1024;
 constexpr std::size_t PasswordCapacity = 256;
 // "host:port" for messages.
 constexpr std::size_t BrokerTextCapacity = HostCapacity + 8;
-constexpr std::size_t NoteCapacity = 512;
 
 struct Url {
   bool tls = false;
@@ -105,7 +106,8 @@ bool parseUrl(const char *text) {
     port = close + 1 != slash ? close + 2 : nullptr;
     ++rest;
     hostEnd = close;
-  } else if (const char *colon = static_cast<const char *>(std::memchr(rest, ':', static_cast<std::size_t>(slash - rest)))) {
+  } else if (const char *colon =
+                 static_cast<const char *>(std::memchr(rest, ':', static_cast<std::size_t>(slash - rest)))) {
     port = colon + 1;
     hostEnd = colon;
   }
@@ -156,12 +158,6 @@ bool readPassword(std::array<char, PasswordCapacity> &password, bool &given) {
   return true;
 }
 
-void note(const char *format, const char *reason) {
-  std::array<char, NoteCapacity> line{};
-  std::snprintf(line.data(), line.size(), format, broker.data(), reason);
-  writeError(line.data());
-}
-
 // A CONNACK's reason that trying again cannot mend: a wrong password, a
 // refused client id or protocol. Busy or unavailable brokers are retried.
 bool refusedForGood(int reason) {
@@ -183,7 +179,7 @@ extern "C" void onConnect(mosquitto *m, void *, int reason, int, const mosquitto
     return;
   }
   connected = true;
-  if (inOutage) note("zelktrace: MQTT broker '%s': connected again%s\n", "");
+  if (inOutage) say("MQTT broker '%s': connected again", broker.data());
   inOutage = false;
   // Retained messages only for a subscription the session did not hold:
   // a reconnection must not bring them back a second time.
@@ -218,7 +214,7 @@ const char *reasonText(int libraryError) {
 }
 
 void outage(int libraryError) {
-  if (!inOutage) note("zelktrace: MQTT broker '%s': %s; trying again\n", reasonText(libraryError));
+  if (!inOutage) say("MQTT broker '%s': %s; trying again", broker.data(), reasonText(libraryError));
   inOutage = true;
   connected = false;
   disconnectReason = 0;
@@ -226,8 +222,8 @@ void outage(int libraryError) {
 
 bool connectNow() {
   disconnectReason = 0;
-  const int rc = mosquitto_connect_bind_v5(client, url.host.data(), url.port, KeepAliveSeconds, nullptr,
-                                           connectProperties);
+  const int rc =
+      mosquitto_connect_bind_v5(client, url.host.data(), url.port, KeepAliveSeconds, nullptr, connectProperties);
   if (rc == MOSQ_ERR_SUCCESS) return true;
   outage(rc);
   return false;
@@ -267,8 +263,8 @@ bool openMqttInput() {
   password.fill('\0');
   if (url.tls) {
     if (MqttCaFile[0] == '\0') mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    const int rc = mosquitto_tls_set(client, MqttCaFile[0] != '\0' ? MqttCaFile : nullptr, nullptr, nullptr, nullptr,
-                                     nullptr);
+    const int rc =
+        mosquitto_tls_set(client, MqttCaFile[0] != '\0' ? MqttCaFile : nullptr, nullptr, nullptr, nullptr, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
       reportFailure("--mqtt-ca", MqttCaFile, mosquitto_strerror(rc));
       return false;

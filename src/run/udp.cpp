@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/sink.h"
+#include "core/messages.h"
 
 namespace {
 
@@ -130,12 +130,9 @@ void askForBuffer(int fd, std::int64_t bufferBytes) {
   int granted = 0;
   socklen_t length = sizeof granted;
   if (getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &length) != 0 || granted / 2 >= asked) return;
-  std::array<char, 256> note{};
-  std::snprintf(note.data(), note.size(),
-                "zelktrace: UDP receive buffer: the kernel granted %d bytes of the %d asked for, so a burst "
-                "beyond it is lost (and counted); 'sudo sysctl -w net.core.rmem_max=%d' raises the limit\n",
-                granted / 2, asked, asked);
-  writeError(note.data());
+  say("UDP receive buffer: the kernel granted %d bytes of the %d asked for, so a burst beyond it is lost (and "
+      "counted); 'sudo sysctl -w net.core.rmem_max=%d' raises the limit",
+      granted / 2, asked, asked);
 }
 
 }  // namespace
