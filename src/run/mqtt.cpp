@@ -49,6 +49,7 @@ constexpr std::size_t TopicCapacity = 1024;
 constexpr std::size_t PasswordCapacity = 256;
 // "host:port" for messages.
 constexpr std::size_t BrokerTextCapacity = HostCapacity + 8;
+constexpr std::size_t ReasonCapacity = 128;
 
 struct Url {
   bool tls = false;
@@ -200,7 +201,8 @@ extern "C" void onDisconnect(mosquitto *, void *, int reason, const mosquitto_pr
 }
 
 extern "C" void onMessage(mosquitto *, void *, const mosquitto_message *message, const mosquitto_property *) {
-  if (!liveRunGoesOn() || message->payloadlen <= 0) return;
+  if (!liveRunGoesOn()) return;
+  tallyReceived();
   takeLiveMessage(static_cast<const unsigned char *>(message->payload), static_cast<std::size_t>(message->payloadlen));
 }
 
@@ -214,7 +216,14 @@ const char *reasonText(int libraryError) {
 }
 
 void outage(int libraryError) {
-  if (!inOutage) say("MQTT broker '%s': %s; trying again", broker.data(), reasonText(libraryError));
+  if (!inOutage) {
+    // The library's texts end with a full stop; the line goes on after it.
+    std::array<char, ReasonCapacity> reason{};
+    std::snprintf(reason.data(), reason.size(), "%s", reasonText(libraryError));
+    const std::size_t length = std::strlen(reason.data());
+    if (length > 0 && reason[length - 1] == '.') reason[length - 1] = '\0';
+    say("MQTT broker '%s': %s; trying again", broker.data(), reason.data());
+  }
   inOutage = true;
   connected = false;
   disconnectReason = 0;
