@@ -69,10 +69,9 @@ TEST(UdpAllow, SendersMatchByPrefixAndIpv4SeenAsIpv6MatchesAsIpv4) {
     bool allowed;
   };
   const std::vector<Case> cases{
-      {"44.131.88.1", true},     {"44.131.95.255", true},    {"44.131.96.0", false},
-      {"44.131.87.255", false},  {"192.0.2.7", true},        {"192.0.2.8", false},
-      {"fd00:44::1", true},      {"fd00:45::1", false},      {"::ffff:44.131.90.2", true},
-      {"::ffff:192.0.2.8", false}, {"::44.131.90.2", false}, {"2001:db8::1", false},
+      {"44.131.88.1", true},        {"44.131.95.255", true},     {"44.131.96.0", false},   {"44.131.87.255", false},
+      {"192.0.2.7", true},          {"192.0.2.8", false},        {"fd00:44::1", true},     {"fd00:45::1", false},
+      {"::ffff:44.131.90.2", true}, {"::ffff:192.0.2.8", false}, {"::44.131.90.2", false}, {"2001:db8::1", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.from);

@@ -1,0 +1,329 @@
+// The running process on a live MQTT input, against a real broker (Debian's
+// mosquitto) that each test starts on a free loopback port with its own
+// configuration and stops by its pid: a persistent session that loses and
+// repeats nothing across a restart of zelktrace, a restart of the broker
+// survived and said once, and a wrong password said in one line.
+#include <arpa/inet.h>
+#include <mosquitto.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/process.h"
+#include "support/reports.h"
+
+namespace {
+
+using reports::liveReport;
+using reports::liveTrace;
+using zelktest::Child;
+using zelktest::Redirect;
+
+// Bounds that only tell a hang from a slow run; no test asserts a speed.
+constexpr int WaitMs = 30000;
+constexpr int PollMs = 5;
+constexpr char Broker[] = "/usr/sbin/mosquitto";
+constexpr char Topic[] = "zelk/test";
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Done>
+bool waitFor(Done done) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(WaitMs);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+  }
+  return true;
+}
+
+// A loopback TCP port nobody listens on now.
+int freePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+bool listening(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool up = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  close(fd);
+  return up;
+}
+
+// The broker, with its configuration in a file of the test's own.
+class BrokerProcess {
+ public:
+  BrokerProcess(int port, const std::string &config, const std::string &log) : port_(port), config_(config), log_(log) {}
+  ~BrokerProcess() { stop(); }
+  bool start() {
+    std::string error;
+    if (!zelktest::spawnChild({Broker, "-c", config_}, Redirect{.input = "/dev/null", .output = log_, .error = log_},
+                              child_, error))
+      return false;
+    return waitFor([this] { return listening(port_); });
+  }
+  void stop() {
+    if (child_.pid <= 0) return;
+    kill(child_.pid, SIGTERM);
+    zelktest::finishChild(child_);
+    child_.pid = -1;
+  }
+
+ private:
+  int port_;
+  std::string config_;
+  std::string log_;
+  Child child_;
+};
+
+// Publishes at QoS 1 and waits until the broker has acknowledged each.
+class Publisher {
+ public:
+  explicit Publisher(int port, const char *user = nullptr, const char *password = nullptr) {
+    client_ = mosquitto_new(nullptr, true, this);
+    if (user != nullptr) mosquitto_username_pw_set(client_, user, password);
+    mosquitto_publish_callback_set(client_, [](mosquitto *, void *self, int) { ++static_cast<Publisher *>(self)->acked_; });
+    connected_ = mosquitto_connect(client_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS;
+  }
+  ~Publisher() {
+    mosquitto_disconnect(client_);
+    mosquitto_destroy(client_);
+  }
+  bool publish(int from, int to) {
+    if (!connected_) return false;
+    const int goal = acked_ + (to - from);
+    for (int second = from; second < to; ++second) {
+      const std::string report = liveReport(second);
+      if (mosquitto_publish(client_, nullptr, Topic, static_cast<int>(report.size()), report.data(), 1, false) !=
+          MOSQ_ERR_SUCCESS)
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WaitMs);
+    while (acked_ < goal)
+      if (Clock::now() > deadline || mosquitto_loop(client_, PollMs, 1) != MOSQ_ERR_SUCCESS) return false;
+    return true;
+  }
+
+ private:
+  mosquitto *client_ = nullptr;
+  bool connected_ = false;
+  int acked_ = 0;
+};
+
+bool killedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+long occurrences(const std::string &text, const std::string &part) {
+  long found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++found;
+  return found;
+}
+
+class Mqtt : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(Broker, X_OK) != 0) GTEST_SKIP() << "needs the MQTT broker " << Broker << " (Debian package mosquitto)";
+    mosquitto_lib_init();
+    port_ = freePort();
+    ASSERT_GT(port_, 0);
+  }
+  void TearDown() override {
+    for (const std::string &path : made_) unlink(path.c_str());
+  }
+  std::string scratch(const std::string &stem, const std::string &text = "") {
+    const std::string path = zelktest::scratchFile(testing::TempDir(), stem);
+    EXPECT_FALSE(path.empty());
+    if (!text.empty()) EXPECT_TRUE(zelktest::writeFile(path, text));
+    made_.push_back(path);
+    return path;
+  }
+  // A configuration for a broker on the test's port; `extra` adds lines.
+  std::string config(const std::string &extra = "allow_anonymous true\n") {
+    std::string text = "listener " + std::to_string(port_) + " 127.0.0.1\npersistence false\n" + extra;
+    // Started by root, the broker would change to its own user, who may not
+    // read the test's files.
+    if (geteuid() == 0) text += "user root\n";
+    return scratch("zelk-mosquitto-conf", text);
+  }
+  std::string url(const std::string &user = "") const {
+    return "--mqtt=mqtt://" + user + "127.0.0.1:" + std::to_string(port_) + "/zelk/#";
+  }
+  Child spawn(std::vector<std::string> args, const std::string &errors) {
+    args.insert(args.begin(), ZELKTRACE_BINARY);
+    setenv("TZ", "UTC", 1);
+    Child child;
+    std::string error;
+    EXPECT_TRUE(
+        zelktest::spawnChild(args, Redirect{.input = "/dev/null", .output = "", .error = errors}, child, error))
+        << error;
+    return child;
+  }
+
+  int port_ = -1;
+
+ private:
+  std::vector<std::string> made_;
+};
+
+// Reports published while zelktrace runs, more while it is stopped (by
+// SIGTERM, in the middle of a stream), then a new run with the same
+// --mqtt-id: each report arrives once, in order.
+TEST_F(Mqtt, PersistentSessionLosesAndRepeatsNothingAcrossARestart) {
+  BrokerProcess broker(port_, config(), scratch("zelk-mosquitto-log"));
+  ASSERT_TRUE(broker.start());
+  const std::string errors = scratch("zelk-mqtt-err");
+  std::string seen;
+  Child first = spawn({"-cl", url(), "--mqtt-id=zelk-test-session"}, errors);
+  ASSERT_TRUE(zelktest::readUntil(first.output, seen, "persistent session zelk-test-session\n", WaitMs)) << seen;
+  // The subscription is made once the connection is: a first report is
+  // published until it arrives.
+  Publisher publisher(port_);
+  ASSERT_TRUE(waitFor([&] {
+    publisher.publish(1, 2);
+    return zelktest::readUntil(first.output, seen, liveTrace(1), PollMs * 20);
+  })) << seen;
+  ASSERT_TRUE(publisher.publish(2, 200));
+  ASSERT_TRUE(zelktest::readUntil(first.output, seen, liveTrace(20), WaitMs)) << seen;
+  kill(first.pid, SIGTERM);
+  seen += zelktest::readToEnd(first.output, WaitMs);
+  EXPECT_TRUE(killedBy(zelktest::finishChild(first), SIGTERM));
+  ASSERT_TRUE(publisher.publish(200, 300));
+  Child second = spawn({"-cl", url(), "--mqtt-id=zelk-test-session"}, errors);
+  ASSERT_TRUE(zelktest::readUntil(second.output, seen, liveTrace(299), WaitMs)) << seen;
+  kill(second.pid, SIGTERM);
+  seen += zelktest::readToEnd(second.output, WaitMs);
+  EXPECT_TRUE(killedBy(zelktest::finishChild(second), SIGTERM));
+  // The first report may have been published more than once before the
+  // subscription stood; every other exactly once.
+  std::size_t at = 0;
+  for (int n = 2; n < 300; ++n) {
+    EXPECT_EQ(occurrences(seen, liveTrace(n)), 1) << "report " << n;
+    const std::size_t found = seen.find(liveTrace(n));
+    EXPECT_GT(found, at) << "report " << n << " out of order";
+    at = found;
+  }
+  EXPECT_EQ(zelktest::readFile(errors), "");
+}
+
+// The broker goes away and comes back: the outage is said once, with the
+// reconnection, and the reports published afterwards are traced.
+TEST_F(Mqtt, BrokerRestartIsSurvivedAndSaidOnce) {
+  const std::string configuration = config();
+  const std::string log = scratch("zelk-mosquitto-log");
+  BrokerProcess broker(port_, configuration, log);
+  ASSERT_TRUE(broker.start());
+  const std::string errors = scratch("zelk-mqtt-err");
+  std::string seen;
+  Child child = spawn({"-cl", url()}, errors);
+  {
+    Publisher publisher(port_);
+    ASSERT_TRUE(waitFor([&] {
+      publisher.publish(1, 2);
+      return zelktest::readUntil(child.output, seen, liveTrace(1), PollMs * 20);
+    })) << seen;
+  }
+  broker.stop();
+  ASSERT_TRUE(waitFor([&] { return zelktest::readFile(errors).find("trying again") != std::string::npos; }));
+  // Down for a few of its attempts to connect again.
+  ASSERT_TRUE(broker.start());
+  ASSERT_TRUE(waitFor([&] { return zelktest::readFile(errors).find("connected again") != std::string::npos; }))
+      << zelktest::readFile(errors);
+  {
+    Publisher publisher(port_);
+    ASSERT_TRUE(waitFor([&] {
+      publisher.publish(2, 3);
+      return zelktest::readUntil(child.output, seen, liveTrace(2), PollMs * 20);
+    })) << seen;
+  }
+  kill(child.pid, SIGTERM);
+  EXPECT_TRUE(killedBy(zelktest::finishChild(child), SIGTERM));
+  const std::string said = zelktest::readFile(errors);
+  const std::string where = "zelktrace: MQTT broker '127.0.0.1:" + std::to_string(port_) + "': ";
+  EXPECT_EQ(occurrences(said, "\n"), 2) << said;
+  EXPECT_TRUE(said.starts_with(where)) << said;
+  EXPECT_EQ(occurrences(said, "; trying again\n"), 1) << said;
+  EXPECT_TRUE(said.ends_with(where + "connected again\n")) << said;
+}
+
+// A broker that wants a password: the right one from the file or the
+// environment lets the reports in; a wrong one ends the run at once with
+// one line and status 1.
+TEST_F(Mqtt, WrongPasswordIsOneLineAndStatusOne) {
+  const std::string passwords = scratch("zelk-mosquitto-passwd");
+  Child maker;
+  std::string error;
+  ASSERT_TRUE(zelktest::spawnChild({"mosquitto_passwd", "-b", passwords, "zelk", "right horse"},
+                                   Redirect{.input = "/dev/null", .output = "/dev/null", .error = ""}, maker, error))
+      << error;
+  ASSERT_TRUE(exitedWith(zelktest::finishChild(maker), 0));
+  BrokerProcess broker(port_, config("allow_anonymous false\npassword_file " + passwords + "\n"),
+                       scratch("zelk-mosquitto-log"));
+  ASSERT_TRUE(broker.start());
+  struct Case {
+    std::string name;
+    std::string file;         // the password file's text, or "" for the environment
+    std::string environment;  // the environment's password
+    bool right;
+  };
+  const std::vector<Case> cases{
+      {"right, from the file", "right horse\n", "", true},
+      {"right, from the environment", "", "right horse", true},
+      {"wrong, from the file", "battery staple\n", "", false},
+      {"wrong, from the environment", "", "battery staple", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"-cl", url("zelk@")};
+    if (!c.file.empty()) args.push_back("--mqtt-password-file=" + scratch("zelk-mqtt-pass", c.file));
+    if (c.environment.empty())
+      unsetenv("ZELKTRACE_MQTT_PASSWORD");
+    else
+      setenv("ZELKTRACE_MQTT_PASSWORD", c.environment.c_str(), 1);
+    const std::string errors = scratch("zelk-mqtt-err");
+    Child child = spawn(args, errors);
+    unsetenv("ZELKTRACE_MQTT_PASSWORD");
+    std::string seen;
+    if (!c.right) {
+      const int status = zelktest::finishChild(child);
+      EXPECT_TRUE(exitedWith(status, 1)) << status;
+      const std::string said = zelktest::readFile(errors);
+      EXPECT_EQ(said, "zelktrace: MQTT broker '127.0.0.1:" + std::to_string(port_) +
+                          "' refused the connection: Not authorized\n");
+      EXPECT_EQ(said.find("battery"), std::string::npos);
+      continue;
+    }
+    Publisher publisher(port_, "zelk", "right horse");
+    ASSERT_TRUE(waitFor([&] {
+      publisher.publish(1, 2);
+      return zelktest::readUntil(child.output, seen, liveTrace(1), PollMs * 20);
+    })) << seen;
+    EXPECT_EQ(seen.find("horse"), std::string::npos);
+    kill(child.pid, SIGTERM);
+    EXPECT_TRUE(killedBy(zelktest::finishChild(child), SIGTERM));
+    EXPECT_EQ(zelktest::readFile(errors), "");
+  }
+}
+
+}  // namespace
