@@ -75,7 +75,8 @@ bool listening(int port) {
 // The broker, with its configuration in a file of the test's own.
 class BrokerProcess {
  public:
-  BrokerProcess(int port, const std::string &config, const std::string &log) : port_(port), config_(config), log_(log) {}
+  BrokerProcess(int port, const std::string &config, const std::string &log)
+      : port_(port), config_(config), log_(log) {}
   ~BrokerProcess() { stop(); }
   bool start() {
     std::string error;
@@ -104,7 +105,8 @@ class Publisher {
   explicit Publisher(int port, const char *user = nullptr, const char *password = nullptr) {
     client_ = mosquitto_new(nullptr, true, this);
     if (user != nullptr) mosquitto_username_pw_set(client_, user, password);
-    mosquitto_publish_callback_set(client_, [](mosquitto *, void *self, int) { ++static_cast<Publisher *>(self)->acked_; });
+    mosquitto_publish_callback_set(client_,
+                                   [](mosquitto *, void *self, int) { ++static_cast<Publisher *>(self)->acked_; });
     connected_ = mosquitto_connect(client_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS;
   }
   ~Publisher() {
@@ -175,8 +177,7 @@ class Mqtt : public testing::Test {
     setenv("TZ", "UTC", 1);
     Child child;
     std::string error;
-    EXPECT_TRUE(
-        zelktest::spawnChild(args, Redirect{.input = "/dev/null", .output = "", .error = errors}, child, error))
+    EXPECT_TRUE(zelktest::spawnChild(args, Redirect{.input = "/dev/null", .output = "", .error = errors}, child, error))
         << error;
     return child;
   }
