@@ -190,6 +190,23 @@ TEST_F(Udp, DatagramsInTracesOutEachFramedOnItsOwn) {
   }
 }
 
+// --count ends a live run as soon as its last trace is written: the
+// prompt comes back without waiting for another datagram.
+TEST_F(Udp, CountEndsTheRunAtOnce) {
+  Child child = spawn({"-cl", "--count=2", "--udp=127.0.0.1:0"}, "");
+  std::string seen;
+  const int port = boundPort(child.output, seen);
+  ASSERT_GT(port, 0) << seen;
+  const Sender sender(AF_INET, port);
+  ASSERT_TRUE(sender.send(liveReport(1)));
+  ASSERT_TRUE(zelktest::readUntil(child.output, seen, liveTrace(1), WaitMs)) << seen;
+  ASSERT_TRUE(sender.send(liveReport(2) + liveReport(3)));
+  seen += zelktest::readToEnd(child.output, WaitMs);
+  const int status = zelktest::finishChild(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(seen.ends_with(liveTrace(1) + liveTrace(2))) << seen;
+}
+
 // The program is held (SIGSTOP) while a burst overflows its small receive
 // buffer; once it goes on, a closing report is sent until it is traced
 // (those sent while the buffer is still full are dropped too). Everything
