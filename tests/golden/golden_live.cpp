@@ -44,13 +44,13 @@ const std::vector<GoldenCase> liveCases = [] {
                    .errors = "zelktrace: --udp and --mqtt: one live input at a time" + TryHelp});
   // Read when the socket is opened, after the banner.
   for (const std::string bad : {"port", "70000", "1.2.3.4:", "::1:8093", "[::1]8093", ":8093", "[]:8093"})
-    cases.push_back(
-        {.name = "invalid --udp '" + bad + "'",
-         .args = {"-cl", "--udp=" + bad},
-         .input = Report,
-         .output = "",
-         .status = 1,
-         .errors = "zelktrace: --udp '" + bad + "': expected [ADDR:]PORT, such as 8093, 127.0.0.1:8093 or [::1]:8093\n"});
+    cases.push_back({.name = "invalid --udp '" + bad + "'",
+                     .args = {"-cl", "--udp=" + bad},
+                     .input = Report,
+                     .output = "",
+                     .status = 1,
+                     .errors = "zelktrace: --udp '" + bad +
+                               "': expected [ADDR:]PORT, such as 8093, 127.0.0.1:8093 or [::1]:8093\n"});
   cases.push_back({.name = "companions without their input are noted and change nothing",
                    .args = {"-cl", "--udp-allow=10.0.0.1", "--mqtt-id=zelk", "--mqtt-ca=ca.pem"},
                    .input = Report,
@@ -59,16 +59,16 @@ const std::vector<GoldenCase> liveCases = [] {
                              "zelktrace: --mqtt-id, --mqtt-ca and --mqtt-password-file are for --mqtt, which is not "
                              "given\n"});
 #ifdef ZELKTRACE_HAVE_MQTT
-  for (const std::string bad : {"http://broker/zelk", "mqtt://broker", "mqtt://broker/", "mqtt:///zelk",
-                                "mqtt://broker:0/zelk", "mqtt://broker:x/zelk", "mqtt://@broker/zelk",
-                                "mqtt://[::1/zelk"})
-    cases.push_back({.name = "invalid --mqtt '" + bad + "'",
-                     .args = {"-cl", "--mqtt=" + bad},
-                     .input = Report,
-                     .output = "",
-                     .status = 1,
-                     .errors = "zelktrace: --mqtt '" + bad +
-                               "': expected mqtt://[USER@]HOST[:PORT]/TOPIC or mqtts://...\n"});
+  for (const std::string bad :
+       {"http://broker/zelk", "mqtt://broker", "mqtt://broker/", "mqtt:///zelk", "mqtt://broker:0/zelk",
+        "mqtt://broker:x/zelk", "mqtt://@broker/zelk", "mqtt://[::1/zelk"})
+    cases.push_back(
+        {.name = "invalid --mqtt '" + bad + "'",
+         .args = {"-cl", "--mqtt=" + bad},
+         .input = Report,
+         .output = "",
+         .status = 1,
+         .errors = "zelktrace: --mqtt '" + bad + "': expected mqtt://[USER@]HOST[:PORT]/TOPIC or mqtts://...\n"});
   cases.push_back({.name = "a password needs a user",
                    .args = {"-cl", "--mqtt=mqtt://broker/zelk", "--mqtt-password-file=/dev/null"},
                    .input = Report,

@@ -157,7 +157,9 @@ class Mqtt : public testing::Test {
   std::string scratch(const std::string &stem, const std::string &text = "") {
     const std::string path = zelktest::scratchFile(testing::TempDir(), stem);
     EXPECT_FALSE(path.empty());
-    if (!text.empty()) EXPECT_TRUE(zelktest::writeFile(path, text));
+    if (!text.empty()) {
+      EXPECT_TRUE(zelktest::writeFile(path, text));
+    }
     made_.push_back(path);
     return path;
   }
