@@ -190,6 +190,27 @@ TEST_F(Udp, DatagramsInTracesOutEachFramedOnItsOwn) {
   }
 }
 
+// A receive buffer larger than the kernel allows (net.core.rmem_max) is
+// said once, with the command that raises the limit; the run goes on.
+TEST_F(Udp, ASmallerBufferThanAskedForIsSaidOnce) {
+  const std::string errors = scratch("zelk-udp-buffer-err");
+  const std::string asked = "536870912";
+  Child child = spawn({"-cl", "--udp=127.0.0.1:0", "--udp-buffer=" + asked}, errors);
+  std::string seen;
+  const int port = boundPort(child.output, seen);
+  ASSERT_GT(port, 0) << seen;
+  const Sender sender(AF_INET, port);
+  ASSERT_TRUE(sender.send(liveReport(1)));
+  ASSERT_TRUE(zelktest::readUntil(child.output, seen, liveTrace(1), WaitMs)) << seen;
+  kill(child.pid, SIGTERM);
+  EXPECT_TRUE(killedBy(zelktest::finishChild(child), SIGTERM));
+  const std::string said = zelktest::readFile(errors);
+  static const std::regex note(
+      "zelktrace: UDP receive buffer: the kernel granted [0-9]+ bytes of the 536870912 asked for, so a burst "
+      "beyond it is lost \\(and counted\\); 'sudo sysctl -w net.core.rmem_max=536870912' raises the limit\n");
+  EXPECT_TRUE(std::regex_match(said, note)) << said;
+}
+
 // --count ends a live run as soon as its last trace is written: the
 // prompt comes back without waiting for another datagram.
 TEST_F(Udp, CountEndsTheRunAtOnce) {
