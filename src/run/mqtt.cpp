@@ -42,6 +42,7 @@ constexpr int LongestRetryMs = 30000;
 constexpr std::uint32_t SessionNeverExpires = 0xFFFFFFFF;
 // The environment variable a password may come from, instead of a file.
 constexpr char PasswordVariable[] = "ZELKTRACE_MQTT_PASSWORD";
+constexpr char SystemCaDirectory[] = "/etc/ssl/certs";
 
 constexpr std::size_t UserCapacity = 128;
 constexpr std::size_t HostCapacity = 256;
@@ -271,11 +272,19 @@ bool openMqttInput() {
   // The library keeps its own copy.
   password.fill('\0');
   if (url.tls) {
-    if (MqttCaFile[0] == '\0') mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-    const int rc =
-        mosquitto_tls_set(client, MqttCaFile[0] != '\0' ? MqttCaFile : nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The system's store: OpenSSL's defaults, and Debian's directory of
+    // trusted certificates, which the library needs named.
+    const bool own = MqttCaFile[0] != '\0';
+    if (own && access(MqttCaFile, R_OK) != 0) {
+      reportFailure("--mqtt-ca", MqttCaFile, std::strerror(errno));
+      return false;
+    }
+    if (!own) mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    const int rc = mosquitto_tls_set(client, own ? MqttCaFile : nullptr, own ? nullptr : SystemCaDirectory, nullptr,
+                                     nullptr, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) {
-      reportFailure("--mqtt-ca", MqttCaFile, mosquitto_strerror(rc));
+      reportFailure(own ? "--mqtt-ca" : "the system's CA certificates", own ? MqttCaFile : SystemCaDirectory,
+                    rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
       return false;
     }
   }

@@ -82,6 +82,12 @@ const std::vector<GoldenCase> liveCases = [] {
                    .output = "",
                    .status = 1,
                    .errors = "zelktrace: reading --mqtt-password-file 'missing': No such file or directory\n"});
+  cases.push_back({.name = "a CA file that cannot be read",
+                   .args = {"-cl", "--mqtt=mqtts://broker/zelk", "--mqtt-ca=missing.pem"},
+                   .input = Report,
+                   .output = "",
+                   .status = 1,
+                   .errors = "zelktrace: --mqtt-ca 'missing.pem': No such file or directory\n"});
 #else
   cases.push_back({.name = "a build without MQTT says so",
                    .args = {"-cl", "--mqtt=mqtt://broker/zelk/#"},

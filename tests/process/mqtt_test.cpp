@@ -329,4 +329,74 @@ TEST_F(Mqtt, WrongPasswordIsOneLineAndStatusOne) {
   }
 }
 
+// Runs a program to its end; true when it succeeds.
+bool run(const std::vector<std::string> &words) {
+  Child child;
+  std::string error;
+  return zelktest::spawnChild(words, Redirect{.input = "/dev/null", .output = "/dev/null", .error = "/dev/null"}, child,
+                              error) &&
+         exitedWith(zelktest::finishChild(child), 0);
+}
+
+// mqtts:// against a broker whose certificate a CA of the test's own signed:
+// with that CA (--mqtt-ca) the reports arrive; with the system's store the
+// broker is not trusted, said once, and nothing arrives.
+TEST_F(Mqtt, TlsChecksTheBrokersCertificate) {
+  if (access("/usr/bin/openssl", X_OK) != 0) GTEST_SKIP() << "needs openssl to make the certificates";
+  const std::string caKey = scratch("zelk-ca-key");
+  const std::string ca = scratch("zelk-ca-pem");
+  const std::string key = scratch("zelk-server-key");
+  const std::string request = scratch("zelk-server-csr");
+  const std::string certificate = scratch("zelk-server-pem");
+  const std::string names = scratch("zelk-server-ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+  const std::vector<std::string> ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+  std::vector<std::string> makeCa{"openssl", "req", "-x509"};
+  makeCa.insert(makeCa.end(), ec.begin(), ec.end());
+  makeCa.insert(makeCa.end(), {"-keyout", caKey, "-out", ca, "-days", "2", "-subj", "/CN=zelktrace test CA"});
+  std::vector<std::string> makeRequest{"openssl", "req"};
+  makeRequest.insert(makeRequest.end(), ec.begin(), ec.end());
+  makeRequest.insert(makeRequest.end(), {"-keyout", key, "-out", request, "-subj", "/CN=localhost"});
+  ASSERT_TRUE(run(makeCa));
+  ASSERT_TRUE(run(makeRequest));
+  ASSERT_TRUE(run({"openssl", "x509", "-req", "-in", request, "-CA", ca, "-CAkey", caKey, "-set_serial", "1", "-out",
+                   certificate, "-days", "2", "-extfile", names}));
+  // The publisher uses the plain listener, zelktrace the TLS one.
+  const int tlsPort = freePort();
+  ASSERT_GT(tlsPort, 0);
+  BrokerProcess broker(port_,
+                       config("allow_anonymous true\nlistener " + std::to_string(tlsPort) + " 127.0.0.1\ncafile " + ca +
+                              "\ncertfile " + certificate + "\nkeyfile " + key + "\n"),
+                       scratch("zelk-mosquitto-log"));
+  ASSERT_TRUE(broker.start());
+  ASSERT_TRUE(waitFor([&] { return listening(tlsPort); }));
+  const std::string url = "--mqtt=mqtts://localhost:" + std::to_string(tlsPort) + "/zelk/#";
+  {
+    const std::string errors = scratch("zelk-mqtt-err");
+    Child child = spawn({"-cl", url, "--mqtt-ca=" + ca}, errors);
+    std::string seen;
+    Publisher publisher(port_);
+    ASSERT_TRUE(waitFor([&] {
+      publisher.publish(1, 2);
+      return zelktest::readUntil(child.output, seen, liveTrace(1), PollMs * 20);
+    })) << seen
+        << zelktest::readFile(errors);
+    EXPECT_NE(seen.find(" over TLS"), std::string::npos) << seen;
+    kill(child.pid, SIGTERM);
+    EXPECT_TRUE(killedBy(zelktest::finishChild(child), SIGTERM));
+    EXPECT_EQ(zelktest::readFile(errors), "");
+  }
+  {
+    const std::string errors = scratch("zelk-mqtt-err");
+    Child child = spawn({"-cl", url}, errors);
+    ASSERT_TRUE(waitFor([&] { return zelktest::readFile(errors).find("trying again") != std::string::npos; }));
+    Publisher publisher(port_);
+    ASSERT_TRUE(publisher.publish(2, 3));
+    kill(child.pid, SIGTERM);
+    const std::string seen = zelktest::readToEnd(child.output, WaitMs);
+    EXPECT_TRUE(killedBy(zelktest::finishChild(child), SIGTERM));
+    EXPECT_EQ(seen.find(liveTrace(2)), std::string::npos) << seen;
+    EXPECT_EQ(occurrences(zelktest::readFile(errors), "\n"), 1) << zelktest::readFile(errors);
+  }
+}
+
 }  // namespace
