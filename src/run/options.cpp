@@ -331,16 +331,7 @@ Reading readOptions(int argc, char **argv, Said &said) {
         *option->setting = optarg;
         break;
       case Action::Allow:
-        if (AllowedSenderCount == AllowedSenders.size()) {
-          say("too many --udp-allow networks: at most %zu; %s", AllowedSenders.size(), TryHelp);
-          return Reading::Invalid;
-        }
-        if (!parseSenderNetwork(optarg, AllowedSenders[AllowedSenderCount])) {
-          say("invalid network '%s' for '--udp-allow': an IPv4 or IPv6 address, with /BITS for a prefix; %s", optarg,
-              TryHelp);
-          return Reading::Invalid;
-        }
-        ++AllowedSenderCount;
+        if (!allowSender(optarg, TryHelp)) return Reading::Invalid;
         break;
       case Action::Bytes:
         if (!readCount(optarg, UdpBufferBytes)) {

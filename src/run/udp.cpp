@@ -168,6 +168,19 @@ bool parseSenderNetwork(const char *text, SenderNetwork &network) {
   return true;
 }
 
+bool allowSender(const char *text, const char *hint) {
+  if (AllowedSenderCount == AllowedSenders.size()) {
+    say("too many --udp-allow networks: at most %zu; %s", AllowedSenders.size(), hint);
+    return false;
+  }
+  if (!parseSenderNetwork(text, AllowedSenders[AllowedSenderCount])) {
+    say("invalid network '%s' for '--udp-allow': an IPv4 or IPv6 address, with /BITS for a prefix; %s", text, hint);
+    return false;
+  }
+  ++AllowedSenderCount;
+  return true;
+}
+
 bool senderInNetworks(const sockaddr_storage &from, const SenderNetwork *networks, std::size_t count) {
   int family = from.ss_family;
   const unsigned char *address = nullptr;

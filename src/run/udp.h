@@ -13,6 +13,10 @@
 // length (all its bits without one). False when the text is neither.
 bool parseSenderNetwork(const char *text, SenderNetwork &network);
 
+// --udp-allow: adds the network to AllowedSenders; false when it cannot
+// (said, with `hint` after the reason).
+bool allowSender(const char *text, const char *hint);
+
 // True when `from` lies in one of the first `count` networks. An IPv4
 // sender that reaches an IPv6 socket (as ::ffff:a.b.c.d) is matched as the
 // IPv4 address it is.

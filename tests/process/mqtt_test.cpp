@@ -2,22 +2,19 @@
 // mosquitto) that each test starts on a free loopback port with its own
 // configuration and stops by its pid: a persistent session that loses and
 // repeats nothing across a restart of zelktrace, a restart of the broker
-// survived and said once, and a wrong password said in one line.
-#include <arpa/inet.h>
+// survived and said once, a wrong password said in one line, and TLS that
+// checks the broker's certificate.
 #include <mosquitto.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "mqtt_broker.h"
 #include "support/process.h"
 #include "support/reports.h"
 
@@ -27,112 +24,14 @@ using reports::liveReport;
 using reports::liveTrace;
 using zelktest::Child;
 using zelktest::Redirect;
-
-// Bounds that only tell a hang from a slow run; no test asserts a speed.
-constexpr int WaitMs = 30000;
-constexpr int PollMs = 5;
-constexpr char Broker[] = "/usr/sbin/mosquitto";
-constexpr char Topic[] = "zelk/test";
-
-using Clock = std::chrono::steady_clock;
-
-template <typename Done>
-bool waitFor(Done done) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(WaitMs);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
-  }
-  return true;
-}
-
-// A loopback TCP port nobody listens on now.
-int freePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
-bool listening(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool up = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-  close(fd);
-  return up;
-}
-
-// The broker, with its configuration in a file of the test's own.
-class BrokerProcess {
- public:
-  BrokerProcess(int port, const std::string &config, const std::string &log)
-      : port_(port), config_(config), log_(log) {}
-  ~BrokerProcess() { stop(); }
-  bool start() {
-    std::string error;
-    if (!zelktest::spawnChild({Broker, "-c", config_}, Redirect{.input = "/dev/null", .output = log_, .error = log_},
-                              child_, error))
-      return false;
-    return waitFor([this] { return listening(port_); });
-  }
-  void stop() {
-    if (child_.pid <= 0) return;
-    kill(child_.pid, SIGTERM);
-    zelktest::finishChild(child_);
-    child_.pid = -1;
-  }
-
- private:
-  int port_;
-  std::string config_;
-  std::string log_;
-  Child child_;
-};
-
-// Publishes at QoS 1 and waits until the broker has acknowledged each.
-class Publisher {
- public:
-  explicit Publisher(int port, const char *user = nullptr, const char *password = nullptr) {
-    client_ = mosquitto_new(nullptr, true, this);
-    if (user != nullptr) mosquitto_username_pw_set(client_, user, password);
-    mosquitto_publish_callback_set(client_,
-                                   [](mosquitto *, void *self, int) { ++static_cast<Publisher *>(self)->acked_; });
-    connected_ = mosquitto_connect(client_, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS;
-  }
-  ~Publisher() {
-    mosquitto_disconnect(client_);
-    mosquitto_destroy(client_);
-  }
-  bool publish(int from, int to) {
-    if (!connected_) return false;
-    const int goal = acked_ + (to - from);
-    for (int second = from; second < to; ++second) {
-      const std::string report = liveReport(second);
-      if (mosquitto_publish(client_, nullptr, Topic, static_cast<int>(report.size()), report.data(), 1, false) !=
-          MOSQ_ERR_SUCCESS)
-        return false;
-    }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(WaitMs);
-    while (acked_ < goal)
-      if (Clock::now() > deadline || mosquitto_loop(client_, PollMs, 1) != MOSQ_ERR_SUCCESS) return false;
-    return true;
-  }
-
- private:
-  mosquitto *client_ = nullptr;
-  bool connected_ = false;
-  int acked_ = 0;
-};
+using zelktest::mqtt::Broker;
+using zelktest::mqtt::BrokerProcess;
+using zelktest::mqtt::freePort;
+using zelktest::mqtt::listening;
+using zelktest::mqtt::PollMs;
+using zelktest::mqtt::Publisher;
+using zelktest::mqtt::waitFor;
+using zelktest::mqtt::WaitMs;
 
 bool killedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
