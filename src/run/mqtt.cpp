@@ -202,7 +202,10 @@ extern "C" void onDisconnect(mosquitto *, void *, int reason, const mosquitto_pr
 }
 
 extern "C" void onMessage(mosquitto *, void *, const mosquitto_message *message, const mosquitto_property *) {
-  if (!liveRunGoesOn()) return;
+  // A message read is decoded, also after a stop signal (the library has
+  // acknowledged it already); only --count's end, or no output left, makes
+  // it one too many.
+  if (traceLimitReached() || !outputsRemain()) return;
   tallyReceived();
   takeLiveMessage(static_cast<const unsigned char *>(message->payload), static_cast<std::size_t>(message->payloadlen));
 }
