@@ -12,6 +12,8 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -51,6 +53,10 @@ constexpr std::size_t PasswordCapacity = 256;
 // "host:port" for messages.
 constexpr std::size_t BrokerTextCapacity = HostCapacity + 8;
 constexpr std::size_t ReasonCapacity = 128;
+// How long the end of a run waits for the broker to close the connection
+// after our DISCONNECT, and what it reads meanwhile at once.
+constexpr long DrainMs = 500;
+constexpr std::size_t DrainBlockSize = 4096;
 
 struct Url {
   bool tls = false;
@@ -242,6 +248,29 @@ bool connectNow() {
   return false;
 }
 
+// A socket closed with bytes unread in it is reset, not closed, and a reset
+// makes the broker's kernel throw away what it had not read yet: our last
+// acknowledgements, so that the broker would send those messages again.
+// Our side is shut (the broker reads the acknowledgements, then the end),
+// and what the broker still sends (never acknowledged: it keeps those for
+// the session) is read and dropped until it closes its side, briefly at
+// most.
+void drainUntilClosed(int fd) {
+  if (fd < 0 || shutdown(fd, SHUT_WR) != 0) return;
+  static std::array<unsigned char, DrainBlockSize> unread;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
+    if (spent >= DrainMs || poll(&readable, 1, static_cast<int>(DrainMs - spent)) <= 0) return;
+    const ssize_t got = read(fd, unread.data(), unread.size());
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return;
+  }
+}
+
 }  // namespace
 
 bool mqttBuiltIn() { return true; }
@@ -343,8 +372,11 @@ void closeMqttInput() {
   // broker does not send those messages again to a persistent session.
   for (int tries = 0; tries < 8 && mosquitto_want_write(client); ++tries)
     if (mosquitto_loop_write(client, 1) != MOSQ_ERR_SUCCESS) break;
-  mosquitto_disconnect_v5(client, MQTT_RC_NORMAL_DISCONNECTION, nullptr);
-  mosquitto_loop_write(client, 1);
+  // The connection is then closed from our side without a DISCONNECT: the
+  // library closes its socket as soon as it has written one, which would
+  // reset the connection (see drainUntilClosed). The broker keeps a
+  // persistent session either way.
+  drainUntilClosed(mosquitto_socket(client));
   mosquitto_destroy(client);
   client = nullptr;
   mosquitto_property_free_all(&connectProperties);
