@@ -141,7 +141,8 @@ fuzz:
 # 32-bit ARM), each tested under qemu-user: the toolchain files in cmake/
 # name Debian's cross compilers and the emulator, which also starts the
 # program for the golden tests. A cross build makes only the unit and golden
-# tests.
+# tests and the fuzz target's replay (each fast path against its plain twin,
+# and on 32-bit ARM the portable block steps against NEON's).
 CROSS_TARGETS ?= aarch64-linux-gnu arm-linux-gnueabihf
 
 .PHONY: cross-test

@@ -17,6 +17,8 @@
 #include "decode/l2_names.h"
 #include "decode/netrom.h"
 #include "decode/payload.h"
+#include "decode/raw_report.h"
+#include "fast_paths.h"
 #include "report/ascii.h"
 #include "report/json.h"
 #include "report/number.h"
@@ -41,19 +43,33 @@ const char *colourFor(char isRF, char dirn) {
   return Colours[UnknownPort].data();
 }
 
-// The raw report, with control bytes other than TAB, LF and CRLF shown as
-// '.' so that a hostile report cannot drive the terminal; a CR on its own
-// would let the report paint over a line already shown.
+#if ZELKTRACE_SIMD && defined(ZELKTRACE_NEON_STEP)
+// 32-bit ARM: the raw report's blocks with NEON when the machine has it.
+ZELKTRACE_NEON_STEP std::size_t showRawReportNeon(char *out, const char *text) {
+  return showRawReportWith<simd::Neon>(out, text);
+}
+#endif
+
+// The raw report as a piece of its own (see raw_report.h): copied in blocks
+// into a buffer that is not cleared first, or, as the plain twin, a byte at
+// a time into a cleared one and expanded with "%s".
 void writeRawReport(const char *text) {
-  std::array<char, ReportCapacity> shown{};
-  std::size_t i = 0;
-  for (; text[i] != '\0' && i < shown.size() - 1; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool lineEnd = c == '\n' || (c == '\r' && text[i + 1] == '\n');
-    const bool control = (c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F;
-    shown[i] = control ? '.' : static_cast<char>(c);
+#if ZELKTRACE_SIMD
+  if (fastPathsOn()) {
+    static RawLine line;
+#ifdef ZELKTRACE_NEON_STEP
+    const std::size_t length =
+        simd::neonInUse() ? showRawReportNeon(line.data(), text) : showRawReportWith<simd::Native>(line.data(), text);
+#else
+    const std::size_t length = showRawReportWith<simd::Native>(line.data(), text);
+#endif
+    line[length] = '\n';
+    writeTrace(line.data(), length + 1);
+    return;
   }
-  shown[i] = '\0';
+#endif
+  RawLine shown{};
+  shown[showRawReportByteWise(shown.data(), text)] = '\0';
   uprintf("%s\n", shown.data());
 }
 
