@@ -74,8 +74,6 @@ constexpr std::size_t WriterStackSize = std::size_t{1} << 18;
 
 // "[N traces not shown: ...]" with N up to 20 digits.
 constexpr std::size_t MarkerCapacity = 128;
-constexpr const char MarkerFormat[] =
-    "[%llu traces not shown: the screen fell behind; the capture file has them all]\n";
 
 std::atomic<std::size_t> released{0};  // end of the text handed to the writer
 std::atomic<std::size_t> written{0};   // end of the text the writer is done with
@@ -95,6 +93,7 @@ bool unitHasMarker = false;
 bool behind = false;  // units have been dropped; the screen has not caught up since
 unsigned long long notShown = 0;
 bool dropWhenFull = true;
+bool missesCaptured = false;
 
 void signalFd(int fd) {
   const std::uint64_t one = 1;
@@ -251,7 +250,11 @@ void dropUnit() {
 // unit in hand; false when it does not fit.
 bool putMarker() {
   std::array<char, MarkerCapacity> marker;
-  const int length = std::snprintf(marker.data(), marker.size(), MarkerFormat, notShown);
+  const int length =
+      std::snprintf(marker.data(), marker.size(),
+                    missesCaptured ? "[%llu traces not shown: the screen fell behind; the capture file has them all]\n"
+                                   : "[%llu traces not shown: the screen fell behind]\n",
+                    notShown);
   if (length < 0 || !makeRoom(static_cast<std::size_t>(length))) return false;
   copyIn(marker.data(), static_cast<std::size_t>(length));
   unitHasMarker = true;
@@ -352,6 +355,8 @@ void releaseScreenQueue() {
   released.store(committed, std::memory_order_seq_cst);
   if (writerIdle.load(std::memory_order_seq_cst)) signalFd(wakeFd);
 }
+
+void screenMissesCaptured(bool captured) { missesCaptured = captured; }
 
 void keepEveryScreenUnit() { dropWhenFull = false; }
 

@@ -31,6 +31,14 @@ std::array<ColourSequence, ColourRoleCount> Colours = darkColours();
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
+const char *UdpListen = "";
+std::int64_t UdpBufferBytes = DefaultUdpBufferBytes;
+std::array<SenderNetwork, AllowedSenderCapacity> AllowedSenders{};
+std::size_t AllowedSenderCount = 0;
+const char *MqttUrl = "";
+const char *MqttId = "";
+const char *MqttCaFile = "";
+const char *MqttPasswordFile = "";
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -43,4 +51,8 @@ void resetSettings() {
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;
+  UdpListen = "";
+  UdpBufferBytes = DefaultUdpBufferBytes;
+  AllowedSenderCount = 0;
+  MqttUrl = MqttId = MqttCaFile = MqttPasswordFile = "";
 }

@@ -141,6 +141,20 @@ bool waitUntilReady(int fd, short events, int alsoReadable) {
   return arrived == 0;
 }
 
+short waitForEvents(int fd, short events, int timeoutMs) {
+  const sigset_t watched = watchedSet();
+  sigset_t open;
+  sigprocmask(SIG_BLOCK, &watched, &open);
+  short found = 0;
+  if (arrived == 0 && summaryAsked == 0) {
+    pollfd wanted{.fd = fd, .events = events, .revents = 0};
+    const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * NanosecondsPerMs};
+    if (ppoll(&wanted, 1, &timeout, &open) > 0) found = wanted.revents;
+  }
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  return found;
+}
+
 void startGrace() {
   if (graceStarted) return;
   graceStarted = true;

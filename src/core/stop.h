@@ -27,6 +27,12 @@ bool summaryRequested();
 // when not negative, is a second descriptor whose input also ends the wait.
 bool waitUntilReady(int fd, short events, int alsoReadable = -1);
 
+// Waits as waitUntilReady does, for at most `timeoutMs` milliseconds; `fd`
+// may be -1, for a wait on the time and the signals alone. Returns what poll
+// found (0 when the time ran out or a signal arrived: stopSignal() and
+// summaryRequested() tell).
+short waitForEvents(int fd, short events, int timeoutMs);
+
 // The grace: once a stop signal has arrived, the output gets a moment
 // (StopGraceMs, 150 ms) to be written before the run ends, however stalled
 // the screen is. startGrace starts it (again: no effect) and from its end

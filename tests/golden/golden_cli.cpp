@@ -44,6 +44,15 @@ const std::string Help =
     "       --count=<n>               Stop after <n> traces\n"
     "       --stats                   Write a summary on standard error at the end\n"
     "       --version                 Show the version and exit\n"
+    "       --udp=<[addr:]port>       Receive reports as UDP datagrams on <port>\n"
+    "       --udp-allow=<addr[/bits]>\n"
+    "                                 Take datagrams only from these (repeatable)\n"
+    "       --udp-buffer=<bytes>      UDP receive buffer (default 4194304 bytes)\n"
+    "       --mqtt=<url>              Receive reports from an MQTT broker's topic\n"
+    "       --mqtt-id=<id>            Persistent MQTT session under client <id>\n"
+    "       --mqtt-ca=<file>          CA file for mqtts:// (else the system's)\n"
+    "       --mqtt-password-file=<file>\n"
+    "                                 Read the MQTT password from <file>\n"
     "\n"
     "Also spelt --no-color, --capture-color, --color.\n"
     "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
@@ -51,6 +60,8 @@ const std::string Help =
     "SIGUSR1 writes the summary of --stats at any time.\n"
     "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
     "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
+    "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
+    "the password comes from --mqtt-password-file or ZELKTRACE_MQTT_PASSWORD.\n"
     "\n";
 
 const std::string Esc = "\x1b";
