@@ -35,6 +35,14 @@ std::uint32_t TableFlags = 0;
 std::int32_t TablesEvery = 0;
 const char *HeardFile = "";
 const char *RoutesFile = "";
+const char *UdpListen = "";
+std::int64_t UdpBufferBytes = DefaultUdpBufferBytes;
+std::array<SenderNetwork, AllowedSenderCapacity> AllowedSenders{};
+std::size_t AllowedSenderCount = 0;
+const char *MqttUrl = "";
+const char *MqttId = "";
+const char *MqttCaFile = "";
+const char *MqttPasswordFile = "";
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -51,4 +59,8 @@ void resetSettings() {
   TablesEvery = 0;
   HeardFile = "";
   RoutesFile = "";
+  UdpListen = "";
+  UdpBufferBytes = DefaultUdpBufferBytes;
+  AllowedSenderCount = 0;
+  MqttUrl = MqttId = MqttCaFile = MqttPasswordFile = "";
 }

@@ -40,6 +40,9 @@ Output capture{-1, "writing capture file", nullptr, {}, 0};
 // the largest size) are expanded here.
 std::array<char, OutputBlockSize> longPiece;
 
+// The reader of standard output went away while the screen was the only
+// output: that ends the run, as it ends a filter's.
+bool readerEndedRun = false;
 // Set when a failed output leaves none for the trace text.
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
@@ -49,6 +52,9 @@ PieceTap screenTap = nullptr;
 // and never holds up input or capture; without one the screen is written
 // here, and waiting for it is the filter's back-pressure.
 bool screenQueued = false;
+// A live input is open: a full screen queue drops units even without a
+// capture file.
+bool screenNeverWaited = false;
 
 // Colour is reset at the end only on a terminal that has been given one:
 // pipes and files get exactly the bytes of the traces.
@@ -58,7 +64,9 @@ bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
 
 void drop(Output &out) {
   // With the capture gone the screen is all that is left: it is waited for.
-  if (&out == &capture && screenQueued) keepEveryScreenUnit();
+  // With a live input the screen never holds up the run.
+  if (&out == &capture && screenQueued && !screenNeverWaited) keepEveryScreenUnit();
+  if (&out == &capture && screenQueued) screenMissesCaptured(false);
   if (&out == &capture && out.fd >= 0) close(out.fd);
   out.fd = -1;
   out.used = 0;
@@ -88,10 +96,16 @@ void writeOut(Output &out) {
     }
     const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
     if (error == EINTR && !graceOver()) continue;
-    if ((error == EAGAIN || error == EWOULDBLOCK) && (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
-      continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      if (waitUntilReady(out.fd, POLLOUT)) {
+        if (takeSummaryRequest()) writeTally();
+        continue;
+      }
+      if (waitInGrace(out.fd, POLLOUT)) continue;
+    }
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
+    if (error == EPIPE && &out == &screen && capture.fd < 0) readerEndedRun = true;
     drop(out);
   }
   out.used = 0;
@@ -109,6 +123,7 @@ void writeBoth() {
   if (screen.fd < 0) return;
   if (const int error = screenQueueError(); error != 0) {
     if (error != EPIPE) reportFailure(screen.what, screen.name, std::strerror(error));
+    readerEndedRun = readerEndedRun || (error == EPIPE && capture.fd < 0);
     drop(screen);
     return;
   }
@@ -233,15 +248,30 @@ void writeColour(const char *sequence) {
   colourShown = true;
 }
 
-void useCapture(int fd, const char *name) {
-  capture.fd = fd;
-  capture.name = name;
-  capture.used = 0;
+namespace {
+
+void queueTheScreen() {
   if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
   screenQueued = true;
   // What start-up has written to the screen so far (the banner) goes first.
   queueScreen(screen.buffer.data(), screen.used, false);
   screen.used = 0;
+}
+
+}  // namespace
+
+void useCapture(int fd, const char *name) {
+  capture.fd = fd;
+  capture.name = name;
+  capture.used = 0;
+  screenMissesCaptured(true);
+  queueTheScreen();
+}
+
+void useScreenQueue() {
+  screenNeverWaited = true;
+  screenMissesCaptured(capturing());
+  queueTheScreen();
 }
 
 bool capturing() { return capture.fd >= 0; }
@@ -260,7 +290,15 @@ void flushOutputs() {
   writeBoth();
 }
 
+int screenCatchUp() { return screenQueued && screen.fd >= 0 ? screenCatchUpFd() : -1; }
+
+void screenCatchUpEnded() {
+  if (screenQueued) screenWaitEnded();
+}
+
 bool outputsRemain() { return !nothingLeft; }
+
+bool screenReaderEndedTheRun() { return readerEndedRun; }
 
 void endOutputs() {
   const bool plain = colourShown && screen.fd >= 0 && isatty(screen.fd) == 1;
@@ -281,6 +319,7 @@ void endOutputs() {
 void dropCapture() {
   if (screenQueued) discardScreenQueue();
   screenQueued = false;
+  screenNeverWaited = false;
   if (capture.fd >= 0) close(capture.fd);
   capture.fd = -1;
   capture.used = 0;

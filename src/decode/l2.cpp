@@ -121,9 +121,9 @@ constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalFie
 // stand in the report; each counts up to its capacity, as a copy of it would
 // hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
-constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
-constexpr std::size_t KindCapacity = 7;         // the frame type and the layer-3 protocol
-constexpr std::size_t FlagCapacity = 4;         // the direction and the port kind
+constexpr std::size_t FrameFieldCapacity = 15;          // a call, a node or a port, and the largest capacity below
+constexpr std::size_t KindCapacity = KindNameCapacity;  // the frame type and the layer-3 protocol
+constexpr std::size_t FlagCapacity = 4;                 // the direction and the port kind
 constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};
@@ -298,20 +298,12 @@ bool isL2Trace(const FoundValue &recordType) {
 }  // namespace
 
 ReportOutcome process_json(const char *text) {
-  // Replays of a whole network's traffic are usually cut down to one node.
-  // Without warnings a report that lacks a mandatory field and one that the
-  // node filter drops both end silently, so a report from another node is
-  // dropped before the rest of its fields are looked up.
-  if (!traceOn(TRACE_WARN) && filterSet(ReportFilter)) {
-    if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
-    if (FrameField reportFrom{};
-        json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
-        !filterPasses(ReportFilter, FilterKind::Call, &reportFrom, 1))
-      return ReportOutcome::FilteredOut;
-  }
-  // Otherwise nearly every report is an L2 trace report, whose fields are
-  // all wanted: the record type is looked up with them. The lookup writes
-  // every value, so the array is kept from report to report, not cleared.
+  // Nearly every report is an L2 trace report, whose fields are all wanted
+  // (a report from another node under -r as well: only the whole table of
+  // its keys tells one that lacks a mandatory field, counted as such, from
+  // one that is filtered out): the record type is looked up with them. The
+  // lookup writes every value, so the array is kept from report to report,
+  // not cleared.
   static FrameValues found;
   json_findValues(text, frameKeys, found);
   if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;

@@ -18,7 +18,8 @@
 #include "report/number.h"
 #include "run/option_table.h"
 #include "run/palette.h"
-#include "tables/tables.h"
+#include "run/table_options.h"
+#include "run/udp.h"
 
 namespace {
 
@@ -85,12 +86,11 @@ static_assert(
     [] {
       for (const Option &o : options) {
         const std::size_t length = helpFieldLength(o);
-        if (length + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth) || length >= HelpFieldCapacity)
-          return false;
+        if (length >= HelpFieldCapacity) return false;
       }
       return true;
     }(),
-    "every help field fits its column");
+    "every help field fits its buffer");
 
 }  // namespace
 
@@ -106,7 +106,12 @@ void showHelp() {
       std::snprintf(field.data(), field.size(), "-%c, --%s%s", o.letter, o.name, argument.data());
     else
       std::snprintf(field.data(), field.size(), "    --%s%s", o.name, argument.data());
-    std::printf("   %-*s%s\n", HelpFieldWidth, field.data(), o.description);
+    // A field too long for its column has the description on a line of its
+    // own, in the column.
+    if (std::strlen(field.data()) + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth))
+      std::printf("   %s\n   %-*s%s\n", field.data(), HelpFieldWidth, "", o.description);
+    else
+      std::printf("   %-*s%s\n", HelpFieldWidth, field.data(), o.description);
   }
   std::fputs("\nAlso spelt", stdout);
   const char *separator = " ";
@@ -121,7 +126,9 @@ void showHelp() {
       "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
       "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
       "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
-      "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n\n",
+      "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
+      "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
+      "the password comes from --mqtt-password-file or ZELKTRACE_MQTT_PASSWORD.\n\n",
       stdout);
 }
 
@@ -322,26 +329,20 @@ Reading readOptions(int argc, char **argv, Said &said) {
         ShowStats = true;
         break;
       case Action::Table:
-        TableFlags |= static_cast<std::uint32_t>(option->flag);
+        if (!readTableOption(*option, optarg, TryHelp)) return Reading::Invalid;
         break;
-      case Action::TableFile:
-        if (*optarg == '\0') {
-          say("invalid file name '' for '--%s'; %s", option->name, TryHelp);
+      case Action::Setting:
+        *option->setting = optarg;
+        break;
+      case Action::Allow:
+        if (!allowSender(optarg, TryHelp)) return Reading::Invalid;
+        break;
+      case Action::Bytes:
+        if (!readCount(optarg, UdpBufferBytes)) {
+          say("invalid size '%s' for '--udp-buffer': a whole number of bytes from 1 up; %s", optarg, TryHelp);
           return Reading::Invalid;
         }
-        TableFlags |= static_cast<std::uint32_t>(option->flag);
-        (option->flag == TABLE_HEARD ? HeardFile : RoutesFile) = optarg;  // used exactly as given, never cut
         break;
-      case Action::TableEvery: {
-        std::int64_t seconds = 0;
-        if (!readCount(optarg, seconds) || seconds > std::numeric_limits<std::int32_t>::max()) {
-          say("invalid interval '%s' for '--heard-every': a whole number of seconds from 1 up; %s", optarg, TryHelp);
-          return Reading::Invalid;
-        }
-        TablesEvery = static_cast<std::int32_t>(seconds);
-        TableFlags |= TABLE_HEARD;
-        break;
-      }
     }
   }
   // The words after "--".
@@ -385,8 +386,9 @@ void writeStatusLine(const Option &option) {
     case Action::Count:
     case Action::Stats:
     case Action::Table:
-    case Action::TableFile:
-    case Action::TableEvery:
+    case Action::Setting:
+    case Action::Allow:
+    case Action::Bytes:
       break;
   }
 }
@@ -395,5 +397,4 @@ void writeStatusLine(const Option &option) {
 
 void writeStatusLines() {
   for (const int code : statusOrder) writeStatusLine(*findOption(code));
-  writeTableStatusLines();
 }

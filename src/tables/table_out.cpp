@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/message_queue.h"
 #include "core/messages.h"
 #include "tables/table_line.h"
 
@@ -52,9 +53,21 @@ const char *findTarget(const char *file) {
 
 mode_t fileMode = 0644;
 
+// The lines of tables on standard error that the message queue had no room
+// for, since they were last said.
+std::uint64_t linesLeftOut = 0;
+
 constexpr char Prefix[] = "zelktrace: ";
 
 }  // namespace
+
+void sayTableLinesLeftOut() {
+  if (linesLeftOut == 0 || messageQueueOpen()) return;
+  say("%llu lines of the tables were left out while standard error was behind; a file (--heard-file, "
+      "--routes-file) takes each table whole",
+      static_cast<unsigned long long>(linesLeftOut));
+  linesLeftOut = 0;
+}
 
 void takeTableFileMode() {
   const mode_t mask = umask(0);
@@ -98,7 +111,10 @@ void TableOut::flushFile() {
 
 void TableOut::add(const char *text, std::size_t length) {
   if (file_ == nullptr || *file_ == '\0') {
-    writeMessageLine(text, length);
+    if (!messageQueueOpen())
+      writeMessageLine(text, length);
+    else if (!queueMessage(text, length, false))
+      ++linesLeftOut;
     return;
   }
   if (used_ + length > fileBuffer.size()) flushFile();

@@ -59,7 +59,16 @@ bool writeEach(bool fileOnly) {
 
 }  // namespace
 
-bool writeTables() { return writeEach(false); }
+bool writeTables() {
+  const bool written = writeEach(false);
+  sayTableLinesLeftOut();
+  return written;
+}
+
+bool tablesOnStandardError() {
+  return ((TableFlags & TABLE_HEARD) != 0 && *HeardFile == '\0') ||
+         ((TableFlags & TABLE_ROUTES) != 0 && *RoutesFile == '\0');
+}
 
 namespace {
 

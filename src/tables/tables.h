@@ -13,6 +13,9 @@ bool writeTables();
 // before input is read. False then.
 bool startTableFiles();
 
+// Whether a table is written on standard error (not into a file).
+bool tablesOnStandardError();
+
 // The start-up status lines of the tables asked for, through the sink.
 void writeTableStatusLines();
 

@@ -36,7 +36,9 @@ namespace {
 
 constexpr std::size_t MaxWords = 24;
 
-// Every long name and spelling the command line knows, and a few prefixes.
+// Every long name and spelling the command line knows, and a few prefixes;
+// but not --udp and --mqtt, which would open sockets and reach the network
+// from the fuzzer (the process tests run them on the loopback interface).
 constexpr std::array LongNames{"no-layer3",
                                "no-layer4",
                                "call",
@@ -74,6 +76,11 @@ constexpr std::array LongNames{"no-layer3",
                                "routes",
                                "routes-file",
                                "route-changes",
+                               "udp-allow",
+                               "udp-buffer",
+                               "mqtt-id",
+                               "mqtt-ca",
+                               "mqtt-password-file",
                                "co",
                                "no-l",
                                "fr",
