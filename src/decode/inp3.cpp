@@ -186,8 +186,8 @@ void foldRecords(const char *text) {
     noteRoute(json_findElementValues(walk, recordKeys, found), found);
 }
 
-// `fold`: the record is noted for the tables too.
-void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found, bool fold) {
+// Returns which fields the record has (as json_findElementValues says).
+std::uint32_t traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
   // Counts every character written for this record, the newline that starts
   // it included.
   std::int32_t column = 0;
@@ -198,7 +198,6 @@ void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found, bool fol
   // them, as a flood of empty records is, skips the tests); then only the
   // other fields found are visited, in the order they are written.
   const std::uint32_t present = json_findElementValues(walk, recordKeys, found);
-  if (fold) noteRoute(present, found);
   if ((present & TextFields) != 0) {
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < std::popcount(TextFields); ++i) {
@@ -209,6 +208,7 @@ void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found, bool fol
     const auto i = static_cast<std::size_t>(std::countr_zero(rest));
     column = writeField(line, recordFields[i], found[i], column);
   }
+  return present;
 }
 
 }  // namespace
@@ -232,5 +232,8 @@ void trace_inp3(TraceText &line, const char *text) {
   RecordValues found;
   ArrayWalk walk = json_arrayWalk(array);
   const bool fold = foldingRoutes();  // looked at once, not for each record
-  while (json_nextArrayElement(walk, record) != nullptr) traceRecord(line, walk, found, fold);
+  while (json_nextArrayElement(walk, record) != nullptr) {
+    const std::uint32_t present = traceRecord(line, walk, found);
+    if (fold) noteRoute(present, found);
+  }
 }
