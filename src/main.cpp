@@ -6,8 +6,10 @@
 #include <csignal>
 #include <optional>
 
+#include "core/settings.h"
 #include "core/sink.h"
 #include "core/stop.h"
+#include "run/live.h"
 #include "run/startup.h"
 #include "run/stream.h"
 
@@ -38,5 +40,5 @@ int main(int argc, char **argv) {
     flushOutputs();
     return *status;
   }
-  return runReportStream();
+  return liveInput() ? runLiveInput() : runReportStream();
 }

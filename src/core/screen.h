@@ -1,5 +1,6 @@
-// Screen queue: while a capture file is open, the screen's text goes through
-// a fixed ring to a writer thread of its own, whole traces or none.
+// Screen queue: while a capture file or a live input is open, the screen's
+// text goes through a fixed ring to a writer thread of its own, whole traces
+// or none.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,10 @@
 // when the thread or its signals cannot be had: the screen is then written
 // straight, as without a capture.
 bool openScreenQueue();
+
+// Whether a capture file holds the traces the screen misses: the line that
+// counts them says so only then.
+void screenMissesCaptured(bool captured);
 
 // Adds screen text to the unit in hand: the trace of one report with the
 // messages written among it (`trace` false for a message). A unit that does

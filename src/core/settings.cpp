@@ -31,6 +31,18 @@ std::array<ColourSequence, ColourRoleCount> Colours = darkColours();
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
+std::uint32_t TableFlags = 0;
+std::int32_t TablesEvery = 0;
+const char *HeardFile = "";
+const char *RoutesFile = "";
+const char *UdpListen = "";
+std::int64_t UdpBufferBytes = DefaultUdpBufferBytes;
+std::array<SenderNetwork, AllowedSenderCapacity> AllowedSenders{};
+std::size_t AllowedSenderCount = 0;
+const char *MqttUrl = "";
+const char *MqttId = "";
+const char *MqttCaFile = "";
+const char *MqttPasswordFile = "";
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -43,4 +55,12 @@ void resetSettings() {
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;
+  TableFlags = 0;
+  TablesEvery = 0;
+  HeardFile = "";
+  RoutesFile = "";
+  UdpListen = "";
+  UdpBufferBytes = DefaultUdpBufferBytes;
+  AllowedSenderCount = 0;
+  MqttUrl = MqttId = MqttCaFile = MqttPasswordFile = "";
 }

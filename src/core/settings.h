@@ -101,6 +101,40 @@ extern std::int64_t TraceLimit;
 // --stats: the summary line on standard error when the run ends.
 extern bool ShowStats;
 
+// The tables kept of what is heard: the bits of TableFlags.
+inline constexpr std::uint32_t TABLE_HEARD = 0x1;          // --heard: stations heard
+inline constexpr std::uint32_t TABLE_ROUTES = 0x2;         // --routes: routes advertised
+inline constexpr std::uint32_t TABLE_ROUTE_CHANGES = 0x4;  // --route-changes: a line for each change
+extern std::uint32_t TableFlags;
+// --heard-every: the tables are written every this many seconds as well;
+// 0 for only at the end and on SIGUSR1.
+extern std::int32_t TablesEvery;
+// --heard-file and --routes-file: the file each table is rewritten into, as
+// given on the command line ("" = standard error).
+extern const char *HeardFile;
+extern const char *RoutesFile;
+// Live inputs, instead of standard input: --udp's "[ADDR:]PORT" and --mqtt's
+// URL ("" for none), with their companions.
+extern const char *UdpListen;
+// --udp-buffer: the socket receive buffer asked for, in bytes.
+inline constexpr std::int64_t DefaultUdpBufferBytes = std::int64_t{1} << 22;
+extern std::int64_t UdpBufferBytes;
+// --udp-allow: the senders whose datagrams are accepted (none: every one).
+struct SenderNetwork {
+  int family = 0;                           // AF_INET or AF_INET6
+  std::array<unsigned char, 16> address{};  // network byte order; 4 bytes for IPv4
+  int bits = 0;                             // the prefix that must match
+};
+inline constexpr std::size_t AllowedSenderCapacity = 64;
+extern std::array<SenderNetwork, AllowedSenderCapacity> AllowedSenders;
+extern std::size_t AllowedSenderCount;
+extern const char *MqttUrl;
+extern const char *MqttId;            // --mqtt-id: a persistent session's client id ("" for none)
+extern const char *MqttCaFile;        // --mqtt-ca: the CA certificates for mqtts:// ("" for the system's)
+extern const char *MqttPasswordFile;  // --mqtt-password-file ("" for none)
+
+inline bool liveInput() { return UdpListen[0] != '\0' || MqttUrl[0] != '\0'; }
+
 inline bool traceOn(std::int32_t flag) { return (TraceFlags & flag) != 0; }
 
 // Puts every setting back to its load-time default (the capture file is the

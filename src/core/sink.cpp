@@ -52,6 +52,9 @@ PieceTap screenTap = nullptr;
 // and never holds up input or capture; without one the screen is written
 // here, and waiting for it is the filter's back-pressure.
 bool screenQueued = false;
+// A live input is open: a full screen queue drops units even without a
+// capture file.
+bool screenNeverWaited = false;
 
 // Colour is reset at the end only on a terminal that has been given one:
 // pipes and files get exactly the bytes of the traces.
@@ -61,7 +64,9 @@ bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
 
 void drop(Output &out) {
   // With the capture gone the screen is all that is left: it is waited for.
-  if (&out == &capture && screenQueued) keepEveryScreenUnit();
+  // With a live input the screen never holds up the run.
+  if (&out == &capture && screenQueued && !screenNeverWaited) keepEveryScreenUnit();
+  if (&out == &capture && screenQueued) screenMissesCaptured(false);
   if (&out == &capture && out.fd >= 0) close(out.fd);
   out.fd = -1;
   out.used = 0;
@@ -243,15 +248,30 @@ void writeColour(const char *sequence) {
   colourShown = true;
 }
 
-void useCapture(int fd, const char *name) {
-  capture.fd = fd;
-  capture.name = name;
-  capture.used = 0;
+namespace {
+
+void queueTheScreen() {
   if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
   screenQueued = true;
   // What start-up has written to the screen so far (the banner) goes first.
   queueScreen(screen.buffer.data(), screen.used, false);
   screen.used = 0;
+}
+
+}  // namespace
+
+void useCapture(int fd, const char *name) {
+  capture.fd = fd;
+  capture.name = name;
+  capture.used = 0;
+  screenMissesCaptured(true);
+  queueTheScreen();
+}
+
+void useScreenQueue() {
+  screenNeverWaited = true;
+  screenMissesCaptured(capturing());
+  queueTheScreen();
 }
 
 bool capturing() { return capture.fd >= 0; }
@@ -299,6 +319,7 @@ void endOutputs() {
 void dropCapture() {
   if (screenQueued) discardScreenQueue();
   screenQueued = false;
+  screenNeverWaited = false;
   if (capture.fd >= 0) close(capture.fd);
   capture.fd = -1;
   capture.used = 0;

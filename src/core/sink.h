@@ -35,6 +35,11 @@ void dropScreen();
 void useCapture(int fd, const char *name);
 bool capturing();
 
+// A live input (a socket the kernel drops datagrams from when they are not
+// read) is open: the screen never holds up the run, with or without a
+// capture file, as useCapture arranges it. Before useCapture.
+void useScreenQueue();
+
 // The trace of the report just decoded is whole (or there was none): the
 // screen gets whole traces or none.
 void endTrace();

@@ -25,7 +25,14 @@ bool summaryRequested();
 // so, and the caller takes the request, writes the line and waits again.
 // A request left untaken would end every later wait at once. `alsoReadable`,
 // when not negative, is a second descriptor whose input also ends the wait.
-bool waitUntilReady(int fd, short events, int alsoReadable = -1);
+// A wait with `timeoutMs` of 0 or more ends after that long as well.
+bool waitUntilReady(int fd, short events, int alsoReadable = -1, long long timeoutMs = -1);
+
+// Waits as waitUntilReady does, for at most `timeoutMs` milliseconds; `fd`
+// may be -1, for a wait on the time and the signals alone. Returns what poll
+// found (0 when the time ran out or a signal arrived: stopSignal() and
+// summaryRequested() tell).
+short waitForEvents(int fd, short events, int timeoutMs);
 
 // The grace: once a stop signal has arrived, the output gets a moment
 // (StopGraceMs, 150 ms) to be written before the run ends, however stalled

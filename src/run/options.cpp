@@ -18,6 +18,8 @@
 #include "report/number.h"
 #include "run/option_table.h"
 #include "run/palette.h"
+#include "run/table_options.h"
+#include "run/udp.h"
 
 namespace {
 
@@ -84,12 +86,11 @@ static_assert(
     [] {
       for (const Option &o : options) {
         const std::size_t length = helpFieldLength(o);
-        if (length + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth) || length >= HelpFieldCapacity)
-          return false;
+        if (length >= HelpFieldCapacity) return false;
       }
       return true;
     }(),
-    "every help field fits its column");
+    "every help field fits its buffer");
 
 }  // namespace
 
@@ -105,7 +106,12 @@ void showHelp() {
       std::snprintf(field.data(), field.size(), "-%c, --%s%s", o.letter, o.name, argument.data());
     else
       std::snprintf(field.data(), field.size(), "    --%s%s", o.name, argument.data());
-    std::printf("   %-*s%s\n", HelpFieldWidth, field.data(), o.description);
+    // A field too long for its column has the description on a line of its
+    // own, in the column.
+    if (std::strlen(field.data()) + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth))
+      std::printf("   %s\n   %-*s%s\n", field.data(), HelpFieldWidth, "", o.description);
+    else
+      std::printf("   %-*s%s\n", HelpFieldWidth, field.data(), o.description);
   }
   std::fputs("\nAlso spelt", stdout);
   const char *separator = " ";
@@ -118,9 +124,11 @@ void showHelp() {
       ".\n"
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
       "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
-      "SIGUSR1 writes the summary of --stats at any time.\n"
+      "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
       "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
-      "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n\n",
+      "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
+      "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
+      "the password comes from --mqtt-password-file or ZELKTRACE_MQTT_PASSWORD.\n\n",
       stdout);
 }
 
@@ -320,6 +328,21 @@ Reading readOptions(int argc, char **argv, Said &said) {
       case Action::Stats:
         ShowStats = true;
         break;
+      case Action::Table:
+        if (!readTableOption(*option, optarg, TryHelp)) return Reading::Invalid;
+        break;
+      case Action::Setting:
+        *option->setting = optarg;
+        break;
+      case Action::Allow:
+        if (!allowSender(optarg, TryHelp)) return Reading::Invalid;
+        break;
+      case Action::Bytes:
+        if (!readCount(optarg, UdpBufferBytes)) {
+          say("invalid size '%s' for '--udp-buffer': a whole number of bytes from 1 up; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        break;
     }
   }
   // The words after "--".
@@ -362,6 +385,10 @@ void writeStatusLine(const Option &option) {
     case Action::Colour:
     case Action::Count:
     case Action::Stats:
+    case Action::Table:
+    case Action::Setting:
+    case Action::Allow:
+    case Action::Bytes:
       break;
   }
 }

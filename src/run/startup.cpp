@@ -20,8 +20,11 @@
 #include "decode/filters.h"
 #include "decode/l2_names.h"
 #include "report/ascii.h"
+#include "run/live.h"
+#include "run/mqtt.h"
 #include "run/options.h"
 #include "run/palette.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -57,8 +60,8 @@ void decideColour(ColourWhen when) {
   if (!on) TraceFlags &= ~TRACE_COLOUR;
   // Each colour of the palette chosen may be set by hand, as GREP_COLORS
   // sets grep's.
-  if (const char *spec = std::getenv("ZELKTRACE_COLOURS"); spec != nullptr && traceOn(TRACE_COLOUR))
-    applyColourSpec(spec);
+  if (const char *colours = std::getenv("ZELKTRACE_COLOURS"); colours != nullptr && traceOn(TRACE_COLOUR))
+    applyColourList(colours);
 }
 
 template <std::size_t Size>
@@ -146,6 +149,23 @@ int openCapture(const char *path, const char *&reason) {
   return fd;
 }
 
+// A live input's options that cannot work, said before anything is written:
+// the run ends with status 1. Companions without their input are noted.
+bool liveOptionsUsable() {
+  if (UdpListen[0] != '\0' && MqttUrl[0] != '\0') {
+    say("--udp and --mqtt: one live input at a time; %s", "try 'zelktrace --help'");
+    return false;
+  }
+  if (MqttUrl[0] != '\0' && !mqttBuiltIn()) {
+    reportFailure("--mqtt", nullptr, "this build of zelktrace has no MQTT (it was built without libmosquitto-dev)");
+    return false;
+  }
+  if (AllowedSenderCount > 0 && UdpListen[0] == '\0') say("--udp-allow without --udp: it has nothing to restrict");
+  if (MqttUrl[0] == '\0' && (MqttId[0] != '\0' || MqttCaFile[0] != '\0' || MqttPasswordFile[0] != '\0'))
+    say("--mqtt-id, --mqtt-ca and --mqtt-password-file are for --mqtt, which is not given");
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> startup(int argc, char **argv) {
@@ -158,6 +178,7 @@ std::optional<int> startup(int argc, char **argv) {
   Said said;
   const Reading reading = readOptions(argc, argv, said);
   if (reading == Reading::Invalid) return 1;
+  if (reading == Reading::Run && !liveOptionsUsable()) return 1;
   if (reading == Reading::Version) {
     writeScreenDirect("zelktrace ");
     writeScreenDirect(VERSION);
@@ -201,10 +222,13 @@ std::optional<int> startup(int argc, char **argv) {
     writeScreenDirect("'\n");
   }
 
+  if (!startTableFiles()) return 1;
   writeStatusLines();
+  writeTableStatusLines();
+  if (liveInput() && !openLiveInput()) return 1;
   // Someone who named a file and is left looking at a silent terminal is
   // told where the reports are awaited, after everything else start-up shows.
-  if (said.wordIgnored && isatty(STDIN_FILENO) == 1) {
+  if (said.wordIgnored && !liveInput() && isatty(STDIN_FILENO) == 1) {
     flushOutputs();
     say("reading reports from the terminal; Ctrl-D ends them");
   }

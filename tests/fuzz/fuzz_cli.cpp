@@ -30,12 +30,15 @@
 #include "report/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
+#include "tables/tables.h"
 
 namespace {
 
 constexpr std::size_t MaxWords = 24;
 
-// Every long name and spelling the command line knows, and a few prefixes.
+// Every long name and spelling the command line knows, and a few prefixes;
+// but not --udp and --mqtt, which would open sockets and reach the network
+// from the fuzzer (the process tests run them on the loopback interface).
 constexpr std::array LongNames{"no-layer3",
                                "no-layer4",
                                "call",
@@ -67,13 +70,25 @@ constexpr std::array LongNames{"no-layer3",
                                "count",
                                "stats",
                                "version",
+                               "heard",
+                               "heard-every",
+                               "heard-file",
+                               "routes",
+                               "routes-file",
+                               "route-changes",
+                               "udp-allow",
+                               "udp-buffer",
+                               "mqtt-id",
+                               "mqtt-ca",
+                               "mqtt-password-file",
                                "co",
                                "no-l",
                                "fr",
                                "h",
                                "ver",
                                "colo",
-                               "out"};
+                               "out",
+                               "route"};
 constexpr char LongNameMark = '\x01';
 
 [[noreturn]] void fail(const char *what) {
@@ -131,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::filesystem::current_path(scratch);
   resetSettings();
   resetTally();
+  resetTables();
   optind = 0;  // getopt starts afresh
   const std::optional<int> status = startup(static_cast<int>(words.size()), argv.data());
 

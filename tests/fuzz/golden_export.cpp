@@ -65,6 +65,9 @@ std::string prefixFor(const GoldenCase &c) {
   resetStartup();
   std::vector<std::string> words{"zelktrace"};
   for (std::string arg : c.args) {
+    // A table's file is no part of the prefix, and /dev/null is no file to
+    // replace with a table.
+    if (arg.starts_with("--heard-file=") || arg.starts_with("--routes-file=")) continue;
     // The capture file may stand alone or inside a word ("-o@CAPTURE").
     if (const std::size_t at = arg.find("@CAPTURE"); at != std::string::npos) arg.replace(at, 8, "/dev/null");
     words.push_back(arg);
