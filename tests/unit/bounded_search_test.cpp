@@ -40,13 +40,17 @@ void expectBoundedFindsWhatStrchrFinds(const std::string &text) {
 
 // An array of routes, one cut short, one with a NUL byte where the text
 // ends for lookups (and for strchr), and one with nothing looked for.
+// With the fast paths and without (where the index is never in use).
 TEST(BoundedSearch, FindsInTheTextInUseWhatStrchrFinds) {
-  ASSERT_TRUE(fastPathsOn());
-  for (const std::string &text : {
-           std::string(R"("type":"NODES","nodes":[{"call":"A","qual":1},{"call":"B","qual":2}],"after":"x")"),
-           std::string(R"("nodes":[{"call":"A","qual":1},{"call":"B")"),
-           std::string(R"("nodes":[{"call":"A"},)") + std::string(1, '\0') + R"({"call":"B"}])",
-           std::string("plain text"),
-       })
-    expectBoundedFindsWhatStrchrFinds(text);
+  for (const bool fast : {true, false}) {
+    useFastPaths(fast);
+    for (const std::string &text : {
+             std::string(R"("type":"NODES","nodes":[{"call":"A","qual":1},{"call":"B","qual":2}],"after":"x")"),
+             std::string(R"("nodes":[{"call":"A","qual":1},{"call":"B")"),
+             std::string(R"("nodes":[{"call":"A"},)") + std::string(1, '\0') + R"({"call":"B"}])",
+             std::string("plain text"),
+         })
+      expectBoundedFindsWhatStrchrFinds(text);
+  }
+  useFastPaths(true);
 }
