@@ -41,10 +41,11 @@ void classifyInHalves(std::uint8_t wanted) {
   const std::uint16_t *const last = at + pairs;
   const std::uint16_t *quote = at + table.classified;
   for (;; ++quote) {
-    const std::size_t length = quote[1] - quote[0] - 1;
+    const std::size_t opening = quote[0];
+    const std::size_t length = quote[1] - opening - 1;
     if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
     if (quote == last) break;
-    const unsigned char *const text = characters + quote[0] + 1;
+    const unsigned char *const text = characters + opening + 1;
     // The glue before a number or a literal (":1,") is of a key's length,
     // but no key begins with the colon.
     if (text[0] < CataloguedLowestFirst) continue;
