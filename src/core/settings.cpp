@@ -15,6 +15,12 @@ FilterText TypeFilter{};
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
+TimeForm TimeStampForm = TimeForm::Hms;
+bool LocalTime = false;
+RotateKind Rotation = RotateKind::None;
+std::uint64_t RotateBytes = 0;
+std::uint32_t KeepFiles = 0;
+const char *SavedReportsFile = "";
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -25,4 +31,10 @@ void resetSettings() {
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;
+  TimeStampForm = TimeForm::Hms;
+  LocalTime = false;
+  Rotation = RotateKind::None;
+  RotateBytes = 0;
+  KeepFiles = 0;
+  SavedReportsFile = "";
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ctime>
 #include <span>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/trace_text.h"
@@ -62,36 +62,13 @@ void writeRawReport(const char *text) {
 
 // The capacity of a copy of the report's time, which the number is read from.
 constexpr std::size_t TimeCapacity = 20;
-// The time of day as shown, "hh:mm:ss ", with its terminator and the room
-// that lets it be read as one block.
-constexpr std::size_t StampRoom = 16;
-// Each number of hours, minutes or seconds as two digits.
-constexpr std::size_t ClockNumbers = 60;
-constexpr std::array<std::array<char, 2>, ClockNumbers> TwoDigits = [] {
-  std::array<std::array<char, 2>, ClockNumbers> digits{};
-  for (std::size_t n = 0; n < digits.size(); ++n)
-    digits[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-  return digits;
-}();
 
-void writeTimeStamp(TraceText &line, const FoundValue &time) {
-  std::time_t seconds =
-      time.value != nullptr ? static_cast<std::time_t>(foundValueNumber(time, TimeCapacity)) : std::time(nullptr);
-  // The time of day in UTC, worked out directly: Unix time counts every day
-  // as 86400 seconds, and the C library's full broken-down time costs more
-  // than the rest of a short trace.
-  constexpr std::time_t SecondsPerDay = 86400;
-  std::time_t sinceMidnight = seconds % SecondsPerDay;
-  if (sinceMidnight < 0) sinceMidnight += SecondsPerDay;  // before 1970
-  const auto ofDay = static_cast<unsigned>(sinceMidnight);
-  // "hh:mm:ss " is put together whole and added as one block, its end
-  // found in the block that holds it.
-  const std::array<unsigned, 3> parts{ofDay / 3600, ofDay / 60 % 60, ofDay % 60};
-  std::array<char, StampRoom> stamp{};
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::memcpy(&stamp[3 * i], TwoDigits[parts[i]].data(), 2);
-    stamp[3 * i + 2] = i + 1 < parts.size() ? ':' : ' ';
-  }
+// The report's time, read in 64 bits so that it passes 2038, or the clock's
+// when the report has none.
+void writeTraceTime(TraceText &line, const FoundValue &time) {
+  const Moment when = time.value != nullptr ? Moment{foundValueWideNumber(time, TimeCapacity), 0} : clockNow();
+  TimeStampText stamp;
+  writeTimeStamp(stamp, when);
   line.add(stamp.data(), stamp.size());
 }
 
@@ -277,7 +254,7 @@ ReportOutcome process_json(const char *text) {
   // holds).
   TraceText line;
   if (traceOn(TRACE_BLANK)) line.addCharacter('\n');
-  if (traceOn(TRACE_TIME)) writeTimeStamp(line, found[Time]);
+  if (traceOn(TRACE_TIME)) writeTraceTime(line, found[Time]);
   writeHeader(line, found);
   writeFrameSummary(line, found);
   writeLayer3(line, text, found);

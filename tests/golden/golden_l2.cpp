@@ -57,29 +57,29 @@ const std::vector<GoldenCase> traceCases{
 };
 ZELK_GOLDEN_SUITE(Trace, traceCases);
 
-// The time stamp: the "time" value cut to 20 characters, read as atoi
-// reads it (the digits saturate at the 64-bit range and the low 32 bits are
-// kept), and shown as the time of day in UTC, also before the epoch.
+// The time stamp: the "time" value cut to 20 characters, read as a 64-bit
+// number (the digits saturate at the 64-bit range), and shown as the time of
+// day in UTC, also before the epoch and after 2038.
 const std::vector<GoldenCase> timeStampCases{
-    {.name = "time stamps: zero, and numbers past 32 bits wrap like atoi",
+    {.name = "time stamps: zero, and numbers past 32 bits",
      .args = {"-c", "-l"},
      .input = timed("0") + timed("99999999999"),
-     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n04:56:31 G4ZLK(2)  A>B <UI>\n"},
+     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n09:46:39 G4ZLK(2)  A>B <UI>\n"},  // the second in 5138
     {.name = "time stamps before the epoch and at the ends of the 32-bit range",
      .args = {"-c", "-l"},
      .input = timed("-1", "N0", "1") + timed("-86401", "N0", "1") + timed("2147483647", "N0", "1") +
-              timed("-2147483648", "N0", "1") + timed("86399", "N0", "1") + timed("99999999999", "N0", "1"),
+              timed("-2147483648", "N0", "1") + timed("86399", "N0", "1"),
      .output = "23:59:59 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n03:14:07 N0(1)  A>B <UI>\n"
-               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n04:56:31 N0(1)  A>B <UI>\n"},
+               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n"},
     {.name = "times past the 32-bit range",
      .args = {"-c", "-l"},
      .input = timed("4294971019") + timed("99999999999999999999") + timed("\"-99999999999999999999\"") +
               timed("2147483648") + timed("-4294967296") + timed("-1"),
-     .output = "01:02:03 G4ZLK(2)  A>B <UI>\n"  // 2^32 + 3723
-               "23:59:59 G4ZLK(2)  A>B <UI>\n"  // saturates: -1
-               "00:00:00 G4ZLK(2)  A>B <UI>\n"  // cut to 20 characters, saturates: 0
-               "20:45:52 G4ZLK(2)  A>B <UI>\n"  // -2^31, in 1901
-               "00:00:00 G4ZLK(2)  A>B <UI>\n"
+     .output = "07:30:19 G4ZLK(2)  A>B <UI>\n"  // 2^32 + 3723, in 2106
+               "15:30:07 G4ZLK(2)  A>B <UI>\n"  // saturates: 2^63 - 1
+               "08:29:52 G4ZLK(2)  A>B <UI>\n"  // cut to 20 characters, saturates: -2^63
+               "03:14:08 G4ZLK(2)  A>B <UI>\n"  // 2^31, the first second a 32-bit count misses
+               "17:31:44 G4ZLK(2)  A>B <UI>\n"  // -2^32, in 1833
                "23:59:59 G4ZLK(2)  A>B <UI>\n"},
     // "time" keeps 20 characters: the zeros alone.
     {.name = "a time cut to its capacity before conversion",
