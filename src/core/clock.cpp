@@ -171,7 +171,8 @@ std::size_t writeOfSecond(TimeStampText &out, std::int64_t seconds) {
 Moment clockNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return Moment{static_cast<std::int64_t>(now.tv_sec), static_cast<std::int32_t>(now.tv_nsec / NanosecondsPerMillisecond)};
+  return Moment{static_cast<std::int64_t>(now.tv_sec),
+                static_cast<std::int32_t>(now.tv_nsec / NanosecondsPerMillisecond)};
 }
 
 CivilTime breakDown(std::int64_t seconds, bool local) {

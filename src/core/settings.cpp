@@ -1,6 +1,8 @@
 // Settings record: the load-time defaults of every setting.
 #include "core/settings.h"
 
+#include "core/clock.h"
+
 const char VERSION[] = "1.0";
 
 std::int32_t DisplayWidth = DefaultDisplayWidth;
@@ -37,4 +39,5 @@ void resetSettings() {
   RotateBytes = 0;
   KeepFiles = 0;
   SavedReportsFile = "";
+  resetTimeStamps();
 }

@@ -72,6 +72,7 @@ extern std::uint64_t RotateBytes;
 // --keep: at most this many of the files that this run made are kept (the
 // oldest are removed); 0 for all.
 extern std::uint32_t KeepFiles;
+inline constexpr std::uint32_t MaxKeepFiles = 10000;
 // --save-reports: the file that gets every report as read ("" = none).
 extern const char *SavedReportsFile;
 

@@ -5,13 +5,16 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/piece.h"
+#include "core/record.h"
 #include "core/screen.h"
 #include "core/settings.h"
 #include "core/stop.h"
@@ -34,6 +37,15 @@ struct Output {
 
 Output screen{STDOUT_FILENO, "writing standard output", nullptr, {}, 0};
 Output capture{-1, "writing capture file", nullptr, {}, 0};
+Output reports{-1, "writing saved reports", nullptr, {}, 0};
+
+// The status lines a capture begins with, for each new file of a rotation.
+constexpr std::size_t HeaderCapacity = 4096;
+std::array<char, HeaderCapacity> header;
+std::size_t headerLength = 0;
+
+bool isRecord(const Output &out) { return &out == &capture || &out == &reports; }
+RecordKind kindOf(const Output &out) { return &out == &capture ? RecordKind::Capture : RecordKind::Reports; }
 
 // Only pieces longer than a piece buffer (the raw report line of a report of
 // the largest size) are expanded here.
@@ -56,13 +68,18 @@ bool colourShown = false;
 
 bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
 
+// Whether a record file is open, or waits for its next file.
+bool recordGoesOn(const Output &out) { return out.fd >= 0 || recordWaiting(kindOf(out)); }
+
 void drop(Output &out) {
   // With the capture gone the screen is all that is left: it is waited for.
-  if (&out == &capture && screenQueued) keepEveryScreenUnit();
-  if (&out == &capture && out.fd >= 0) close(out.fd);
+  if (&out == &capture && screenQueued && !recordWaiting(RecordKind::Capture)) keepEveryScreenUnit();
+  if (isRecord(out) && out.fd >= 0) close(out.fd);
   out.fd = -1;
   out.used = 0;
-  if (!screenTakesTrace() && capture.fd < 0 && captureTap == nullptr) nothingLeft = true;
+  // The saved reports are a reason to go on even when no trace is written.
+  if (!screenTakesTrace() && !recordGoesOn(capture) && captureTap == nullptr && !recordGoesOn(reports))
+    nothingLeft = true;
 }
 
 // Writes the whole buffer. A full pipe or terminal (EAGAIN on a non-blocking
@@ -82,6 +99,7 @@ void writeOut(Output &out) {
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
       if (&out == &capture) tallyCaptured(static_cast<std::size_t>(wrote));
+      if (done == out.used && isRecord(out)) recordWritten(kindOf(out), done);
       if (done == out.used || !graceOver()) continue;
       drop(out);
       break;
@@ -90,6 +108,14 @@ void writeOut(Output &out) {
     if (error == EINTR && !graceOver()) continue;
     if ((error == EAGAIN || error == EWOULDBLOCK) && (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
       continue;
+    if (isRecord(out) && error != EINTR) {
+      // A full disk: cut back to the last whole trace, and with --rotate
+      // try again at the next file.
+      recordFailed(kindOf(out), out.fd, error, done);
+      out.fd = -1;
+      drop(out);
+      break;
+    }
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
     drop(out);
@@ -102,6 +128,7 @@ void writeOut(Output &out) {
 // A failure of the screen's writer thread is said here.
 void writeBoth() {
   writeOut(capture);
+  writeOut(reports);
   if (!screenQueued) {
     writeOut(screen);
     return;
@@ -120,13 +147,19 @@ void add(Output &out, const char *text, std::size_t length) {
     screenTap(text, length);
     return;
   }
-  if (out.fd < 0) return;
+  if (out.fd < 0) {
+    if (isRecord(out) && recordWaiting(kindOf(out))) recordLost(kindOf(out), length);
+    return;
+  }
   if (&out == &screen && screenQueued) {
     queueScreen(text, length, true);
     return;
   }
   if (length > out.buffer.size() - out.used) {
-    writeBoth();
+    if (&out == &reports)
+      writeOut(reports);
+    else
+      writeBoth();
     if (out.fd < 0) return;
     if (length > out.buffer.size()) length = out.buffer.size();  // longer than any piece can be
   }
@@ -173,6 +206,40 @@ Output *directOutput() {
     addTrace(longPiece.data(), kept);
   }
   return length;
+}
+
+// From now on the screen never holds up the run: its text goes through the
+// screen queue, and what start-up has written to it so far goes first.
+void queueScreenFromNow() {
+  if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
+  screenQueued = true;
+  queueScreen(screen.buffer.data(), screen.used, false);
+  screen.used = 0;
+}
+
+// Switches a record to its next file when that is due, or opens it again by
+// name (`reopen`), after its last whole trace: the old file gets everything
+// up to here, and a new capture file begins with the status lines.
+void switchRecord(Output &out, bool reopen, std::int64_t now) {
+  const RecordKind kind = kindOf(out);
+  if (!recordInUse(kind) || !(reopen ? true : recordGoesOn(out) && recordDue(kind, out.used, now))) return;
+  writeOut(out);
+  bool fresh = false;
+  out.fd = switchRecord(kind, out.fd, reopen, now, fresh);
+  out.used = 0;
+  if (out.fd < 0) return;
+  if (&out == &capture && fresh) {
+    std::memcpy(capture.buffer.data(), header.data(), headerLength);
+    capture.used = headerLength;
+  }
+  recordWhole(kind, out.used);
+}
+
+void switchRecords() {
+  const bool reopen = takeReopenRequest();
+  const std::int64_t now = recordsFollowClock() ? clockNow().seconds : 0;
+  switchRecord(capture, reopen, now);
+  switchRecord(reports, reopen, now);
 }
 
 }  // namespace
@@ -237,11 +304,32 @@ void useCapture(int fd, const char *name) {
   capture.fd = fd;
   capture.name = name;
   capture.used = 0;
-  if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
-  screenQueued = true;
-  // What start-up has written to the screen so far (the banner) goes first.
-  queueScreen(screen.buffer.data(), screen.used, false);
-  screen.used = 0;
+  queueScreenFromNow();
+}
+
+void captureBegun() {
+  headerLength = std::min(capture.used, header.size());
+  std::memcpy(header.data(), capture.buffer.data(), headerLength);
+  if (capture.fd >= 0) recordWhole(RecordKind::Capture, capture.used);
+}
+
+void useSavedReports(int fd, const char *name) {
+  reports.fd = fd;
+  reports.name = name;
+  reports.used = 0;
+  queueScreenFromNow();
+}
+
+void saveReport(const char *text, std::size_t length) {
+  if (!recordGoesOn(reports)) return;
+  add(reports, "{", 1);
+  add(reports, text, length);
+  add(reports, "}\n", 2);
+  if (reports.fd >= 0) recordWhole(RecordKind::Reports, reports.used);
+}
+
+void beginTrace() {
+  if (Rotation != RotateKind::None || reopenRequested()) switchRecords();
 }
 
 bool capturing() { return capture.fd >= 0; }
@@ -253,10 +341,13 @@ void dropScreen() {
 
 void endTrace() {
   if (screenQueued) endScreenUnit();
+  if (capture.fd >= 0) recordWhole(RecordKind::Capture, capture.used);
 }
 
 void flushOutputs() {
   if (screenQueued) endScreenUnit();
+  // Before input idles, the file that log rotation renamed is let go.
+  if (reopenRequested()) switchRecords();
   writeBoth();
 }
 
@@ -266,8 +357,10 @@ void endOutputs() {
   const bool plain = colourShown && screen.fd >= 0 && isatty(screen.fd) == 1;
   if (plain && !screenQueued) add(screen, PlainColour, std::strlen(PlainColour));
   flushOutputs();
-  if (capture.fd >= 0 && close(capture.fd) != 0) reportFailure(capture.what, capture.name, std::strerror(errno));
-  capture.fd = -1;
+  for (Output *record : {&capture, &reports}) {
+    if (record->fd >= 0 && close(record->fd) != 0) reportFailure(record->what, record->name, std::strerror(errno));
+    record->fd = -1;
+  }
   if (!screenQueued) return;
   // The capture is complete and closed; now the screen is waited for.
   closeScreenQueue(plain && screen.fd >= 0 ? PlainColour : "");
@@ -281,9 +374,13 @@ void endOutputs() {
 void dropCapture() {
   if (screenQueued) discardScreenQueue();
   screenQueued = false;
-  if (capture.fd >= 0) close(capture.fd);
-  capture.fd = -1;
-  capture.used = 0;
+  for (Output *record : {&capture, &reports}) {
+    if (record->fd >= 0) close(record->fd);
+    record->fd = -1;
+    record->used = 0;
+  }
+  headerLength = 0;
+  resetRecords();
 }
 
 void writeError(const char *text) {

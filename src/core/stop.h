@@ -1,6 +1,8 @@
 // Stop signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT are only recorded when
 // they arrive; the run then ends at a clean point with both outputs flushed.
-// SIGUSR1, the summary signal, is recorded the same way and ends nothing.
+// SIGUSR1, the summary signal, and SIGUSR2, which asks for the record files
+// to be opened again by name (log rotation), are recorded the same way and
+// end nothing.
 #pragma once
 
 // Installs the recording handler for every stop signal that was not ignored
@@ -17,11 +19,18 @@ int stopSignal();
 bool takeSummaryRequest();
 bool summaryRequested();
 
+// True once after each SIGUSR2 (several before a look count as one): the
+// record files are to be closed after the last whole trace and opened again
+// by name.
+bool takeReopenRequest();
+bool reopenRequested();
+
 // Waits until `fd` is ready for `events` (POLLIN or POLLOUT). The stop
 // signals can interrupt the wait and nothing else: returns false when a stop
 // signal has arrived, before or during the wait. A wait for input also ends
 // when a summary is requested, so that its line is written while input
-// idles (summaryRequested() then says so).
+// idles (summaryRequested() then says so), and when a reopening is asked
+// for, so that the file log rotation renamed is let go at once.
 bool waitUntilReady(int fd, short events);
 
 // The grace: once a stop signal has arrived, the output gets a moment

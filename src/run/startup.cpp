@@ -19,6 +19,7 @@
 #include <limits>
 #include <string>
 
+#include "core/record.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "report/ascii.h"
@@ -628,48 +629,6 @@ void writeStatusLine(const Option &option) {
   }
 }
 
-// True when `file` is what descriptor `fd` has open, and not a terminal or
-// other character device: those keep no bytes that two users could spoil.
-bool isOpenAs(const struct stat &file, int fd) {
-  struct stat open {};
-  return fstat(fd, &open) == 0 && file.st_dev == open.st_dev && file.st_ino == open.st_ino && !S_ISCHR(file.st_mode);
-}
-
-// Opens the capture file: emptied as by "w", but in append mode, so that
-// when someone else truncates it (log rotation by copy and truncate) the next
-// write lands at the new end instead of leaving a hole of zero bytes. Refused
-// before anything is emptied: a capture that is the file standard input
-// reads (the run would destroy its own input), and, unless the screen is
-// quiet, one that is the file standard output writes (two writers of the
-// same traces, each at its own pace, would mangle it). Terminals and other
-// character devices may be read and written at once, and named as the
-// capture while they are the screen (the traces then show twice, as asked).
-// Returns -1 with the reason in `reason` on failure.
-int openCapture(const char *path, const char *&reason) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return -1;
-  }
-  struct stat file {};
-  if (fstat(fd, &file) == 0 && isOpenAs(file, STDIN_FILENO)) {
-    close(fd);
-    reason = "it is the standard input";
-    return -1;
-  }
-  if (!traceOn(TRACE_QUIET) && isOpenAs(file, STDOUT_FILENO)) {
-    close(fd);
-    reason = "it is the standard output";
-    return -1;
-  }
-  if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
-    reason = std::strerror(errno);
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
 
 std::optional<int> startup(int argc, char **argv) {
@@ -704,7 +663,7 @@ std::optional<int> startup(int argc, char **argv) {
     // Both lines go to the screen only; the reason for a refusal goes to
     // standard error, so that it is seen when the screen is thrown away.
     const char *reason = "";
-    const int fd = openCapture(CaptureFile, reason);
+    const int fd = openRecord(RecordKind::Capture, CaptureFile, reason);
     if (fd < 0) {
       writeScreenDirect("Can't open capture file '");
       writeScreenDirect(CaptureFile);
@@ -714,8 +673,8 @@ std::optional<int> startup(int argc, char **argv) {
     }
     // Under -q the capture may be standard output's own file, where the
     // screen's lines (the banner, the next one) would land on the traces.
-    if (struct stat file{}; fstat(fd, &file) == 0 && isOpenAs(file, STDOUT_FILENO)) dropScreen();
-    useCapture(fd, CaptureFile);
+    if (isStandardOutputsFile(fd)) dropScreen();
+    useCapture(fd, recordName(RecordKind::Capture));
     writeScreenDirect("Capturing traces to file '");
     writeScreenDirect(CaptureFile);
     writeScreenDirect("'\n");
@@ -725,6 +684,7 @@ std::optional<int> startup(int argc, char **argv) {
   }
 
   for (const char letter : statusOrder) writeStatusLine(*findOption(letter));
+  captureBegun();
   // Someone who named a file and is left looking at a silent terminal is
   // told where the reports are awaited, after everything else start-up shows.
   if (said.wordIgnored && isatty(STDIN_FILENO) == 1) {

@@ -22,6 +22,10 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
     data += step.used;
     size -= step.used;
     if (step.outcome == Framing::Report) {
+      // A record file due for its next file is switched before the report;
+      // the saved reports get it as read, before any filter.
+      beginTrace();
+      saveReport(r.text.data(), step.length);
       const FramedReport report(r, step);
       tallyReport(process_json(report.text()));
       endTrace();
@@ -77,7 +81,8 @@ int runReportStream() {
       // and kept. A non-blocking input is waited for here as well.
       flushOutputs();
       if (!waitUntilReady(STDIN_FILENO, POLLIN)) break;
-      if (summaryRequested()) continue;  // the wait ended for the summary, not for input
+      // The wait ended for the summary or a reopening, not for input.
+      if (summaryRequested() || reopenRequested()) continue;
     }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
     if (got > 0) {
