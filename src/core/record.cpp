@@ -14,7 +14,7 @@
 #include <ctime>
 
 #include "core/clock.h"
-#include "core/sink.h"
+#include "core/messages.h"
 
 namespace {
 
@@ -73,8 +73,8 @@ bool expandName(const char *pattern, std::int64_t when, std::uint32_t number, Na
   const auto seconds = static_cast<std::time_t>(when);
   std::tm broken{};
   if ((LocalTime ? localtime_r(&seconds, &broken) : gmtime_r(&seconds, &broken)) == nullptr) return false;
-  // The pattern is the operator's own -o name, whose conversions are the
-  // point; no report text ever reaches it.
+    // The pattern is the operator's own -o name, whose conversions are the
+    // point; no report text ever reaches it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   const std::size_t length = std::strftime(out.data(), NameCapacity, pattern, &broken);
@@ -173,8 +173,8 @@ void startFile(Record &r, std::uint64_t size) {
 bool numberForSize(Record &r, std::int64_t now, bool first, const char *&reason) {
   Name base{};
   Name previousBase{};
-  const bool same = !first && expandName(r.pattern, r.opened, 0, previousBase) &&
-                    expandName(r.pattern, now, 0, base) && std::strcmp(base.data(), previousBase.data()) == 0;
+  const bool same = !first && expandName(r.pattern, r.opened, 0, previousBase) && expandName(r.pattern, now, 0, base) &&
+                    std::strcmp(base.data(), previousBase.data()) == 0;
   r.number = same ? r.number + 1 : 0;
   for (std::uint32_t skipped = 0;; ++skipped, ++r.number) {
     if (!expandName(r.pattern, now, r.number, r.name)) {
@@ -295,8 +295,9 @@ int switchRecord(RecordKind kind, int fd, bool reopen, std::int64_t now, bool &f
   if (next < 0) {
     // Said when it begins to fail; a file that cannot be opened in its turn
     // after one that could is said again.
-    if (!r.failing) reportFailure(kind == RecordKind::Capture ? "opening capture file" : "opening saved reports",
-                                  recordName(kind), reason);
+    if (!r.failing)
+      reportFailure(kind == RecordKind::Capture ? "opening capture file" : "opening saved reports", recordName(kind),
+                    reason);
     r.failing = true;
     r.waiting = true;
   }

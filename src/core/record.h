@@ -51,8 +51,8 @@ int switchRecord(RecordKind kind, int fd, bool reopen, std::int64_t now, bool &f
 
 // A write of the record's file failed with `error`, after `written` bytes
 // of the block reached it: the file is cut back to its last whole trace,
-// that is said on standard error once, and `fd` is closed. With --rotate the record then waits for its next file, and what
-// it misses meanwhile counts toward that file's size.
+// that is said on standard error once, and `fd` is closed. With --rotate the record then waits for its next file, and
+// what it misses meanwhile counts toward that file's size.
 void recordFailed(RecordKind kind, int fd, int error, std::size_t written);
 bool recordWaiting(RecordKind kind);
 // Whether the record was opened at all, so that SIGUSR2 may open it again.

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "core/messages.h"
 #include "core/piece.h"
 #include "core/record.h"
 #include "core/screen.h"
@@ -51,7 +52,6 @@ RecordKind kindOf(const Output &out) { return &out == &capture ? RecordKind::Cap
 // the largest size) are expanded here.
 std::array<char, OutputBlockSize> longPiece;
 
-bool failed = false;
 // Set when a failed output leaves none for the trace text.
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
@@ -382,32 +382,6 @@ void dropCapture() {
   headerLength = 0;
   resetRecords();
 }
-
-void writeError(const char *text) {
-  // Standard error is unbuffered and its own failure has nowhere to go.
-  const std::size_t length = std::strlen(text);
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t wrote = write(STDERR_FILENO, text + done, length - done);
-    if (wrote <= 0 && !(wrote < 0 && errno == EINTR)) return;
-    if (wrote > 0) done += static_cast<std::size_t>(wrote);
-  }
-}
-
-void reportFailure(const char *what, const char *name, const char *reason) {
-  failed = true;
-  writeError("zelktrace: ");
-  writeError(what);
-  if (name != nullptr) {
-    writeError(" '");
-    writeError(name);
-    writeError("'");
-  }
-  writeError(": ");
-  writeError(reason);
-  writeError("\n");
-}
-
-bool failureReported() { return failed; }
 
 void tapCapture(PieceTap tap) { captureTap = tap; }
 
