@@ -225,7 +225,7 @@ void switchRecord(Output &out, bool reopen, std::int64_t now) {
   if (!recordInUse(kind) || !(reopen ? true : recordGoesOn(out) && recordDue(kind, out.used, now))) return;
   writeOut(out);
   bool fresh = false;
-  out.fd = switchRecord(kind, out.fd, reopen, now, fresh);
+  out.fd = switchRecord(kind, out.fd, reopen, recordsFollowClock() ? now : clockNow().seconds, fresh);
   out.used = 0;
   if (out.fd < 0) return;
   if (&out == &capture && fresh) {

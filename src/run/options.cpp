@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
+#include "report/ascii.h"
 #include "report/number.h"
 #include "run/option_table.h"
 
@@ -116,7 +117,8 @@ void showHelp() {
   std::fputs(
       ".\n"
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
-      "SIGUSR1 writes the summary of --stats at any time.\n\n",
+      "SIGUSR1 writes the summary of --stats at any time; SIGUSR2 opens the capture\n"
+      "and the saved reports again by name, after log rotation renamed them.\n\n",
       stdout);
 }
 
@@ -190,6 +192,89 @@ bool readCount(const char *text, std::int64_t &count) {
   if (value == 0) return false;
   count = value;
   return true;
+}
+
+struct TimeWord {
+  const char *word;
+  TimeForm form;
+};
+constexpr std::array timeWords{TimeWord{"hms", TimeForm::Hms}, TimeWord{"date", TimeForm::Date},
+                               TimeWord{"iso", TimeForm::Iso}, TimeWord{"epoch", TimeForm::Epoch},
+                               TimeWord{"delta", TimeForm::Delta}};
+
+// A size for --rotate: digits, then K, M, G or T for KiB, MiB, GiB or TiB
+// (as logrotate reads them), from one byte up.
+struct SizeUnit {
+  char letter;
+  unsigned shift;
+};
+constexpr std::array sizeUnits{SizeUnit{'K', 10}, SizeUnit{'M', 20}, SizeUnit{'G', 30}, SizeUnit{'T', 40}};
+
+bool readSize(const char *text, std::uint64_t &bytes) {
+  std::uint64_t value = 0;
+  const char *p = text;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    const auto digit = static_cast<std::uint64_t>(*p - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (p == text || value == 0) return false;
+  unsigned shift = 0;
+  if (*p != '\0') {
+    const auto upper = static_cast<char>(upperAscii(static_cast<unsigned char>(*p)));
+    const SizeUnit *unit = nullptr;
+    for (const SizeUnit &u : sizeUnits)
+      if (u.letter == upper) unit = &u;
+    if (unit == nullptr || p[1] != '\0') return false;
+    shift = unit->shift;
+  }
+  if (value > (std::numeric_limits<std::uint64_t>::max() >> shift)) return false;
+  bytes = value << shift;
+  return true;
+}
+
+// --time, --local-time, --rotate, --keep and --save-reports; false, said,
+// for a value that cannot be used.
+bool readRecordOption(Action action, const char *argument) {
+  switch (action) {
+    case Action::Time:
+      for (const TimeWord &w : timeWords)
+        if (std::strcmp(argument, w.word) == 0) {
+          TimeStampForm = w.form;
+          return true;
+        }
+      say("invalid argument '%s' for '--time': hms, date, iso, epoch or delta; %s", argument, TryHelp);
+      return false;
+    case Action::Local:
+      LocalTime = true;
+      return true;
+    case Action::Rotate:
+      if (std::strcmp(argument, "hourly") == 0) {
+        Rotation = RotateKind::Hourly;
+      } else if (std::strcmp(argument, "daily") == 0) {
+        Rotation = RotateKind::Daily;
+      } else if (readSize(argument, RotateBytes)) {
+        Rotation = RotateKind::Size;
+      } else {
+        say("invalid argument '%s' for '--rotate': hourly, daily or a size such as 100M; %s", argument, TryHelp);
+        return false;
+      }
+      return true;
+    case Action::Keep: {
+      std::int64_t keep = 0;
+      if (!readCount(argument, keep) || keep > MaxKeepFiles) {
+        say("invalid argument '%s' for '--keep': a number of files from 1 to %u; %s", argument, MaxKeepFiles, TryHelp);
+        return false;
+      }
+      KeepFiles = static_cast<std::uint32_t>(keep);
+      return true;
+    }
+    case Action::Reports:
+      SavedReportsFile = argument;  // used exactly as given, as the capture's name is
+      return true;
+    default:
+      return true;
+  }
 }
 
 // A word getopt does not take as an option or an option's argument is
@@ -280,10 +365,21 @@ Reading readOptions(int argc, char **argv, Said &said) {
       case Action::Stats:
         ShowStats = true;
         break;
+      case Action::Time:
+      case Action::Local:
+      case Action::Rotate:
+      case Action::Keep:
+      case Action::Reports:
+        if (!readRecordOption(option->action, optarg)) return Reading::Invalid;
+        break;
     }
   }
   // The words after "--".
   for (int i = optind; i < argc; ++i) ignoreWord(argv[i], said);
+  if (KeepFiles != 0 && Rotation == RotateKind::None) {
+    say("--keep needs --rotate: only the files of a rotation are removed; %s", TryHelp);
+    return Reading::Invalid;
+  }
   return Reading::Run;
 }
 
@@ -311,6 +407,11 @@ void writeStatusLine(const Option &option) {
     case Action::Colour:
     case Action::Count:
     case Action::Stats:
+    case Action::Time:
+    case Action::Local:
+    case Action::Rotate:
+    case Action::Keep:
+    case Action::Reports:
       break;
   }
 }

@@ -74,6 +74,34 @@ void noteEmptyChoices() {
   if (traceOn(TRACE_QUIET) && CaptureFile[0] == '\0') say("-q without -o: the traces are written nowhere");
 }
 
+// --save-reports: opened as the capture is, under the same rules, and never
+// the capture file itself (two writers at their own pace would mangle it).
+bool openSavedReports() {
+  const char *reason = "";
+  int fd = openRecord(RecordKind::Reports, SavedReportsFile, reason);
+  struct stat saved {};
+  struct stat capture {};
+  if (fd >= 0 && capturing() && fstat(fd, &saved) == 0 && stat(recordName(RecordKind::Capture), &capture) == 0 &&
+      saved.st_dev == capture.st_dev && saved.st_ino == capture.st_ino && !S_ISCHR(saved.st_mode)) {
+    close(fd);
+    fd = -1;
+    reason = "it is the capture file";
+  }
+  if (fd < 0) {
+    writeScreenDirect("Can't open saved reports file '");
+    writeScreenDirect(SavedReportsFile);
+    writeScreenDirect("'\n");
+    reportFailure("can't open saved reports file", SavedReportsFile, reason);
+    return false;
+  }
+  useSavedReports(fd, recordName(RecordKind::Reports));
+  writeScreenDirect("Saving reports to file '");
+  writeScreenDirect(recordName(RecordKind::Reports));
+  writeScreenDirect("'\n");
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> startup(int argc, char **argv) {
@@ -121,12 +149,14 @@ std::optional<int> startup(int argc, char **argv) {
     if (isStandardOutputsFile(fd)) dropScreen();
     useCapture(fd, recordName(RecordKind::Capture));
     writeScreenDirect("Capturing traces to file '");
-    writeScreenDirect(CaptureFile);
+    writeScreenDirect(recordName(RecordKind::Capture));
     writeScreenDirect("'\n");
     // The capture must outlive the screen: when the reader of standard
     // output goes away, writes to it fail instead of ending the run.
     std::signal(SIGPIPE, SIG_IGN);
   }
+
+  if (SavedReportsFile[0] != '\0' && !openSavedReports()) return 255;
 
   writeStatusLines();
   captureBegun();

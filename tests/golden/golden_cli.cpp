@@ -39,12 +39,18 @@ const std::string Help =
     "   -W, --warnings                Enable warnings of missing/bad JSON fields\n"
     "       --colour[=<when>]         When to colour: always, auto or never\n"
     "       --count=<n>               Stop after <n> traces\n"
+    "       --time=<format>           Time stamp as hms, date, iso, epoch or delta\n"
+    "       --local-time              Time stamps and --rotate in the zone of TZ\n"
+    "       --rotate=<when>           New file hourly, daily or at a size (100M, 1G)\n"
+    "       --keep=<n>                Keep the newest <n> files of --rotate\n"
+    "       --save-reports=<file>     Save every report as read to <file>\n"
     "       --stats                   Write a summary on standard error at the end\n"
     "       --version                 Show the version and exit\n"
     "\n"
     "Also spelt --no-color, --capture-color, --color.\n"
     "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
-    "SIGUSR1 writes the summary of --stats at any time.\n"
+    "SIGUSR1 writes the summary of --stats at any time; SIGUSR2 opens the capture\n"
+    "and the saved reports again by name, after log rotation renamed them.\n"
     "\n";
 
 const std::string Esc = "\x1b";
