@@ -43,12 +43,13 @@ struct Record {
   const char *what;
   const char *pattern = nullptr;
   Name name{};
-  std::int64_t opened = 0;   // the moment `name` was expanded for
-  std::uint32_t number = 0;  // the file's number among those of one expanded name
-  std::uint64_t size = 0;    // bytes in the file, as far as this run wrote them
-  std::int64_t ends = 0;     // with a clock rotation, when the file's period ends
-  bool waiting = false;      // no file open: the next is tried in its turn
-  bool failing = false;      // the last attempt failed and was said
+  std::int64_t opened = 0;        // the moment `name` was expanded for
+  std::uint32_t number = 0;       // the file's number among those of one expanded name
+  std::uint64_t size = 0;         // bytes in the file, as far as this run wrote them
+  std::int64_t ends = 0;          // with a clock rotation, when the file's period ends
+  bool waiting = false;           // no file open: the next is tried in its turn
+  bool failing = false;           // the last attempt failed and was said
+  bool writeFailureSaid = false;  // a write failure is said once in a run
   // The cut back: where the traces of the block end, and how many bytes
   // after the last whole trace are in the file from blocks written before.
   std::array<std::uint32_t, EndsCapacity> traceEnds{};
@@ -325,7 +326,8 @@ void recordFailed(RecordKind kind, int fd, int error, std::size_t written) {
       outcome = "; it could not be cut back to its last whole trace";
   }
   close(fd);
-  if (!r.failing) {
+  if (!r.writeFailureSaid) {
+    r.writeFailureSaid = true;
     std::array<char, 256> reason{};
     std::snprintf(reason.data(), reason.size(), "%s%s%s", std::strerror(error), outcome,
                   rotating() ? "; the next file is tried in its turn" : "");
@@ -378,6 +380,7 @@ void resetRecords() {
     r.number = 0;
     r.waiting = false;
     r.failing = false;
+    r.writeFailureSaid = false;
     r.madeFirst = 0;
     r.madeCount = 0;
     startFile(r, 0);
