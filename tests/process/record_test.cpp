@@ -176,8 +176,9 @@ TEST_F(Record, RecordOptionsThatCannotBeUsedEndTheRunAtOnce) {
   const std::string input = dataReports(0, 3);
   EXPECT_EQ(run({"-o", path("cap.log"), "--rotate=10X"}, input), 1 << 8);
   EXPECT_EQ(run({"-o", path("cap.log"), "--keep=2"}, input), 1 << 8);
-  EXPECT_EQ(errors(), "zelktrace: --keep needs --rotate: only the files of a rotation are removed; try 'zelktrace "
-                      "--help'\n");
+  EXPECT_EQ(errors(),
+            "zelktrace: --keep needs --rotate: only the files of a rotation are removed; try 'zelktrace "
+            "--help'\n");
   EXPECT_EQ(run({"-o", path("cap.log"), "--rotate=1K", "--keep=0"}, input), 1 << 8);
   EXPECT_FALSE(zelktest::fileExists(path("cap.log")));
   // The saved reports may not be the capture file.
@@ -246,11 +247,11 @@ TEST_F(Record, LogrotateInCreateModeWithSignalTwoLosesNothing) {
   const std::string whole = oneCapture({"-c", "-l"}, dataReports(0, 80));
   Streaming run({"-c", "-l", "-o", path("cap.log")}, path("stderr"));
   run.send(dataReports(0, 40), traceOf(39));
-  ASSERT_TRUE(zelktest::writeFile(path("logrotate.conf"), "\"" + path("cap.log") +
-                                                             "\" {\n  create\n  rotate 3\n  postrotate\n    kill -USR2 " +
-                                                             std::to_string(run.pid()) + "\n  endscript\n}\n"));
-  const std::string command = "logrotate -f -s '" + path("logrotate.state") + "' '" + path("logrotate.conf") +
-                              "' 2>'" + path("logrotate.errors") + "'";
+  ASSERT_TRUE(zelktest::writeFile(path("logrotate.conf"),
+                                  "\"" + path("cap.log") + "\" {\n  create\n  rotate 3\n  postrotate\n    kill -USR2 " +
+                                      std::to_string(run.pid()) + "\n  endscript\n}\n"));
+  const std::string command = "logrotate -f -s '" + path("logrotate.state") + "' '" + path("logrotate.conf") + "' 2>'" +
+                              path("logrotate.errors") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << readFile(path("logrotate.errors"));
   run.send(dataReports(40, 80), traceOf(79));
   EXPECT_EQ(run.finish(), 0);
@@ -263,10 +264,10 @@ TEST_F(Record, LogrotateInCreateModeWithSignalTwoLosesNothing) {
 // The libfaketime that reads the time from a file at each call, so that
 // the test moves the clock between reports.
 std::string fakeTimeLibrary() {
-  for (const char *candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
-                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
-                                "/usr/lib/arm-linux-gnueabihf/faketime/libfaketimeMT.so.1",
-                                "/usr/lib/faketime/libfaketimeMT.so.1"})
+  for (const char *candidate :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1",
+        "/usr/lib/aarch64-linux-gnu/faketime/libfaketimeMT.so.1",
+        "/usr/lib/arm-linux-gnueabihf/faketime/libfaketimeMT.so.1", "/usr/lib/faketime/libfaketimeMT.so.1"})
     if (access(candidate, R_OK) == 0) return candidate;
   return "";
 }
@@ -282,7 +283,8 @@ class FakeClock {
     setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
   }
   ~FakeClock() {
-    for (const char *name : {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC"})
+    for (const char *name :
+         {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC"})
       unsetenv(name);
   }
   FakeClock(const FakeClock &) = delete;
@@ -340,28 +342,27 @@ TEST_P(ClockRotations, SwitchOnTheBoundaryBeforeTheFirstTraceAfterIt) {
   EXPECT_EQ(errors(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClockRotations,
-    testing::Values(ClockRotation{"HourlyInUtc",
-                                  {"--rotate=hourly"},
-                                  "cap-%Y%m%d-%H.log",
-                                  "UTC0",
-                                  {{"2027-01-03 09:59:58", "cap-20270103-09.log"},
-                                   {"2027-01-03 09:59:59", "cap-20270103-09.log"},
-                                   {"2027-01-03 10:00:00", "cap-20270103-10.log"},
-                                   {"2027-01-03 10:59:59", "cap-20270103-10.log"},
-                                   {"2027-01-03 13:00:01", "cap-20270103-13.log"}}},
-                    // Local midnight in central European time, on the day
-                    // summer time begins (a day of 23 hours).
-                    ClockRotation{"DailyInTheLocalZone",
-                                  {"--rotate=daily", "--local-time"},
-                                  "cap-%Y%m%d.log",
-                                  "CET-1CEST,M3.5.0,M10.5.0/3",
-                                  {{"2027-03-27 23:59:59", "cap-20270327.log"},
-                                   {"2027-03-28 00:00:00", "cap-20270328.log"},
-                                   {"2027-03-28 23:59:59", "cap-20270328.log"},
-                                   {"2027-03-29 00:00:00", "cap-20270329.log"}}}),
-    [](const testing::TestParamInfo<ClockRotation> &param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ClockRotations,
+                         testing::Values(ClockRotation{"HourlyInUtc",
+                                                       {"--rotate=hourly"},
+                                                       "cap-%Y%m%d-%H.log",
+                                                       "UTC0",
+                                                       {{"2027-01-03 09:59:58", "cap-20270103-09.log"},
+                                                        {"2027-01-03 09:59:59", "cap-20270103-09.log"},
+                                                        {"2027-01-03 10:00:00", "cap-20270103-10.log"},
+                                                        {"2027-01-03 10:59:59", "cap-20270103-10.log"},
+                                                        {"2027-01-03 13:00:01", "cap-20270103-13.log"}}},
+                                         // Local midnight in central European time, on the day
+                                         // summer time begins (a day of 23 hours).
+                                         ClockRotation{"DailyInTheLocalZone",
+                                                       {"--rotate=daily", "--local-time"},
+                                                       "cap-%Y%m%d.log",
+                                                       "CET-1CEST,M3.5.0,M10.5.0/3",
+                                                       {{"2027-03-27 23:59:59", "cap-20270327.log"},
+                                                        {"2027-03-28 00:00:00", "cap-20270328.log"},
+                                                        {"2027-03-28 23:59:59", "cap-20270328.log"},
+                                                        {"2027-03-29 00:00:00", "cap-20270329.log"}}}),
+                         [](const testing::TestParamInfo<ClockRotation> &param) { return param.param.name; });
 
 TEST_F(Record, SavedReportsDecodeAgainAsTheLiveRunDid) {
   // Reports from two nodes, one of another type, text between reports, two
@@ -424,16 +425,18 @@ TEST_F(Record, AFullTmpfsCutsTheCaptureBackToItsLastWholeTrace) {
   fs::create_directory(path("full"));
   // A tmpfs of 32 KiB in a mount namespace of its own, gone with it: the
   // capture is copied out before it ends.
-  const std::string script = "mount -t tmpfs -o size=32k tmpfs \"$1/full\" || exit 77\n"
-                             "\"$0\" -c -l -q -o \"$1/full/cap.log\" < \"$1/input.json\" >/dev/null 2>\"$1/stderr\"\n"
-                             "echo $? >\"$1/status\"\n"
-                             "cp \"$1/full/cap.log\" \"$1/cap.log\"\n";
+  const std::string script =
+      "mount -t tmpfs -o size=32k tmpfs \"$1/full\" || exit 77\n"
+      "\"$0\" -c -l -q -o \"$1/full/cap.log\" < \"$1/input.json\" >/dev/null 2>\"$1/stderr\"\n"
+      "echo $? >\"$1/status\"\n"
+      "cp \"$1/full/cap.log\" \"$1/cap.log\"\n";
   ASSERT_TRUE(zelktest::writeFile(path("input.json"), input));
   Child child;
   std::string error;
   const std::string dir = path("");
-  ASSERT_TRUE(zelktest::spawnChild({"unshare", "-rm", "sh", "-c", script, ZELKTRACE_BINARY, dir.substr(0, dir.size() - 1)},
-                                   {"/dev/null", "/dev/null", ""}, child, error));
+  ASSERT_TRUE(
+      zelktest::spawnChild({"unshare", "-rm", "sh", "-c", script, ZELKTRACE_BINARY, dir.substr(0, dir.size() - 1)},
+                           {"/dev/null", "/dev/null", ""}, child, error));
   const int status = zelktest::finishChild(child);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "mounting a tmpfs was refused";
   ASSERT_EQ(status, 0);
