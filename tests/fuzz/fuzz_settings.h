@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/settings.h"
+
 namespace fuzz {
 
 inline constexpr std::size_t PrefixSize = 4;
@@ -53,7 +55,8 @@ enum class Capture { None, Checked, DevNull, CheckedToo };
 inline constexpr std::array<std::size_t, 4> Chunks{0, 1, 7, 4096};
 
 // Byte 0-1: TraceFlags exclusive-or the default (so zeros mean defaults).
-// Byte 2: low four bits index Widths.
+// Byte 2: low four bits index Widths; bits 4-6 the time stamp's form (past
+// the last, the default), bit 7 local time.
 // Byte 3: bits 0-1 Capture, bits 2-3 index Chunks, bits 4-7 index Filters.
 struct Settings {
   std::int32_t flags;
@@ -61,7 +64,12 @@ struct Settings {
   FilterChoice filter;
   Capture capture;
   std::size_t chunk;
+  TimeForm timeForm;
+  bool localTime;
 };
+
+inline constexpr std::array<TimeForm, 8> TimeForms{TimeForm::Hms,   TimeForm::Date, TimeForm::Iso, TimeForm::Epoch,
+                                                   TimeForm::Delta, TimeForm::Hms,  TimeForm::Hms, TimeForm::Hms};
 
 inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
   const std::int32_t bits = p[0] | (p[1] << 8);
@@ -71,6 +79,8 @@ inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
       .filter = Filters[p[3] >> 4],
       .capture = static_cast<Capture>(p[3] & 0x03),
       .chunk = Chunks[(p[3] >> 2) & 0x03],
+      .timeForm = TimeForms[(p[2] >> 4) & 0x07],
+      .localTime = (p[2] & 0x80) != 0,
   };
 }
 

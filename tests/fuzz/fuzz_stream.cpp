@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "fast_paths.h"
@@ -109,6 +110,8 @@ void setFilter(FilterText &filter, const char *text) {
 void applySettings(const fuzz::Settings &s) {
   TraceFlags = s.flags;
   DisplayWidth = s.width;
+  TimeStampForm = s.timeForm;
+  LocalTime = s.localTime;
   PortFilter = 0;
   for (FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter}) (*f)[0] = '\0';
   switch (s.filter.kind) {
@@ -154,6 +157,7 @@ void applySettings(const fuzz::Settings &s) {
 void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
+  resetTimeStamps();  // each run's first delta counts from nothing
   if (chunk == 0) chunk = size;
   for (std::size_t at = 0; at < size; at += chunk)
     feedReports(assembler, data + at, size - at < chunk ? size - at : chunk);

@@ -74,8 +74,9 @@ std::string prefixFor(const GoldenCase &c) {
   startup(static_cast<int>(words.size()), argv.data());
   const bool captured = capturing();
   dropCapture();
-  const std::string bytes = prefix(TraceFlags & 0xFFFF, widthIndex(DisplayWidth), filterIndex(),
-                                   captured ? fuzz::Capture::Checked : fuzz::Capture::None);
+  const auto time = static_cast<std::uint8_t>((static_cast<unsigned>(TimeStampForm) << 4) | (LocalTime ? 0x80 : 0));
+  const std::string bytes = prefix(TraceFlags & 0xFFFF, static_cast<std::uint8_t>(widthIndex(DisplayWidth) | time),
+                                   filterIndex(), captured ? fuzz::Capture::Checked : fuzz::Capture::None);
   resetStartup();
   return bytes;
 }

@@ -69,9 +69,9 @@ TEST(Clock, RotationBoundariesInALocalZoneAcrossSummerTime) {
   const InZone zone(Cet);
   // Local midnight: 23:00 UTC in winter, 22:00 UTC in summer; the day
   // summer time begins has 23 hours, the day it ends 25.
-  EXPECT_EQ(periodEnd(1806188399, RotateKind::Daily, true), 1806188400);   // 2027-03-27 23:59:59 local
-  EXPECT_EQ(periodEnd(1806188400, RotateKind::Daily, true), 1806271200);   // the 28th: 23 hours
-  EXPECT_EQ(periodEnd(1824937200, RotateKind::Daily, true), 1825023600);   // the 31st of October: 25 hours
+  EXPECT_EQ(periodEnd(1806188399, RotateKind::Daily, true), 1806188400);  // 2027-03-27 23:59:59 local
+  EXPECT_EQ(periodEnd(1806188400, RotateKind::Daily, true), 1806271200);  // the 28th: 23 hours
+  EXPECT_EQ(periodEnd(1824937200, RotateKind::Daily, true), 1825023600);  // the 31st of October: 25 hours
   // Local hours stay on UTC hours here, through both changes.
   EXPECT_EQ(periodEnd(1806195599, RotateKind::Hourly, true), 1806195600);
   EXPECT_EQ(periodEnd(1824944399, RotateKind::Hourly, true), 1824944400);
