@@ -169,6 +169,7 @@ void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk
 void decodeInRaggedReads(const unsigned char *data, std::size_t size) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
+  resetTimeStamps();
   for (std::size_t at = 0, k = 0; at < size; ++k) {
     const std::size_t chunk = std::min<std::size_t>((data[k % size] + k) % 97, size - at);
     feedReports(assembler, data + at, chunk);
