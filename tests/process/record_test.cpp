@@ -242,7 +242,9 @@ TEST_F(Record, LogrotateInCreateModeWithSignalTwoLosesNothing) {
 #ifdef ZELKTRACE_LAUNCHER
   GTEST_SKIP() << "logrotate runs natively only";
 #endif
-  if (std::system("command -v logrotate >/dev/null 2>&1") != 0)
+  // In /usr/sbin, which a user's PATH may lack.
+  const std::string logrotate = access("/usr/sbin/logrotate", X_OK) == 0 ? "/usr/sbin/logrotate" : "logrotate";
+  if (std::system(("command -v " + logrotate + " >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "logrotate is not installed (Debian package logrotate)";
   const std::string whole = oneCapture({"-c", "-l"}, dataReports(0, 80));
   Streaming run({"-c", "-l", "-o", path("cap.log")}, path("stderr"));
@@ -250,8 +252,8 @@ TEST_F(Record, LogrotateInCreateModeWithSignalTwoLosesNothing) {
   ASSERT_TRUE(zelktest::writeFile(path("logrotate.conf"),
                                   "\"" + path("cap.log") + "\" {\n  create\n  rotate 3\n  postrotate\n    kill -USR2 " +
                                       std::to_string(run.pid()) + "\n  endscript\n}\n"));
-  const std::string command = "logrotate -f -s '" + path("logrotate.state") + "' '" + path("logrotate.conf") + "' 2>'" +
-                              path("logrotate.errors") + "'";
+  const std::string command = logrotate + " -f -s '" + path("logrotate.state") + "' '" + path("logrotate.conf") +
+                              "' 2>'" + path("logrotate.errors") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << readFile(path("logrotate.errors"));
   run.send(dataReports(40, 80), traceOf(79));
   EXPECT_EQ(run.finish(), 0);
