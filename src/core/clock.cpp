@@ -74,7 +74,19 @@ char *putSigned(char *out, std::int64_t value, std::size_t atLeast) {
   return putUnsigned(out, magnitude(value), atLeast);
 }
 
-char *putTwo(char *out, unsigned value) { return putUnsigned(out, value, 2); }
+// Each number of hours, minutes, seconds, days or months as two digits.
+constexpr std::size_t TwoDigitNumbers = 100;
+constexpr std::array<std::array<char, 2>, TwoDigitNumbers> TwoDigits = [] {
+  std::array<std::array<char, 2>, TwoDigitNumbers> digits{};
+  for (std::size_t n = 0; n < digits.size(); ++n)
+    digits[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  return digits;
+}();
+
+char *putTwo(char *out, unsigned value) {
+  std::memcpy(out, TwoDigits[value % TwoDigitNumbers].data(), 2);
+  return out + 2;
+}
 
 char *putTimeOfDay(char *out, const CivilTime &civil) {
   out = putTwo(out, civil.hour);
@@ -138,7 +150,8 @@ char *putDelta(char *out, Moment now, Moment before) {
   return putUnsigned(out, static_cast<std::uint64_t>(milliseconds), 3);
 }
 
-// The stamp of the last second worked out, with what it was worked out for.
+// The stamp of the last second worked out, with what it was worked out for,
+// and where its time of day stands in it.
 struct SecondStamp {
   bool valid;
   std::int64_t seconds;
@@ -146,25 +159,43 @@ struct SecondStamp {
   bool local;
   TimeStampText text;
   std::size_t length;
+  std::size_t timeOfDayAt;
 };
 SecondStamp lastSecond{};
 
 bool haveBefore = false;
 Moment before{};
 
-// The stamps whose text depends on the second alone, written out.
-std::size_t writeOfSecond(TimeStampText &out, std::int64_t seconds) {
+// The stamps whose text depends on the second alone, written out whole.
+void writeOfSecond(SecondStamp &stamp, std::int64_t seconds) {
   const CivilTime civil = breakDown(seconds, LocalTime);
-  char *end = out.data();
+  char *const start = stamp.text.data();
+  char *end = start;
   if (TimeStampForm == TimeForm::Hms)
     end = putTimeOfDay(end, civil);
   else
     end = putDateTime(end, civil, TimeStampForm == TimeForm::Iso ? 'T' : ' ');
+  stamp.timeOfDayAt = static_cast<std::size_t>(end - start) - std::size("hh:mm:ss") + 1;
   if (TimeStampForm == TimeForm::Iso) end = putZone(end, civil);
   *end++ = ' ';
   *end = '\0';
-  return static_cast<std::size_t>(end - out.data());
+  stamp.length = static_cast<std::size_t>(end - start);
 }
+
+// The time of day in UTC, worked out directly: Unix time counts every day as
+// 86400 seconds.
+char *putUtcTimeOfDay(char *out, std::int64_t seconds) {
+  std::int64_t ofDay = seconds % SecondsPerDay;
+  if (ofDay < 0) ofDay += SecondsPerDay;  // before 1970
+  const auto of = static_cast<unsigned>(ofDay);
+  out = putTwo(out, of / 3600);
+  *out++ = ':';
+  out = putTwo(out, of / 60 % 60);
+  *out++ = ':';
+  return putTwo(out, of % 60);
+}
+
+std::int64_t dayOf(std::int64_t seconds) { return seconds / SecondsPerDay - (seconds % SecondsPerDay < 0 ? 1 : 0); }
 
 }  // namespace
 
@@ -205,18 +236,26 @@ std::size_t writeTimeStamp(TimeStampText &out, Moment when) {
       before = when;
       break;
     case TimeForm::Hms:
+      if (!LocalTime) {  // the stamp of most runs
+        end = putUtcTimeOfDay(end, when.seconds);
+        break;
+      }
+      [[fallthrough]];
     case TimeForm::Date:
     case TimeForm::Iso:
       // Reports come many to a second: the date and time of one are worked
-      // out for its first trace and copied for the rest.
-      if (!lastSecond.valid || lastSecond.seconds != when.seconds || lastSecond.form != TimeStampForm ||
-          lastSecond.local != LocalTime) {
-        lastSecond.length = writeOfSecond(lastSecond.text, when.seconds);
-        lastSecond.valid = true;
-        lastSecond.seconds = when.seconds;
-        lastSecond.form = TimeStampForm;
-        lastSecond.local = LocalTime;
-      }
+      // out for its first trace and copied for the rest; in UTC a new second
+      // of the same day only has its time of day written. (A zone's offset
+      // may change within a day, so a local stamp is worked out afresh.)
+      if (!lastSecond.valid || lastSecond.form != TimeStampForm || lastSecond.local != LocalTime ||
+          (lastSecond.seconds != when.seconds && (LocalTime || dayOf(lastSecond.seconds) != dayOf(when.seconds))))
+        writeOfSecond(lastSecond, when.seconds);
+      else if (lastSecond.seconds != when.seconds)
+        putUtcTimeOfDay(lastSecond.text.data() + lastSecond.timeOfDayAt, when.seconds);
+      lastSecond.valid = true;
+      lastSecond.seconds = when.seconds;
+      lastSecond.form = TimeStampForm;
+      lastSecond.local = LocalTime;
       std::memcpy(out.data(), lastSecond.text.data(), lastSecond.length + 1);
       return lastSecond.length;
   }

@@ -345,6 +345,14 @@ bool recordInUse(RecordKind kind) { return recordOf(kind).pattern != nullptr; }
 
 void recordLost(RecordKind kind, std::size_t bytes) { recordOf(kind).size += bytes; }
 
+bool recordsDue(std::size_t captureBuffered, std::size_t reportsBuffered) {
+  if (Rotation == RotateKind::None) return false;
+  // Whole seconds are all a boundary needs, and time() is the cheapest look
+  // at the clock: this is asked before every report.
+  const std::int64_t now = recordsFollowClock() ? static_cast<std::int64_t>(std::time(nullptr)) : 0;
+  return recordDue(RecordKind::Capture, captureBuffered, now) || recordDue(RecordKind::Reports, reportsBuffered, now);
+}
+
 bool recordsFollowClock() { return Rotation == RotateKind::Hourly || Rotation == RotateKind::Daily; }
 
 std::int64_t periodEnd(std::int64_t now, RotateKind kind, bool local) {

@@ -59,6 +59,10 @@ bool recordWaiting(RecordKind kind);
 bool recordInUse(RecordKind kind);
 void recordLost(RecordKind kind, std::size_t bytes);
 
+// Whether either record is due for its next file (recordDue), by the clock
+// or with these bytes not yet written: the one look before each report.
+bool recordsDue(std::size_t captureBuffered, std::size_t reportsBuffered);
+
 // Whether any record rotates by the clock, so that the clock is read.
 bool recordsFollowClock();
 

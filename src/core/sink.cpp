@@ -321,7 +321,7 @@ void useSavedReports(int fd, const char *name) {
 }
 
 void saveReport(const char *text, std::size_t length) {
-  if (!recordGoesOn(reports)) return;
+  if (SavedReportsFile[0] == '\0' || !recordGoesOn(reports)) return;
   add(reports, "{", 1);
   add(reports, text, length);
   add(reports, "}\n", 2);
@@ -329,7 +329,8 @@ void saveReport(const char *text, std::size_t length) {
 }
 
 void beginTrace() {
-  if (Rotation != RotateKind::None || reopenRequested()) switchRecords();
+  if (Rotation == RotateKind::None && !reopenRequested()) return;
+  if (reopenRequested() || recordsDue(capture.used, reports.used)) switchRecords();
 }
 
 bool capturing() { return capture.fd >= 0; }

@@ -69,8 +69,12 @@ constexpr std::size_t TimeCapacity = 20;
 void writeTraceTime(TraceText &line, const FoundValue &time) {
   const Moment when = time.value != nullptr ? Moment{foundValueWideNumber(time, TimeCapacity), 0} : clockNow();
   TimeStampText stamp;
-  writeTimeStamp(stamp, when);
-  line.add(stamp.data(), stamp.size());
+  // The time of day (the default) is short enough to go in as one block
+  // whose end is found in it; the longer forms go in as one copy.
+  if (const std::size_t length = writeTimeStamp(stamp, when); length < ShortText::Room)
+    line.add(stamp.data(), stamp.size());
+  else
+    line.addText(stamp.data(), length);
 }
 
 // Optional fields of the frame summary, each written as prefix and value
