@@ -61,6 +61,10 @@ constexpr std::size_t WriterStackSize = std::size_t{1} << 18;
 constexpr std::size_t MarkerCapacity = 128;
 constexpr const char MarkerFormat[] =
     "[%llu traces not shown: the screen fell behind; the capture file has them all]\n";
+// With the saved reports and no capture file, those hold the traces' reports.
+constexpr const char ReportsMarkerFormat[] =
+    "[%llu traces not shown: the screen fell behind; the saved reports have their reports]\n";
+bool missedInCapture = true;
 
 std::atomic<std::size_t> released{0};  // end of the text handed to the writer
 std::atomic<std::size_t> written{0};   // end of the text the writer is done with
@@ -225,7 +229,8 @@ void dropUnit() {
 // unit in hand; false when it does not fit.
 bool putMarker() {
   std::array<char, MarkerCapacity> marker;
-  const int length = std::snprintf(marker.data(), marker.size(), MarkerFormat, notShown);
+  const int length =
+      std::snprintf(marker.data(), marker.size(), missedInCapture ? MarkerFormat : ReportsMarkerFormat, notShown);
   if (length < 0 || !makeRoom(static_cast<std::size_t>(length))) return false;
   copyIn(marker.data(), static_cast<std::size_t>(length));
   unitHasMarker = true;
@@ -240,6 +245,8 @@ void startSession() {
 }
 
 }  // namespace
+
+void screenMissesAreInCapture(bool inCapture) { missedInCapture = inCapture; }
 
 bool openScreenQueue() {
   if (!writerStarted) {

@@ -9,6 +9,10 @@
 // straight, as without a capture.
 bool openScreenQueue();
 
+// Where the traces the screen misses are kept, for the line that counts
+// them: the capture file (true), or only the saved reports.
+void screenMissesAreInCapture(bool inCapture);
+
 // Adds screen text to the unit in hand: the trace of one report with the
 // messages written among it (`trace` false for a message). A unit that does
 // not fit is not queued at all; one that held trace text is counted, and

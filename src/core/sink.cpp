@@ -304,6 +304,7 @@ void useCapture(int fd, const char *name) {
   capture.fd = fd;
   capture.name = name;
   capture.used = 0;
+  screenMissesAreInCapture(true);
   queueScreenFromNow();
 }
 
@@ -317,6 +318,7 @@ void useSavedReports(int fd, const char *name) {
   reports.fd = fd;
   reports.name = name;
   reports.used = 0;
+  if (capture.fd < 0) screenMissesAreInCapture(false);
   queueScreenFromNow();
 }
 
@@ -381,6 +383,7 @@ void dropCapture() {
     record->used = 0;
   }
   headerLength = 0;
+  screenMissesAreInCapture(true);
   resetRecords();
 }
 
