@@ -72,6 +72,8 @@ void noteEmptyChoices() {
   if (ProtoFilter[0] != '\0' && !known(ProtoFilter, Layer3Protocols))
     sayUnknownName("layer-3 protocol", "-P", ProtoFilter, Layer3Protocols);
   if (traceOn(TRACE_QUIET) && CaptureFile[0] == '\0') say("-q without -o: the traces are written nowhere");
+  if (Rotation != RotateKind::None && CaptureFile[0] == '\0' && SavedReportsFile[0] == '\0')
+    say("--rotate without -o or --save-reports: there is no file to rotate");
 }
 
 // --save-reports: opened as the capture is, under the same rules, and never
