@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,8 @@ class Record : public testing::Test {
     dir_ = pattern + "/";
     setenv("TZ", "UTC", 1);
     unsetenv("NO_COLOR");
+    // A program that ends early is a failure to report, not the end of us.
+    std::signal(SIGPIPE, SIG_IGN);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -283,11 +286,20 @@ class FakeClock {
     setenv("FAKETIME_TIMESTAMP_FILE", clockFile.c_str(), 1);
     setenv("FAKETIME_NO_CACHE", "1", 1);
     setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    // Under AddressSanitizer the preloaded library comes before its
+    // runtime, which it would refuse.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    asanBefore_ = asan != nullptr ? asan : "";
+    setenv("ASAN_OPTIONS", (asanBefore_ + (asanBefore_.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
   }
   ~FakeClock() {
     for (const char *name :
          {"LD_PRELOAD", "FAKETIME_TIMESTAMP_FILE", "FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC"})
       unsetenv(name);
+    if (asanBefore_.empty())
+      unsetenv("ASAN_OPTIONS");
+    else
+      setenv("ASAN_OPTIONS", asanBefore_.c_str(), 1);
   }
   FakeClock(const FakeClock &) = delete;
   FakeClock &operator=(const FakeClock &) = delete;
@@ -296,6 +308,7 @@ class FakeClock {
 
  private:
   std::string file_;
+  std::string asanBefore_;
 };
 
 struct ClockRotation {
