@@ -220,9 +220,10 @@ void queueScreenFromNow() {
 // Switches a record to its next file when that is due, or opens it again by
 // name (`reopen`), after its last whole trace: the old file gets everything
 // up to here, and a new capture file begins with the status lines.
-void switchRecord(Output &out, bool reopen, std::int64_t now) {
+void moveRecordOn(Output &out, bool reopen, std::int64_t now) {
   const RecordKind kind = kindOf(out);
-  if (!recordInUse(kind) || !(reopen ? true : recordGoesOn(out) && recordDue(kind, out.used, now))) return;
+  if (!recordInUse(kind)) return;
+  if (!reopen && !(recordGoesOn(out) && recordDue(kind, out.used, now))) return;
   writeOut(out);
   bool fresh = false;
   out.fd = switchRecord(kind, out.fd, reopen, recordsFollowClock() ? now : clockNow().seconds, fresh);
@@ -238,8 +239,8 @@ void switchRecord(Output &out, bool reopen, std::int64_t now) {
 void switchRecords() {
   const bool reopen = takeReopenRequest();
   const std::int64_t now = recordsFollowClock() ? clockNow().seconds : 0;
-  switchRecord(capture, reopen, now);
-  switchRecord(reports, reopen, now);
+  moveRecordOn(capture, reopen, now);
+  moveRecordOn(reports, reopen, now);
 }
 
 }  // namespace
