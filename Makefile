@@ -88,12 +88,25 @@ deb:
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 
-# Throughput against cat and jq per mix and per kind of report, lookups and
-# pieces per report, hostile input, peak memory and live latency, on
-# generated streams (bench/run.sh; takes three minutes or so).
-.PHONY: bench
-bench:
-	bash bench/run.sh
+# Throughput against cat, jq and a simdjson yardstick per mix and per kind
+# of report, work per report, instructions per byte on x86-64 and ARM,
+# hostile input, peak memory, latency, the capture file and the live inputs,
+# on generated streams, then the targets (bench/bench.py; a few minutes).
+# Results go to bench/out/results.json; `make bench-judge` prints the tables
+# and verdicts of that file again, and `make bench-check` checks the
+# benchmark itself in a second.
+.PHONY: bench bench-judge bench-check bench-python
+bench: bench-python
+	python3 bench/bench.py
+
+bench-judge: bench-python
+	python3 bench/bench.py --judge $(or $(RESULTS),bench/out/results.json)
+
+bench-check: bench-python
+	python3 bench/test_bench.py
+
+bench-python:
+	@command -v python3 >/dev/null || { echo "make bench: python3 is missing: apt-get install python3" >&2; exit 1; }
 
 # Bounded fuzzing sessions with libFuzzer (clang), from a fixed seed:
 # FUZZ_TIME seconds of the report stream, then FUZZ_CLI_TIME seconds of the

@@ -27,23 +27,74 @@ inline constexpr std::int32_t TRACE_WARN = 0x8000;       // warn about bad repor
 inline constexpr std::int32_t TRACE_DEFAULT = 0x07FF;
 inline constexpr std::int32_t DefaultDisplayWidth = 80;
 
-// A filter holds at most 15 characters; empty means "no filter".
+// A filter item holds at most 15 characters.
 inline constexpr std::size_t FilterCapacity = 15;
 using FilterText = std::array<char, FilterCapacity + 1>;
+
+// One item of a filter list: a call ("G8PZT", or "G8PZT-*" for any SSID of
+// it), a port, a frame type or class, or a protocol; a negated item is one
+// the frame must not match.
+struct FilterItem {
+  FilterText text{};        // as given (cut), for the status lines
+  FilterText folded{};      // what a value is compared with: in lower case, without a "-*"
+  std::size_t length = 0;   // of `folded`
+  std::int32_t number = 0;  // a port's number
+  bool negated = false;
+  bool anySsid = false;  // text ends in "-*"
+};
+// A filter is a list of items, each option's argument adding to it; an
+// empty list means "no filter". A frame passes when it matches one of the
+// items that are not negated (if there are any) and none of those that are.
+inline constexpr std::size_t FilterItemCapacity = 32;
+struct FilterList {
+  std::array<FilterItem, FilterItemCapacity> items{};
+  std::size_t count = 0;
+  std::size_t dropped = 0;  // items given past the capacity, said at start-up
+};
 
 extern const char VERSION[];
 
 extern std::int32_t DisplayWidth;
 extern std::int32_t TraceFlags;
-extern std::int32_t PortFilter;
-extern FilterText ReportFilter;
-extern FilterText SrcFilter;
-extern FilterText DstFilter;
-extern FilterText AllFilter;
-extern FilterText ProtoFilter;
-extern FilterText TypeFilter;
+extern FilterList PortFilter;
+extern FilterList ReportFilter;
+extern FilterList SrcFilter;
+extern FilterList DstFilter;
+extern FilterList AllFilter;
+extern FilterList ProtoFilter;
+extern FilterList TypeFilter;
+// --direction: 's' for sent frames only, 'r' for received only, '\0' for
+// both; compared with the first letter of the report's "dirn".
+extern char DirectionFilter;
 // The capture file name exactly as given on the command line ("" = none).
 extern const char *CaptureFile;
+// The colour sequences of the traces, by port kind ("isRF") and direction:
+// what --palette and ZELKTRACE_COLOURS choose.
+enum ColourRole : std::size_t {
+  RadioReceived,
+  RadioSent,
+  RadioOther,
+  OtherReceived,
+  OtherSent,
+  OtherOther,
+  UnknownPort,  // neither a radio port nor another
+  ColourRoleCount,
+};
+inline constexpr std::size_t ColourSequenceCapacity = 40;
+using ColourSequence = std::array<char, ColourSequenceCapacity + 1>;
+extern std::array<ColourSequence, ColourRoleCount> Colours;
+// The default palette, for a dark terminal: radio ports in bright green,
+// red and yellow, other ports in softer 24-bit tones and blue.
+inline constexpr std::array<const char *, ColourRoleCount> DarkPalette{
+    "\033[92m", "\033[91m", "\033[93m", "\033[38;2;50;255;150m", "\033[38;2;255;150;150m", "\033[94m", "\033[0m"};
+
+// --text: how a DATA frame's info field and a NET/ROM payload are written.
+enum class TextMode {
+  Line,   // on one line, as the report has it
+  Lines,  // a new line at each CR, LF or CR LF
+  Hex,    // offset, sixteen bytes in hex and the printable ones
+};
+extern TextMode PayloadText;
 // --count: the run ends once this many traces have been written; 0 for no
 // limit.
 extern std::int64_t TraceLimit;

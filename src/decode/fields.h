@@ -29,13 +29,16 @@ struct OptionalField {
   ShortText lead;        // the prefix, the margin when on a line of its own, the label
   // Another key the field depends on: without it the field is not shown.
   SearchKey needs;
+  // A payload, written as --text asks (see decode/payload.h).
+  bool payload = false;
 
   consteval OptionalField(SearchKey fieldKey, std::size_t fieldCapacity, ShortText prefix, bool newLine = false,
-                          const char *label = "", SearchKey needsKey = {})
+                          const char *label = "", SearchKey needsKey = {}, bool isPayload = false)
       : key(fieldKey),
         capacity(fieldCapacity < OptionalFieldCapacity ? fieldCapacity : OptionalFieldCapacity),
         lead(prefix + (newLine ? Margin : "") + label),
-        needs(needsKey) {}
+        needs(needsKey),
+        payload(isPayload) {}
 };
 
 // Adds each field of `fields` that `text` has to `line` (trace text being

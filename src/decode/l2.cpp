@@ -12,38 +12,34 @@
 #include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
+#include "decode/filters.h"
 #include "decode/ip.h"
 #include "decode/l2_names.h"
 #include "decode/netrom.h"
+#include "decode/payload.h"
 #include "report/ascii.h"
 #include "report/json.h"
 #include "report/number.h"
 
 namespace {
 
-// Terminal colour by port kind ("isRF") and direction ("dirn"): radio ports
-// in bright green/red/yellow, other ports in softer 24-bit tones and blue.
+// Terminal colour by port kind ("isRF") and direction ("dirn"), from the
+// palette chosen at start-up.
 struct ColourRule {
   char isRF;  // first letter of "isRF"
   char dirn;  // first letter of "dirn"; 0 matches any other
-  const char *sequence;
+  ColourRole role;
 };
 constexpr std::array colourRules{
-    ColourRule{'t', 'r', "\033[92m"},
-    ColourRule{'t', 's', "\033[91m"},
-    ColourRule{'t', '\0', "\033[93m"},
-    ColourRule{'f', 'r', "\033[38;2;50;255;150m"},
-    ColourRule{'f', 's', "\033[38;2;255;150;150m"},
-    ColourRule{'f', '\0', "\033[94m"},
+    ColourRule{'t', 'r', RadioReceived}, ColourRule{'t', 's', RadioSent}, ColourRule{'t', '\0', RadioOther},
+    ColourRule{'f', 'r', OtherReceived}, ColourRule{'f', 's', OtherSent}, ColourRule{'f', '\0', OtherOther},
 };
 
 const char *colourFor(char isRF, char dirn) {
   for (const ColourRule &rule : colourRules)
-    if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return rule.sequence;
-  return PlainColour;
+    if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return Colours[rule.role].data();
+  return Colours[UnknownPort].data();
 }
-
-bool isSet(const FilterText &filter) { return filter[0] != '\0'; }
 
 // The raw report, with control bytes other than TAB, LF and CRLF shown as
 // '.' so that a hostile report cannot drive the terminal; a CR on its own
@@ -121,9 +117,9 @@ FrameField copied(const FrameValues &found, FrameKey key) {
   return value;
 }
 
-bool differs(const FilterText &filter, const char *value) { return !sameIgnoringCase(filter.data(), value); }
-bool differs(const FilterText &filter, const FrameValues &found, FrameKey key) {
-  return differs(filter, copied(found, key).data());
+bool passes(const FilterList &filter, FilterKind kind, const FrameValues &found, FrameKey key) {
+  const FrameField value = copied(found, key);
+  return filterPasses(filter, kind, &value, 1);
 }
 
 bool is(const FrameValues &found, FrameKey key, const ValueName &name) {
@@ -134,13 +130,19 @@ char first(const FrameValues &found, FrameKey key) { return foundValueFirst(foun
 // The report is traced unless a selection rule drops it.
 bool selected(const FrameValues &f) {
   if (is(f, L2Type, "UI") && !traceOn(TRACE_UI)) return false;
-  if (isSet(ReportFilter) && differs(ReportFilter, f, ReportFrom)) return false;
-  if (PortFilter != 0 && PortFilter != decimalValue(copied(f, Port).data())) return false;
-  if (isSet(TypeFilter) && differs(TypeFilter, f, L2Type)) return false;
-  if (isSet(SrcFilter) && differs(SrcFilter, f, Srce)) return false;
-  if (isSet(DstFilter) && differs(DstFilter, f, Dest)) return false;
-  if (isSet(AllFilter) && differs(AllFilter, f, Dest) && differs(AllFilter, f, Srce)) return false;
-  if (isSet(ProtoFilter) && (first(f, Ptcl) == '\0' || differs(ProtoFilter, f, Ptcl))) return false;
+  if (filterSet(ReportFilter) && !passes(ReportFilter, FilterKind::Call, f, ReportFrom)) return false;
+  if (filterSet(PortFilter) && !passes(PortFilter, FilterKind::Port, f, Port)) return false;
+  if (DirectionFilter != '\0' && lowerAscii(static_cast<unsigned char>(first(f, Dirn))) != DirectionFilter)
+    return false;
+  if (filterSet(TypeFilter) && !passes(TypeFilter, FilterKind::FrameType, f, L2Type)) return false;
+  if (filterSet(SrcFilter) && !passes(SrcFilter, FilterKind::Call, f, Srce)) return false;
+  if (filterSet(DstFilter) && !passes(DstFilter, FilterKind::Call, f, Dest)) return false;
+  if (filterSet(AllFilter)) {
+    const std::array<FrameField, 2> ends{copied(f, Dest), copied(f, Srce)};
+    if (!filterPasses(AllFilter, FilterKind::Call, ends.data(), ends.size())) return false;
+  }
+  // A frame that carries no protocol matches no protocol named.
+  if (filterSet(ProtoFilter) && !passes(ProtoFilter, FilterKind::Name, f, Ptcl)) return false;
   return true;
 }
 
@@ -193,9 +195,14 @@ constexpr std::size_t CrcCapacity = 8;
 // report leaves the text out.
 void writeData(TraceText &line, const char *text) {
   if (const FoundValue info = json_findValue(text, "info"); info.value != nullptr) {
-    line.addCharacter(':');
-    line.add(MarginText);
-    addFoundValue(line, info, InfoCapacity);
+    constexpr ShortText InfoLead = ShortText(":") + Margin;
+    if (PayloadText == TextMode::Line) {
+      line.addCharacter(':');
+      line.add(MarginText);
+      addFoundValue(line, info, InfoCapacity);
+    } else {
+      writePayload(line, InfoLead, info, InfoCapacity);
+    }
   } else if (const FoundValue icrc = json_findValue(text, "icrc"); icrc.value != nullptr) {
     line.add(" CRC=");
     addFoundValue(line, icrc, CrcCapacity);
@@ -247,11 +254,11 @@ ReportOutcome process_json(const char *text) {
   // Without warnings a report that lacks a mandatory field and one that the
   // node filter drops both end silently, so a report from another node is
   // dropped before the rest of its fields are looked up.
-  if (!traceOn(TRACE_WARN) && isSet(ReportFilter)) {
+  if (!traceOn(TRACE_WARN) && filterSet(ReportFilter)) {
     if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
     if (FrameField reportFrom{};
         json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
-        differs(ReportFilter, reportFrom.data()))
+        !filterPasses(ReportFilter, FilterKind::Call, &reportFrom, 1))
       return ReportOutcome::FilteredOut;
   }
   // Otherwise nearly every report is an L2 trace report, whose fields are

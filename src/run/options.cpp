@@ -18,6 +18,7 @@
 #include "report/ascii.h"
 #include "report/number.h"
 #include "run/option_table.h"
+#include "run/palette.h"
 
 namespace {
 
@@ -117,18 +118,15 @@ void showHelp() {
   std::fputs(
       ".\n"
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
+      "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
       "SIGUSR1 writes the summary of --stats at any time; SIGUSR2 opens the capture\n"
-      "and the saved reports again by name, after log rotation renamed them.\n\n",
+      "and the saved reports again by name, after log rotation renamed them.\n"
+      "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
+      "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n\n",
       stdout);
 }
 
 namespace {
-
-void copyFilter(FilterText &filter, const char *argument) {
-  std::size_t i = 0;
-  for (; argument[i] != '\0' && i < FilterCapacity; ++i) filter[i] = argument[i];
-  filter[i] = '\0';
-}
 
 constexpr const char TryHelp[] = "try 'zelktrace --help'";
 
@@ -138,6 +136,23 @@ struct ColourWord {
 };
 constexpr std::array colourWords{ColourWord{"always", ColourWhen::Always}, ColourWord{"auto", ColourWhen::Auto},
                                  ColourWord{"never", ColourWhen::Never}};
+
+// --direction's words, by the first letter of the "dirn" they keep.
+struct DirectionWord {
+  const char *word;
+  char dirn;
+  const char *status;
+};
+// --text's words.
+struct TextWord {
+  const char *word;
+  TextMode mode;
+};
+constexpr std::array textWords{TextWord{"line", TextMode::Line}, TextWord{"lines", TextMode::Lines},
+                               TextWord{"hex", TextMode::Hex}};
+
+constexpr std::array directionWords{DirectionWord{"sent", 's', "Showing sent frames only\n"},
+                                    DirectionWord{"rcvd", 'r', "Showing received frames only\n"}};
 
 // The two dashes that begin a long name.
 constexpr std::size_t DashesLength = textLength("--");
@@ -326,10 +341,35 @@ Reading readOptions(int argc, char **argv, Said &said) {
         TraceFlags |= option->flag;
         break;
       case Action::Filter:
-        copyFilter(*option->filter, optarg);
+        addFilterItems(*option->filter, optarg, option->filterKind);
         break;
-      case Action::Port:
-        PortFilter = decimalValue(optarg);
+      case Action::Direction: {
+        const DirectionWord *found = nullptr;
+        for (const DirectionWord &w : directionWords)
+          if (std::strcmp(optarg, w.word) == 0) found = &w;
+        if (found == nullptr) {
+          say("invalid argument '%s' for '--direction': sent or rcvd; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        DirectionFilter = found->dirn;
+        break;
+      }
+      case Action::Text: {
+        const TextWord *found = nullptr;
+        for (const TextWord &w : textWords)
+          if (std::strcmp(optarg, w.word) == 0) found = &w;
+        if (found == nullptr) {
+          say("invalid argument '%s' for '--text': line, lines or hex; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        PayloadText = found->mode;
+        break;
+      }
+      case Action::Palette:
+        if (!choosePalette(optarg)) {
+          say("invalid argument '%s' for '--palette': dark or light; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
         break;
       case Action::Width:
         DisplayWidth = decimalValue(optarg);
@@ -380,6 +420,9 @@ Reading readOptions(int argc, char **argv, Said &said) {
     say("--keep needs --rotate: only the files of a rotation are removed; %s", TryHelp);
     return Reading::Invalid;
   }
+  for (const Option &o : options)
+    if (o.filter != nullptr && o.filter->dropped != 0)
+      say("--%s: only the first %zu items are kept; %zu more ignored", o.name, FilterItemCapacity, o.filter->dropped);
   return Reading::Run;
 }
 
@@ -393,12 +436,20 @@ void writeStatusLine(const Option &option) {
     case Action::Set:
       if (traceOn(option.flag)) uprintf("%s", option.statusBefore);
       break;
-    case Action::Filter:
-      if ((*option.filter)[0] != '\0')
-        uprintf("%s%s%s", option.statusBefore, option.filter->data(), option.statusAfter);
+    case Action::Filter: {
+      std::array<char, FilterListTextCapacity> items{};
+      if (filterItemsText(*option.filter, false, items.data(), items.size()) != 0)
+        uprintf("%s%s%s", option.statusBefore, items.data(), option.statusAfter);
+      if (filterItemsText(*option.filter, true, items.data(), items.size()) != 0)
+        uprintf("%s%s%s", option.hiddenBefore, items.data(), option.hiddenAfter);
       break;
-    case Action::Port:
-      if (PortFilter != 0) uprintf("%s%d%s", option.statusBefore, PortFilter, option.statusAfter);
+    }
+    case Action::Text:
+    case Action::Palette:
+      break;
+    case Action::Direction:
+      for (const DirectionWord &w : directionWords)
+        if (DirectionFilter == w.dirn) uprintf("%s", w.status);
       break;
     case Action::Width:
     case Action::Capture:
@@ -419,5 +470,5 @@ void writeStatusLine(const Option &option) {
 }  // namespace
 
 void writeStatusLines() {
-  for (const char letter : statusOrder) writeStatusLine(*findOption(letter));
+  for (const int code : statusOrder) writeStatusLine(*findOption(code));
 }

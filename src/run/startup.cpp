@@ -17,9 +17,11 @@
 #include "core/record.h"
 #include "core/settings.h"
 #include "core/sink.h"
+#include "decode/filters.h"
 #include "decode/l2_names.h"
 #include "report/ascii.h"
 #include "run/options.h"
+#include "run/palette.h"
 
 namespace {
 
@@ -47,6 +49,10 @@ void decideColour(ColourWhen when) {
       break;
   }
   if (!on) TraceFlags &= ~TRACE_COLOUR;
+  // Each colour of the palette chosen may be set by hand, as GREP_COLORS
+  // sets grep's.
+  if (const char *spec = std::getenv("ZELKTRACE_COLOURS"); spec != nullptr && traceOn(TRACE_COLOUR))
+    applyColourSpec(spec);
 }
 
 template <std::size_t Size>
@@ -67,10 +73,14 @@ void sayUnknownName(const char *what, const char *option, const FilterText &filt
 // Notes, on standard error, on choices that leave the screen empty. They
 // change nothing: the run goes on as asked.
 void noteEmptyChoices() {
-  if (TypeFilter[0] != '\0' && !known(TypeFilter, FrameTypes))
-    sayUnknownName("AX.25 frame type", "-T", TypeFilter, FrameTypes);
-  if (ProtoFilter[0] != '\0' && !known(ProtoFilter, Layer3Protocols))
-    sayUnknownName("layer-3 protocol", "-P", ProtoFilter, Layer3Protocols);
+  // Each item of a list on its own: a list may hold one misspelt name among
+  // good ones.
+  for (std::size_t i = 0; i < TypeFilter.count; ++i)
+    if (const FilterText &item = TypeFilter.items[i].text; !isKnownFrameType(item.data()))
+      sayUnknownName("AX.25 frame type", "-T", item, FrameTypes);
+  for (std::size_t i = 0; i < ProtoFilter.count; ++i)
+    if (const FilterText &item = ProtoFilter.items[i].text; !known(item, Layer3Protocols))
+      sayUnknownName("layer-3 protocol", "-P", item, Layer3Protocols);
   if (traceOn(TRACE_QUIET) && CaptureFile[0] == '\0') say("-q without -o: the traces are written nowhere");
   if (Rotation != RotateKind::None && CaptureFile[0] == '\0' && SavedReportsFile[0] == '\0')
     say("--rotate without -o or --save-reports: there is no file to rotate");

@@ -110,8 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fail("status 255 without a failed capture or saved reports file");
   if (!status && (CaptureFile[0] != '\0') != capturing()) fail("capture file open or not as named");
   if ((TraceFlags & ~0xFFFF) != 0) fail("a switch outside the sixteen");
-  for (const FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
-    if (strnlen(f->data(), f->size()) > FilterCapacity) fail("filter past its capacity");
+  for (const FilterList *f :
+       {&PortFilter, &ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter}) {
+    if (f->count > f->items.size()) fail("filter list past its capacity");
+    for (std::size_t i = 0; i < f->count; ++i)
+      if (strnlen(f->items[i].text.data(), f->items[i].text.size()) > FilterCapacity) fail("filter past its capacity");
+  }
 
   if (!status) decodeTraffic();
   dropCapture();

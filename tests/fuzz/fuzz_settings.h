@@ -45,8 +45,8 @@ inline constexpr std::array<FilterChoice, 16> Filters{
     FilterChoice{FilterKind::Proto, "NET/ROM"}, FilterChoice{FilterKind::Type, "UI"},
     FilterChoice{FilterKind::Type, "I"},        FilterChoice{FilterKind::Port, "-1"},
     FilterChoice{FilterKind::Proto, "IP"},      FilterChoice{FilterKind::Proto, "DATA"},
-    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::None, ""},
-    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::None, ""},
+    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::All, "GB7RDG,G4ZLK-*"},
+    FilterChoice{FilterKind::Type, "!S,UI"},    FilterChoice{FilterKind::Port, "!2"},
 };
 
 enum class Capture { None, Checked, DevNull, CheckedToo };
@@ -55,8 +55,8 @@ enum class Capture { None, Checked, DevNull, CheckedToo };
 inline constexpr std::array<std::size_t, 4> Chunks{0, 1, 7, 4096};
 
 // Byte 0-1: TraceFlags exclusive-or the default (so zeros mean defaults).
-// Byte 2: low four bits index Widths; bits 4-6 the time stamp's form (past
-// the last, the default), bit 7 local time.
+// Byte 2: low four bits index Widths, bits 4-5 the --text mode (3 as 0),
+// bits 6-7 the time stamp (TimeStamps).
 // Byte 3: bits 0-1 Capture, bits 2-3 index Chunks, bits 4-7 index Filters.
 struct Settings {
   std::int32_t flags;
@@ -64,12 +64,20 @@ struct Settings {
   FilterChoice filter;
   Capture capture;
   std::size_t chunk;
+  int textMode;  // TextMode's value: line, lines, hex
   TimeForm timeForm;
   bool localTime;
 };
 
-inline constexpr std::array<TimeForm, 8> TimeForms{TimeForm::Hms,   TimeForm::Date, TimeForm::Iso, TimeForm::Epoch,
-                                                   TimeForm::Delta, TimeForm::Hms,  TimeForm::Hms, TimeForm::Hms};
+// The time stamps the stream reaches: the default, a date with its zone in
+// UTC and locally, and the delta.
+struct TimeStampChoice {
+  TimeForm form;
+  bool local;
+};
+inline constexpr std::array<TimeStampChoice, 4> TimeStamps{
+    TimeStampChoice{TimeForm::Hms, false}, TimeStampChoice{TimeForm::Iso, false},
+    TimeStampChoice{TimeForm::Delta, false}, TimeStampChoice{TimeForm::Iso, true}};
 
 inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
   const std::int32_t bits = p[0] | (p[1] << 8);
@@ -79,8 +87,9 @@ inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
       .filter = Filters[p[3] >> 4],
       .capture = static_cast<Capture>(p[3] & 0x03),
       .chunk = Chunks[(p[3] >> 2) & 0x03],
-      .timeForm = TimeForms[(p[2] >> 4) & 0x07],
-      .localTime = (p[2] & 0x80) != 0,
+      .textMode = (p[2] >> 4 & 0x03) % 3,
+      .timeForm = TimeStamps[p[2] >> 6].form,
+      .localTime = TimeStamps[p[2] >> 6].local,
   };
 }
 

@@ -25,6 +25,7 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "core/sink.h"
+#include "decode/filters.h"
 #include "fast_paths.h"
 #include "fuzz_settings.h"
 #include "report/framing.h"
@@ -102,41 +103,37 @@ void record(Recorded &stream, const char *data, std::size_t size) {
 void recordScreen(const char *data, std::size_t size) { record(screen, data, size); }
 void recordCapture(const char *data, std::size_t size) { record(capture, data, size); }
 
-void setFilter(FilterText &filter, const char *text) {
-  std::strncpy(filter.data(), text, FilterCapacity);
-  filter[FilterCapacity] = '\0';
-}
-
 void applySettings(const fuzz::Settings &s) {
   TraceFlags = s.flags;
   DisplayWidth = s.width;
   TimeStampForm = s.timeForm;
   LocalTime = s.localTime;
-  PortFilter = 0;
-  for (FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter}) (*f)[0] = '\0';
+  PayloadText = static_cast<TextMode>(s.textMode);
+  for (FilterList *f : {&PortFilter, &ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
+    *f = FilterList{};
   switch (s.filter.kind) {
     case fuzz::FilterKind::None:
       break;
     case fuzz::FilterKind::Report:
-      setFilter(ReportFilter, s.filter.text);
+      addFilterItems(ReportFilter, s.filter.text, FilterKind::Call);
       break;
     case fuzz::FilterKind::Port:
-      PortFilter = std::atoi(s.filter.text);
+      addFilterItems(PortFilter, s.filter.text, FilterKind::Port);
       break;
     case fuzz::FilterKind::Src:
-      setFilter(SrcFilter, s.filter.text);
+      addFilterItems(SrcFilter, s.filter.text, FilterKind::Call);
       break;
     case fuzz::FilterKind::Dst:
-      setFilter(DstFilter, s.filter.text);
+      addFilterItems(DstFilter, s.filter.text, FilterKind::Call);
       break;
     case fuzz::FilterKind::All:
-      setFilter(AllFilter, s.filter.text);
+      addFilterItems(AllFilter, s.filter.text, FilterKind::Call);
       break;
     case fuzz::FilterKind::Proto:
-      setFilter(ProtoFilter, s.filter.text);
+      addFilterItems(ProtoFilter, s.filter.text, FilterKind::Name);
       break;
     case fuzz::FilterKind::Type:
-      setFilter(TypeFilter, s.filter.text);
+      addFilterItems(TypeFilter, s.filter.text, FilterKind::FrameType);
       break;
   }
   switch (s.capture) {

@@ -36,12 +36,13 @@ std::uint8_t widthIndex(std::int32_t width) {
 
 // The filter table entry for the first filter the settings hold, if any.
 std::uint8_t filterIndex() {
-  const std::string port = std::to_string(PortFilter);
+  // The first item of each filter: the settings prefix names one item.
+  const auto firstItem = [](const FilterList &list) { return list.count != 0 ? list.items[0].text.data() : ""; };
   const std::pair<fuzz::FilterKind, const char *> set[] = {
-      {fuzz::FilterKind::Report, ReportFilter.data()}, {fuzz::FilterKind::Port, PortFilter != 0 ? port.c_str() : ""},
-      {fuzz::FilterKind::Src, SrcFilter.data()},       {fuzz::FilterKind::Dst, DstFilter.data()},
-      {fuzz::FilterKind::All, AllFilter.data()},       {fuzz::FilterKind::Proto, ProtoFilter.data()},
-      {fuzz::FilterKind::Type, TypeFilter.data()}};
+      {fuzz::FilterKind::Report, firstItem(ReportFilter)}, {fuzz::FilterKind::Port, firstItem(PortFilter)},
+      {fuzz::FilterKind::Src, firstItem(SrcFilter)},       {fuzz::FilterKind::Dst, firstItem(DstFilter)},
+      {fuzz::FilterKind::All, firstItem(AllFilter)},       {fuzz::FilterKind::Proto, firstItem(ProtoFilter)},
+      {fuzz::FilterKind::Type, firstItem(TypeFilter)}};
   for (const auto &[kind, text] : set) {
     if (text[0] == '\0') continue;
     for (std::size_t i = 0; i < fuzz::Filters.size(); ++i)
@@ -50,6 +51,13 @@ std::uint8_t filterIndex() {
     return 0;
   }
   return 0;
+}
+
+// The time stamp table entry nearest the settings' form (TimeStamps).
+int timeIndex() {
+  if (LocalTime) return 3;
+  if (TimeStampForm == TimeForm::Delta) return 2;
+  return TimeStampForm == TimeForm::Hms ? 0 : 1;
 }
 
 std::string prefix(std::int32_t flags, std::uint8_t width, std::uint8_t filter, fuzz::Capture capture) {
@@ -74,9 +82,10 @@ std::string prefixFor(const GoldenCase &c) {
   startup(static_cast<int>(words.size()), argv.data());
   const bool captured = capturing();
   dropCapture();
-  const auto time = static_cast<std::uint8_t>((static_cast<unsigned>(TimeStampForm) << 4) | (LocalTime ? 0x80 : 0));
-  const std::string bytes = prefix(TraceFlags & 0xFFFF, static_cast<std::uint8_t>(widthIndex(DisplayWidth) | time),
-                                   filterIndex(), captured ? fuzz::Capture::Checked : fuzz::Capture::None);
+  const std::string bytes = prefix(
+      TraceFlags & 0xFFFF,
+      static_cast<std::uint8_t>(widthIndex(DisplayWidth) | static_cast<int>(PayloadText) << 4 | timeIndex() << 6),
+      filterIndex(), captured ? fuzz::Capture::Checked : fuzz::Capture::None);
   resetStartup();
   return bytes;
 }

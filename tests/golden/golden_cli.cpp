@@ -38,6 +38,9 @@ const std::string Help =
     "   -w, --width=<width>           Display width (default 80 cols)\n"
     "   -W, --warnings                Enable warnings of missing/bad JSON fields\n"
     "       --colour[=<when>]         When to colour: always, auto or never\n"
+    "       --palette=<dark|light>    Colours for a dark (default) or light terminal\n"
+    "       --direction=<sent|rcvd>   Show only the frames sent, or only those received\n"
+    "       --text=<lines|hex>        Payloads a line per line of text, or in hex\n"
     "       --count=<n>               Stop after <n> traces\n"
     "       --time=<format>           Time stamp as hms, date, iso, epoch or delta\n"
     "       --local-time              Time stamps and --rotate in the zone of TZ\n"
@@ -49,8 +52,11 @@ const std::string Help =
     "\n"
     "Also spelt --no-color, --capture-color, --color.\n"
     "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
+    "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
     "SIGUSR1 writes the summary of --stats at any time; SIGUSR2 opens the capture\n"
     "and the saved reports again by name, after log rotation renamed them.\n"
+    "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
+    "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
     "\n";
 
 const std::string Esc = "\x1b";
@@ -93,12 +99,19 @@ const std::vector<GoldenCase> cliCases{
      .args = {"-cl", "-p", "x7", "-p0"},
      .input = Report,
      .output = Trace},
-    {.name = "grouped options, words that are not options, later options win",
+    {.name = "grouped options, words that are not options, a repeated filter adds to its list",
      .args = {"stray", "-clr", "NOBODY", "word", "-r", "g4zlk", "-x", "-w"},
      .input = Report,
-     .output = "Showing reports from node 'g4zlk' only\n" + Trace,
+     .output = "Showing reports from node 'NOBODY,g4zlk' only\n" + Trace,
      .errors = Ignoring("stray") + Ignoring("word") + "zelktrace: invalid option -- 'x'; " + TryHelp +
                "zelktrace: option requires an argument -- 'w'; " + TryHelp},
+    {.name = "--direction with a word it does not know ends the run before anything is written",
+     .args = {"--direction=out", "-o", "@CAPTURE"},
+     .input = Report,
+     .output = "",
+     .status = 1,
+     .wholeOutput = true,
+     .errors = "zelktrace: invalid argument 'out' for '--direction': sent or rcvd; " + TryHelp},
     {.name = "--help ends the run where it stands; later words are not read",
      .args = {"-s", "-o", "@CAPTURE", "--help", "-x", "stray"},
      .input = Report,
@@ -316,6 +329,14 @@ const std::vector<GoldenCase> noteCases{
      .input = Report,
      .output = "Showing frames with L3 protocol 'netrom' only\n",
      .errors = UnknownName("-P", "netrom", "layer-3 protocol", "NET/ROM, IP, ARP, DATA")},
+    {.name = "a list: each unknown item is said, classes and negated names are known",
+     .args = {"-cl", "-T", "RR,RRR,S", "-T", "!UIX,u", "-P", "IP,netrom"},
+     .input = Report,
+     .output = "Showing 'RR,RRR,S' frames only\nNot showing 'UIX,u' frames\n"
+               "Showing frames with L3 protocol 'IP,netrom' only\n",
+     .errors = UnknownName("-T", "RRR", "AX.25 frame type", FrameTypes) +
+               UnknownName("-T", "UIX", "AX.25 frame type", FrameTypes) +
+               UnknownName("-P", "netrom", "layer-3 protocol", "NET/ROM, IP, ARP, DATA")},
     {.name = "known names in any case get no note",
      .args = {"-cl", "-Tui", "-P", "net/rom"},
      .input = Report,

@@ -257,6 +257,79 @@ const std::vector<GoldenCase> selectionCases{
      .output = "Showing frames to/from port (7) only\n"
                "00:00:00 N1( 7a)  A>B <UI>\n"
                "00:00:00 N3(7)  A>B <UI>\n"},
+    {.name = "a list, a call with any SSID and a repeated option add up; a call without SSID stays exact",
+     .args = {"-c", "-l", "-f", "G4KVM-*", "--from=GB7RDG,,G4ZLK"},
+     .input = Calls,
+     .output = "Showing frames with L2 source call 'G4KVM-*,GB7RDG,G4ZLK' only\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"
+               "01:02:03 G4ZLK(2)  G4KVM-2>GB7RDG <SABM>\n"
+               "01:02:03 G4ZLK(2)  GB7RDG>g4kvm <ui> IP\n"},
+    {.name = "a negated list hides what it names, at either end; a list beside it still selects",
+     .args = {"-c", "-l", "-a", "!G4ZLK-*", "-a", "GB7RDG"},
+     .input = Calls,
+     .output = "Showing frames to/from L2 call 'GB7RDG' only\n"
+               "Not showing frames to/from L2 call 'G4ZLK-*'\n"
+               "01:02:03 G4ZLK(2)  G4KVM-2>GB7RDG <SABM>\n"
+               "01:02:03 G4ZLK(2)  GB7RDG>g4kvm <ui> IP\n"},
+    {.name = "frame type classes, and a negated type beside them; a type named like a class still matches",
+     .args = {"-c", "-l", "-T", "S,I", "-T", "!RNR"},
+     .input = Calls + frame("G4KVM", "GB7RDG", "RR") + frame("G4KVM", "GB7RDG", "RNR") + frame("G4KVM", "GB7RDG", "S"),
+     .output = "Showing 'S,I' frames only\n"
+               "Not showing 'RNR' frames\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"
+               "01:02:03 G4ZLK(2)  G4KVM>GB7RDG <RR>\n"
+               "01:02:03 G4ZLK(2)  G4KVM>GB7RDG <S>\n"},
+    {.name = "all but the unnumbered frames",
+     .args = {"-c", "-l", "-T", "!u"},
+     .input = Calls + frame("G4KVM", "GB7RDG", "RR"),
+     .output = "Not showing 'u' frames\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"
+               "01:02:03 G4ZLK(2)  G4KVM>GB7RDG <RR>\n"},
+    {.name = "protocols: a negated list keeps frames without one",
+     .args = {"-c", "-l", "-P", "!net/rom,ARP"},
+     .input = Calls,
+     .output = "Not showing frames with L3 protocol 'net/rom,ARP'\n"
+               "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"
+               "01:02:03 G4ZLK(2)  G4KVM-2>GB7RDG <SABM>\n"
+               "01:02:03 G4ZLK(2)  GB7RDG>g4kvm <ui> IP\n"},
+    {.name = "port lists read each item as a number; a port 0 item is skipped",
+     .args = {"-c", "-l", "-p", "01,0,3,17", "-p", "!17"},
+     .input = onPort("1") + onPort("3") + onPort("17") + onPort("4"),
+     .output = "Showing frames to/from port (1,3,17) only\n"
+               "Not showing frames to/from port (17)\n"
+               "00:00:00 N1(1)  A>B <I>\n"
+               "00:00:00 N3(3)  A>B <I>\n"},
+    {.name = "-p 0 turns a port list off",
+     .args = {"-c", "-l", "-p", "1,3", "-p", "0"},
+     .input = onPort("1") + onPort("4"),
+     .output = "00:00:00 N1(1)  A>B <I>\n"
+               "00:00:00 N4(4)  A>B <I>\n"},
+    {.name = "each item is cut to 15 characters; a wildcard cut off is no wildcard",
+     .args = {"-c", "-l", "-r", "G4ZLKXXXXXXXXXXXXXXX,ABCDEFGHIJKLMN-*,G4ZLK"},
+     .input = Calls,
+     .output = "Showing reports from node 'G4ZLKXXXXXXXXXX,ABCDEFGHIJKLMN-,G4ZLK' only\n"
+               "01:02:03 G4ZLK(2)  G4ZLK-1>GB7RDG <UI>\n"
+               "01:02:03 G4ZLK(2)  G4KVM>G4ZLK-1 <I> NET/ROM\n"
+               "01:02:03 G4ZLK(2)  G4KVM-2>GB7RDG <SABM>\n"
+               "01:02:03 G4ZLK(2)  GB7RDG>g4kvm <ui> IP\n"},
+    {.name = "a node list drops other nodes before their fields are read, with and without warnings",
+     .args = {"-c", "-l", "-r", "!G4ZLK", "-r", "N1-*"},
+     .input = Calls + onPort("1") + onPort("4"),
+     .output = "Showing reports from node 'N1-*' only\n"
+               "Not showing reports from node 'G4ZLK'\n"
+               "00:00:00 N1(1)  A>B <I>\n"},
+    {.name = "only what was sent, or received",
+     .args = {"-c", "-l", "--direction=sent"},
+     .input = frame("A", "B", "I", R"("dirn":"sent")") + frame("C", "D", "I", R"("dirn":"rcvd")") +
+              frame("E", "F", "I", R"("dirn":"Sent")") + frame("G", "H", "I"),
+     .output = "Showing sent frames only\n"
+               "01:02:03 G4ZLK(2)S A>B <I>\n"
+               "01:02:03 G4ZLK(2)S E>F <I>\n"},
+    {.name = "received frames only",
+     .args = {"-c", "-l", "--direction", "rcvd"},
+     .input = frame("A", "B", "I", R"("dirn":"sent")") + frame("C", "D", "I", R"("dirn":"rcvd")"),
+     .output = "Showing received frames only\n"
+               "01:02:03 G4ZLK(2)R C>D <I>\n"},
 };
 ZELK_GOLDEN_SUITE(Selection, selectionCases);
 

@@ -61,6 +61,35 @@ const std::vector<GoldenCase> colourCases{
      .output = "Capturing traces to file '@CAPTURE'\n" + Trace,
      .capture = Trace,
      .errors = ""},
+    {.name = "the light palette, by port kind and direction",
+     .args = {"-l", "--palette=light"},
+     .input = Received + frame("A", "B", "UI", R"("dirn":"sent","isRF":true)") +
+              frame("A", "B", "UI", R"("isRF":true)") + frame("A", "B", "UI", R"("dirn":"rcvd","isRF":false)") +
+              frame("A", "B", "UI", R"("dirn":"sent","isRF":false)") + frame("A", "B", "UI", R"("isRF":false)") +
+              frame("A", "B", "UI"),
+     .output = Esc + "[38;2;0;110;0m" + Trace + Esc + "[38;2;170;0;0m01:02:03 G4ZLK(2)S A>B <UI>\n" + Esc +
+               "[38;2;130;90;0m01:02:03 G4ZLK(2)  A>B <UI>\n" + Esc + "[38;2;0;100;100m01:02:03 G4ZLK(2)R A>B <UI>\n" +
+               Esc + "[38;2;140;40;90m01:02:03 G4ZLK(2)S A>B <UI>\n" + Esc +
+               "[38;2;0;60;170m01:02:03 G4ZLK(2)  A>B <UI>\n" + Esc + "[0m01:02:03 G4ZLK(2)  A>B <UI>\n",
+     .errors = ""},
+    {.name = "ZELKTRACE_COLOURS sets a role over the palette; a part not of its form is said and left out",
+     .args = {"-l", "--palette=light"},
+     .input = Received + frame("A", "B", "UI", R"("dirn":"sent","isRF":true)") + frame("A", "B", "UI"),
+     .output = Esc + "[1;32m" + Trace + Esc + "[38;2;170;0;0m01:02:03 G4ZLK(2)S A>B <UI>\n" + Esc +
+               "[m01:02:03 G4ZLK(2)  A>B <UI>\n",
+     .errors = "zelktrace: ZELKTRACE_COLOURS: ignoring 'rs=31m\x1b[2J': a key (rr rs ro nr ns no un), '=' and SGR "
+               "parameters such as 1;32\n"
+               "zelktrace: ZELKTRACE_COLOURS: ignoring 'zz=1': a key (rr rs ro nr ns no un), '=' and SGR parameters "
+               "such as 1;32\n",
+     .environment = {"ZELKTRACE_COLOURS=rr=1;32:rs=31m\x1b[2J::zz=1:un="}},
+    coloured("ZELKTRACE_COLOURS changes nothing without colour", {"-c"}, false, {"ZELKTRACE_COLOURS=rr=1"}),
+    {.name = "an unknown palette ends the run before anything is written",
+     .args = {"--palette=white"},
+     .input = Received,
+     .output = "",
+     .status = 1,
+     .wholeOutput = true,
+     .errors = "zelktrace: invalid argument 'white' for '--palette': dark or light" + TryHelp},
     {.name = "an unknown WHEN ends the run before anything is written",
      .args = {"--colour=yes", "-o", "@CAPTURE"},
      .input = Received,
