@@ -148,7 +148,9 @@ void add(Output &out, const char *text, std::size_t length) {
     return;
   }
   if (out.fd < 0) {
-    if (isRecord(out) && recordWaiting(kindOf(out))) recordLost(kindOf(out), length);
+    // A record waiting for its next file counts what it misses (only a
+    // rotation waits; the common case is no capture at all).
+    if (Rotation != RotateKind::None && isRecord(out) && recordWaiting(kindOf(out))) recordLost(kindOf(out), length);
     return;
   }
   if (&out == &screen && screenQueued) {
