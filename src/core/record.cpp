@@ -301,6 +301,10 @@ int switchRecord(RecordKind kind, int fd, bool reopen, std::int64_t now, bool &f
                     reason);
     r.failing = true;
     r.waiting = true;
+    // The next attempt comes in its turn: at the next boundary, or once a
+    // file's worth of traces has been missed.
+    r.size = 0;
+    r.traceEndCount = 0;
   }
   return next;
 }

@@ -266,6 +266,31 @@ TEST_F(Record, LogrotateInCreateModeWithSignalTwoLosesNothing) {
   EXPECT_EQ(errors(), "");
 }
 
+// A next file that cannot be opened is said once; the traces meanwhile are
+// lost (counting toward the size), and the file after it is opened.
+TEST_F(Record, ANextFileThatCannotBeOpenedIsTriedAgainInItsTurn) {
+  ASSERT_TRUE(fs::create_directory(path("dir")));
+  Streaming run({"-c", "-l", "-o", path("dir/cap.log"), "--rotate=1000"}, path("stderr"));
+  run.send(dataReports(0, 10), traceOf(9));
+  ASSERT_EQ(std::rename(path("dir").c_str(), path("gone").c_str()), 0);
+  run.send(dataReports(10, 40), traceOf(39));
+  ASSERT_TRUE(fs::create_directory(path("dir")));
+  run.send(dataReports(40, 80), traceOf(79));
+  EXPECT_EQ(run.finish(), 1 << 8);
+  EXPECT_EQ(errors(), "zelktrace: opening capture file '" + path("dir/cap.log.1") + "': No such file or directory\n");
+  // The files made once the directory is back hold the last traces, whole.
+  std::vector<std::string> later;
+  for (const auto &entry : fs::directory_iterator(path("dir"))) later.push_back(entry.path().string());
+  ASSERT_FALSE(later.empty());
+  std::sort(later.begin(), later.end(), [](const std::string &a, const std::string &b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  const std::string last = readFile(later.back());
+  expectWholeTraces(last, later.back());
+  EXPECT_NE(last.find(traceOf(79)), std::string::npos);
+  EXPECT_LE(later.size(), 3U);  // not a file for every trace missed
+}
+
 // The libfaketime that reads the time from a file at each call, so that
 // the test moves the clock between reports.
 std::string fakeTimeLibrary() {
