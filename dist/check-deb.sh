@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make deb` built: lintian finds no error in
-# it, it holds the program, manual page, bash completion and copyright file,
+# it, it holds the program (built with MQTT), manual page, bash completion
+# and copyright file,
 # and the packaged program, unpacked, decodes the example stream byte for
 # byte as the program of the ordinary build does.
 #
@@ -23,6 +24,9 @@ for file in usr/bin/zelktrace usr/share/man/man1/zelktrace.1.gz \
             usr/share/bash-completion/completions/zelktrace usr/share/doc/zelktrace/copyright; do
   [ -f "$root/$file" ] || { echo "FAIL: the package has no $file" >&2; exit 1; }
 done
+# Built with MQTT: the package depends on the client library's package.
+dpkg-deb -f "$deb" Depends | grep -q 'libmosquitto1' ||
+  { echo "FAIL: the package does not depend on libmosquitto1 (built without MQTT?)" >&2; exit 1; }
 cmp <(gzip -dc "$root/usr/share/man/man1/zelktrace.1.gz") doc/zelktrace.1 ||
   { echo "FAIL: the packaged manual page differs from doc/zelktrace.1" >&2; exit 1; }
 

@@ -268,3 +268,29 @@ void resetTimeStamps() {
   lastSecond.valid = false;
   haveBefore = false;
 }
+
+std::int64_t periodEnd(std::int64_t now, RotateKind kind, bool local) {
+  constexpr std::int64_t Hour = 3600;
+  constexpr std::int64_t Day = 86400;
+  const std::int64_t length = kind == RotateKind::Daily ? Day : Hour;
+  const auto floorMod = [](std::int64_t a, std::int64_t b) { return (a % b + b) % b; };
+  if (!local) return now - floorMod(now, length) + length;
+  const auto when = static_cast<std::time_t>(now);
+  std::tm zoned{};
+  if (localtime_r(&when, &zoned) == nullptr) return now - floorMod(now, length) + length;
+  if (kind == RotateKind::Hourly) {
+    // Zones differ from UTC by whole hours or by half or quarter hours, and
+    // a change of summer time moves them by whole hours: the local hour
+    // ends where the time plus its offset is a whole hour.
+    return now - floorMod(now + zoned.tm_gmtoff, Hour) + Hour;
+  }
+  // The next local midnight, as the C library finds it across a change of
+  // summer time (a day of 23 or 25 hours).
+  zoned.tm_mday += 1;
+  zoned.tm_hour = 0;
+  zoned.tm_min = 0;
+  zoned.tm_sec = 0;
+  zoned.tm_isdst = -1;
+  const std::time_t midnight = std::mktime(&zoned);
+  return midnight > when ? static_cast<std::int64_t>(midnight) : now - floorMod(now, Day) + Day;
+}

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/settings.h"
+
 // A moment as seconds since the Unix epoch, in 64 bits (a signed 32-bit
 // count ends in January 2038), and the milliseconds within the second.
 struct Moment {
@@ -49,3 +51,7 @@ std::size_t writeTimeStamp(TimeStampText &out, Moment when);
 // Forgets the trace before, for the delta, and the second worked out (a
 // start-up run again in one process, by tests and the fuzz target).
 void resetTimeStamps();
+
+// The end of the hour or day (--rotate) that `now` is in, in UTC or
+// (`local`) the zone of TZ: the moment the next file begins.
+std::int64_t periodEnd(std::int64_t now, RotateKind kind, bool local);

@@ -15,6 +15,7 @@
 
 #include "core/clock.h"
 #include "core/messages.h"
+#include "core/stop.h"
 
 namespace {
 
@@ -112,7 +113,12 @@ int openFile(const char *path, bool empty, bool &made, std::uint64_t &size, cons
   constexpr int Flags = O_WRONLY | O_APPEND | O_CLOEXEC;
   int fd = open(path, Flags | O_CREAT | O_EXCL, 0666);
   made = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = open(path, Flags | O_CREAT, 0666);
+  // A FIFO's open waits for a reader; a stop signal ends that wait (EINTR),
+  // and the run then ends by the signal, as a failure it is not.
+  if (fd < 0 && errno == EEXIST) {
+    do fd = stopSignal() == 0 ? open(path, Flags | O_CREAT, 0666) : -1;
+    while (fd < 0 && errno == EINTR && stopSignal() == 0);
+  }
   if (fd < 0) {
     reason = std::strerror(errno);
     return -1;
@@ -358,32 +364,6 @@ bool recordsDue(std::size_t captureBuffered, std::size_t reportsBuffered) {
 }
 
 bool recordsFollowClock() { return Rotation == RotateKind::Hourly || Rotation == RotateKind::Daily; }
-
-std::int64_t periodEnd(std::int64_t now, RotateKind kind, bool local) {
-  constexpr std::int64_t Hour = 3600;
-  constexpr std::int64_t Day = 86400;
-  const std::int64_t length = kind == RotateKind::Daily ? Day : Hour;
-  const auto floorMod = [](std::int64_t a, std::int64_t b) { return (a % b + b) % b; };
-  if (!local) return now - floorMod(now, length) + length;
-  const auto when = static_cast<std::time_t>(now);
-  std::tm zoned{};
-  if (localtime_r(&when, &zoned) == nullptr) return now - floorMod(now, length) + length;
-  if (kind == RotateKind::Hourly) {
-    // Zones differ from UTC by whole hours or by half or quarter hours, and
-    // a change of summer time moves them by whole hours: the local hour
-    // ends where the time plus its offset is a whole hour.
-    return now - floorMod(now + zoned.tm_gmtoff, Hour) + Hour;
-  }
-  // The next local midnight, as the C library finds it across a change of
-  // summer time (a day of 23 or 25 hours).
-  zoned.tm_mday += 1;
-  zoned.tm_hour = 0;
-  zoned.tm_min = 0;
-  zoned.tm_sec = 0;
-  zoned.tm_isdst = -1;
-  const std::time_t midnight = std::mktime(&zoned);
-  return midnight > when ? static_cast<std::int64_t>(midnight) : now - floorMod(now, Day) + Day;
-}
 
 void resetRecords() {
   for (Record &r : records) {

@@ -66,9 +66,5 @@ bool recordsDue(std::size_t captureBuffered, std::size_t reportsBuffered);
 // Whether any record rotates by the clock, so that the clock is read.
 bool recordsFollowClock();
 
-// The end of the hour or day that `now` is in, in UTC or (`local`) the
-// zone of TZ: the moment the next file begins.
-std::int64_t periodEnd(std::int64_t now, RotateKind kind, bool local);
-
 // Forgets every record (a start-up run again in one process, by tests).
 void resetRecords();

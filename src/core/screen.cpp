@@ -18,8 +18,22 @@
 // out, so the capture always holds every trace the screen shows. A unit
 // that does not fit is dropped whole and counted. Indices only grow; a
 // position in the ring is an index modulo its size. The loop alone moves
-// `released`, the writer alone `written`; each reads the other's with
-// acquire ordering, so the bytes between them are never touched by both.
+// `released`, the writer alone `written`; each stores its own index only
+// once it is done with the bytes it passes over, and each load of the
+// other's synchronises with that store (sequentially consistent stores,
+// acquire or sequentially consistent loads), so the bytes between the two
+// are never touched by both.
+//
+// Sleeping and waking: each side announces that it is about to sleep (the
+// writer's `writerIdle`, the loop's `loopWaiting`) and then looks once more
+// at the other's index, while the other stores its index and then looks at
+// the flag. That is a store followed by a load of another variable on each
+// side, and only sequentially consistent ordering keeps the pair in order:
+// under release and acquire alone the processor may let each load overtake
+// its side's store, both would see the old values, and the writer would
+// sleep on text released to it, or the loop wait for progress already made
+// (a screen that stops for good, a run that never ends). Those eight
+// operations are marked seq_cst below; none of them may be weakened.
 #include "core/screen.h"
 
 #include <poll.h>
@@ -38,6 +52,7 @@
 #include <cstring>
 
 #include "core/stop.h"
+#include "core/tally.h"
 
 namespace {
 
@@ -59,12 +74,6 @@ constexpr std::size_t WriterStackSize = std::size_t{1} << 18;
 
 // "[N traces not shown: ...]" with N up to 20 digits.
 constexpr std::size_t MarkerCapacity = 128;
-constexpr const char MarkerFormat[] =
-    "[%llu traces not shown: the screen fell behind; the capture file has them all]\n";
-// With the saved reports and no capture file, those hold the traces' reports.
-constexpr const char ReportsMarkerFormat[] =
-    "[%llu traces not shown: the screen fell behind; the saved reports have their reports]\n";
-bool missedInCapture = true;
 
 std::atomic<std::size_t> released{0};  // end of the text handed to the writer
 std::atomic<std::size_t> written{0};   // end of the text the writer is done with
@@ -84,6 +93,7 @@ bool unitHasMarker = false;
 bool behind = false;  // units have been dropped; the screen has not caught up since
 unsigned long long notShown = 0;
 bool dropWhenFull = true;
+bool missesCaptured = false;
 
 void signalFd(int fd) {
   const std::uint64_t one = 1;
@@ -94,9 +104,10 @@ void signalFd(int fd) {
 // Tells a waiting loop that the writer has moved on. The writer stores its
 // progress before it looks at loopWaiting, and the loop announces its wait
 // before it looks at the progress, so one of them always sees the other:
-// while nobody waits, this costs no system call.
+// while nobody waits, this costs no system call. Both orders sequentially
+// consistent (see the top of this file).
 void signalProgress() {
-  if (loopWaiting.load()) signalFd(progressFd);
+  if (loopWaiting.load(std::memory_order_seq_cst)) signalFd(progressFd);
 }
 
 // ---------------------------------------------------------------------------
@@ -109,9 +120,12 @@ extern "C" void *writeScreenText(void *) {
     std::size_t end = released.load(std::memory_order_acquire);
     if (at == end) {
       // Announced before the last look, so that the loop, which releases
-      // and then looks at writerIdle, either is seen here or wakes us.
-      writerIdle.store(true);
-      end = released.load();
+      // and then looks at writerIdle, either is seen here or wakes us. This
+      // store and load, and the loop's in releaseScreenQueue, must stay
+      // sequentially consistent: a load that overtook the store would lose
+      // the wake-up.
+      writerIdle.store(true, std::memory_order_seq_cst);
+      end = released.load(std::memory_order_seq_cst);
       if (at == end) {
         signalProgress();
         std::uint64_t count = 0;
@@ -141,7 +155,8 @@ extern "C" void *writeScreenText(void *) {
         writerError.store(error, std::memory_order_release);
       }
     }
-    written.store(at);
+    // Sequentially consistent, before signalProgress looks at loopWaiting.
+    written.store(at, std::memory_order_seq_cst);
     signalProgress();
   }
 }
@@ -177,12 +192,17 @@ bool writerFailed() { return writerError.load(std::memory_order_acquire) != 0; }
 
 // Waits until `done` holds; false when patience runs out first. The writer
 // signals its progress only while the loop says it waits, and the condition
-// is looked at again after saying so.
+// is looked at again after saying so. A summary request ends the wait for
+// progress as it ends a wait for input: its line is written here, and the
+// wait goes on (left asked, it would end every wait at once).
 template <typename Done>
 bool awaitWriter(Patience patience, Done done) {
-  loopWaiting.store(true);
+  // Sequentially consistent, before done() looks at `written` (seq_cst):
+  // the writer's half is in writeScreenText and signalProgress.
+  loopWaiting.store(true, std::memory_order_seq_cst);
   bool ready = true;
   while (ready && !done()) {
+    if (takeSummaryRequest()) writeTally();
     ready = patience == Patience::UntilStop ? waitUntilReady(progressFd, POLLIN) : waitInGrace(progressFd, POLLIN);
     std::uint64_t count = 0;
     if (ready)
@@ -195,11 +215,12 @@ bool awaitWriter(Patience patience, Done done) {
 
 // Waits until the writer is done with everything released, or has failed.
 bool awaitDrained(Patience patience) {
-  return awaitWriter(patience,
-                     [] { return written.load() == released.load(std::memory_order_relaxed) || writerFailed(); });
+  return awaitWriter(patience, [] {
+    return written.load(std::memory_order_seq_cst) == released.load(std::memory_order_relaxed) || writerFailed();
+  });
 }
 
-std::size_t room() { return QueueSize - (pending - written.load()); }
+std::size_t room() { return QueueSize - (pending - written.load(std::memory_order_seq_cst)); }
 
 // Room for `length` more bytes of the unit in hand: there, or, when a full
 // queue is waited for, made by the writer.
@@ -230,10 +251,31 @@ void dropUnit() {
 bool putMarker() {
   std::array<char, MarkerCapacity> marker;
   const int length =
-      std::snprintf(marker.data(), marker.size(), missedInCapture ? MarkerFormat : ReportsMarkerFormat, notShown);
+      std::snprintf(marker.data(), marker.size(),
+                    missesCaptured ? "[%llu traces not shown: the screen fell behind; the capture file has them all]\n"
+                                   : "[%llu traces not shown: the screen fell behind]\n",
+                    notShown);
   if (length < 0 || !makeRoom(static_cast<std::size_t>(length))) return false;
   copyIn(marker.data(), static_cast<std::size_t>(length));
   unitHasMarker = true;
+  return true;
+}
+
+// Between units while behind: once the writer has taken every whole unit,
+// the line that says how many traces the screen missed is queued as a unit
+// of its own and handed over (it is not in the capture, so it need not wait
+// for the capture to be written). False while the writer is still behind.
+bool markMissed() {
+  if (!behind || pending != committed) return true;
+  if (written.load(std::memory_order_seq_cst) != committed) return false;
+  // The writer has taken everything: the marker fits.
+  if (notShown > 0 && putMarker()) {
+    committed = pending;
+    notShown = 0;
+  }
+  unitHasMarker = false;
+  behind = false;
+  releaseScreenQueue();
   return true;
 }
 
@@ -245,8 +287,6 @@ void startSession() {
 }
 
 }  // namespace
-
-void screenMissesAreInCapture(bool inCapture) { missedInCapture = inCapture; }
 
 bool openScreenQueue() {
   if (!writerStarted) {
@@ -260,7 +300,8 @@ bool openScreenQueue() {
   }
   // A failure of the last session is forgotten once the writer has thrown
   // away all that session gave it.
-  if (!awaitWriter(Patience::UntilStop, [] { return written.load() == released.load(std::memory_order_relaxed); }))
+  if (!awaitWriter(Patience::UntilStop,
+                   [] { return written.load(std::memory_order_seq_cst) == released.load(std::memory_order_relaxed); }))
     return false;
   writerError.store(0, std::memory_order_release);
   startSession();
@@ -309,11 +350,34 @@ void endScreenUnit() {
 
 void releaseScreenQueue() {
   if (released.load(std::memory_order_relaxed) == committed) return;
-  released.store(committed);
-  if (writerIdle.load()) signalFd(wakeFd);
+  // The loop's half of the wake-up handshake: store, then look at the flag,
+  // both sequentially consistent (see writeScreenText).
+  released.store(committed, std::memory_order_seq_cst);
+  if (writerIdle.load(std::memory_order_seq_cst)) signalFd(wakeFd);
 }
 
+void screenMissesCaptured(bool captured) { missesCaptured = captured; }
+
 void keepEveryScreenUnit() { dropWhenFull = false; }
+
+int screenCatchUpFd() {
+  if (!writerStarted || markMissed()) return -1;
+  // Announced before the last look, as in awaitWriter (seq_cst, as there:
+  // markMissed looks at `written` with a sequentially consistent load).
+  loopWaiting.store(true, std::memory_order_seq_cst);
+  if (!markMissed()) return progressFd;
+  loopWaiting.store(false);
+  return -1;
+}
+
+void screenWaitEnded() {
+  if (!loopWaiting.load()) return;
+  loopWaiting.store(false);
+  std::uint64_t count = 0;
+  while (read(progressFd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+  markMissed();
+}
 
 int screenQueueError() { return writerError.load(std::memory_order_acquire); }
 

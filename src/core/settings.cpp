@@ -39,6 +39,14 @@ RotateKind Rotation = RotateKind::None;
 std::uint64_t RotateBytes = 0;
 std::uint32_t KeepFiles = 0;
 const char *SavedReportsFile = "";
+const char *UdpListen = "";
+std::int64_t UdpBufferBytes = DefaultUdpBufferBytes;
+std::array<SenderNetwork, AllowedSenderCapacity> AllowedSenders{};
+std::size_t AllowedSenderCount = 0;
+const char *MqttUrl = "";
+const char *MqttId = "";
+const char *MqttCaFile = "";
+const char *MqttPasswordFile = "";
 
 void resetSettings() {
   DisplayWidth = DefaultDisplayWidth;
@@ -58,4 +66,8 @@ void resetSettings() {
   KeepFiles = 0;
   SavedReportsFile = "";
   resetTimeStamps();
+  UdpListen = "";
+  UdpBufferBytes = DefaultUdpBufferBytes;
+  AllowedSenderCount = 0;
+  MqttUrl = MqttId = MqttCaFile = MqttPasswordFile = "";
 }

@@ -127,6 +127,28 @@ inline constexpr std::uint32_t MaxKeepFiles = 10000;
 // --save-reports: the file that gets every report as read ("" = none).
 extern const char *SavedReportsFile;
 
+// Live inputs, instead of standard input: --udp's "[ADDR:]PORT" and --mqtt's
+// URL ("" for none), with their companions.
+extern const char *UdpListen;
+// --udp-buffer: the socket receive buffer asked for, in bytes.
+inline constexpr std::int64_t DefaultUdpBufferBytes = std::int64_t{1} << 22;
+extern std::int64_t UdpBufferBytes;
+// --udp-allow: the senders whose datagrams are accepted (none: every one).
+struct SenderNetwork {
+  int family = 0;                           // AF_INET or AF_INET6
+  std::array<unsigned char, 16> address{};  // network byte order; 4 bytes for IPv4
+  int bits = 0;                             // the prefix that must match
+};
+inline constexpr std::size_t AllowedSenderCapacity = 64;
+extern std::array<SenderNetwork, AllowedSenderCapacity> AllowedSenders;
+extern std::size_t AllowedSenderCount;
+extern const char *MqttUrl;
+extern const char *MqttId;            // --mqtt-id: a persistent session's client id ("" for none)
+extern const char *MqttCaFile;        // --mqtt-ca: the CA certificates for mqtts:// ("" for the system's)
+extern const char *MqttPasswordFile;  // --mqtt-password-file ("" for none)
+
+inline bool liveInput() { return UdpListen[0] != '\0' || MqttUrl[0] != '\0'; }
+
 inline bool traceOn(std::int32_t flag) { return (TraceFlags & flag) != 0; }
 
 // Puts every setting back to its load-time default (the capture file is the

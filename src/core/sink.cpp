@@ -5,53 +5,51 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "core/clock.h"
 #include "core/messages.h"
 #include "core/piece.h"
 #include "core/record.h"
 #include "core/screen.h"
 #include "core/settings.h"
+#include "core/sink_outputs.h"
 #include "core/stop.h"
 #include "core/tally.h"
 
-namespace {
-
-// Both outputs are written in blocks of this size, and whenever input is
-// about to idle: a busy stream costs one write per block, a quiet one shows
-// each trace at once.
-constexpr std::size_t OutputBlockSize = 1 << 16;
-
-struct Output {
-  int fd;            // -1: none, or dropped after a failure
-  const char *what;  // for the failure message
-  const char *name;  // likewise; nullptr for none
-  std::array<char, OutputBlockSize> buffer;
-  std::size_t used;
-};
+namespace sink {
 
 Output screen{STDOUT_FILENO, "writing standard output", nullptr, {}, 0};
 Output capture{-1, "writing capture file", nullptr, {}, 0};
 Output reports{-1, "writing saved reports", nullptr, {}, 0};
 
-// The status lines a capture begins with, for each new file of a rotation.
-constexpr std::size_t HeaderCapacity = 4096;
-std::array<char, HeaderCapacity> header;
-std::size_t headerLength = 0;
-
 bool isRecord(const Output &out) { return &out == &capture || &out == &reports; }
 RecordKind kindOf(const Output &out) { return &out == &capture ? RecordKind::Capture : RecordKind::Reports; }
+bool recordGoesOn(const Output &out) { return out.fd >= 0 || recordWaiting(kindOf(out)); }
+
+}  // namespace sink
+
+using sink::capture;
+using sink::isRecord;
+using sink::kindOf;
+using sink::Output;
+using sink::OutputBlockSize;
+using sink::recordGoesOn;
+using sink::reports;
+using sink::screen;
+
+namespace {
 
 // Only pieces longer than a piece buffer (the raw report line of a report of
 // the largest size) are expanded here.
 std::array<char, OutputBlockSize> longPiece;
 
+// The reader of standard output went away while the screen was the only
+// output: that ends the run, as it ends a filter's.
+bool readerEndedRun = false;
 // Set when a failed output leaves none for the trace text.
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
@@ -61,6 +59,9 @@ PieceTap screenTap = nullptr;
 // and never holds up input or capture; without one the screen is written
 // here, and waiting for it is the filter's back-pressure.
 bool screenQueued = false;
+// A live input is open: a full screen queue drops units even without a
+// capture file.
+bool screenNeverWaited = false;
 
 // Colour is reset at the end only on a terminal that has been given one:
 // pipes and files get exactly the bytes of the traces.
@@ -68,12 +69,13 @@ bool colourShown = false;
 
 bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
 
-// Whether a record file is open, or waits for its next file.
-bool recordGoesOn(const Output &out) { return out.fd >= 0 || recordWaiting(kindOf(out)); }
-
 void drop(Output &out) {
   // With the capture gone the screen is all that is left: it is waited for.
-  if (&out == &capture && screenQueued && !recordWaiting(RecordKind::Capture)) keepEveryScreenUnit();
+  // With a live input the screen never holds up the run; a capture that
+  // waits for its next file comes back.
+  if (&out == &capture && screenQueued && !screenNeverWaited && !recordWaiting(RecordKind::Capture))
+    keepEveryScreenUnit();
+  if (&out == &capture && screenQueued && !recordWaiting(RecordKind::Capture)) screenMissesCaptured(false);
   if (isRecord(out) && out.fd >= 0) close(out.fd);
   out.fd = -1;
   out.used = 0;
@@ -106,8 +108,13 @@ void writeOut(Output &out) {
     }
     const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
     if (error == EINTR && !graceOver()) continue;
-    if ((error == EAGAIN || error == EWOULDBLOCK) && (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
-      continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      if (waitUntilReady(out.fd, POLLOUT)) {
+        if (takeSummaryRequest()) writeTally();
+        continue;
+      }
+      if (waitInGrace(out.fd, POLLOUT)) continue;
+    }
     if (isRecord(out) && error != EINTR) {
       // A full disk: cut back to the last whole trace, and with --rotate
       // try again at the next file.
@@ -118,6 +125,7 @@ void writeOut(Output &out) {
     }
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
+    if (error == EPIPE && &out == &screen && capture.fd < 0) readerEndedRun = true;
     drop(out);
   }
   out.used = 0;
@@ -136,6 +144,7 @@ void writeBoth() {
   if (screen.fd < 0) return;
   if (const int error = screenQueueError(); error != 0) {
     if (error != EPIPE) reportFailure(screen.what, screen.name, std::strerror(error));
+    readerEndedRun = readerEndedRun || (error == EPIPE && capture.fd < 0);
     drop(screen);
     return;
   }
@@ -210,42 +219,10 @@ Output *directOutput() {
   return length;
 }
 
-// From now on the screen never holds up the run: its text goes through the
-// screen queue, and what start-up has written to it so far goes first.
-void queueScreenFromNow() {
-  if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
-  screenQueued = true;
-  queueScreen(screen.buffer.data(), screen.used, false);
-  screen.used = 0;
-}
-
-// Switches a record to its next file when that is due, or opens it again by
-// name (`reopen`), after its last whole trace: the old file gets everything
-// up to here, and a new capture file begins with the status lines.
-void moveRecordOn(Output &out, bool reopen, std::int64_t now) {
-  const RecordKind kind = kindOf(out);
-  if (!recordInUse(kind)) return;
-  if (!reopen && !(recordGoesOn(out) && recordDue(kind, out.used, now))) return;
-  writeOut(out);
-  bool fresh = false;
-  out.fd = switchRecord(kind, out.fd, reopen, recordsFollowClock() ? now : clockNow().seconds, fresh);
-  out.used = 0;
-  if (out.fd < 0) return;
-  if (&out == &capture && fresh) {
-    std::memcpy(capture.buffer.data(), header.data(), headerLength);
-    capture.used = headerLength;
-  }
-  recordWhole(kind, out.used);
-}
-
-void switchRecords() {
-  const bool reopen = takeReopenRequest();
-  const std::int64_t now = recordsFollowClock() ? clockNow().seconds : 0;
-  moveRecordOn(capture, reopen, now);
-  moveRecordOn(reports, reopen, now);
-}
-
 }  // namespace
+
+void sink::writeRecord(Output &out) { writeOut(out); }
+void sink::addToRecord(Output &out, const char *text, std::size_t length) { add(out, text, length); }
 
 // The arguments are walked afresh (va_start again) for each expansion that
 // needs them.
@@ -303,39 +280,32 @@ void writeColour(const char *sequence) {
   colourShown = true;
 }
 
+namespace {
+
+void queueTheScreen() {
+  if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
+  screenQueued = true;
+  // What start-up has written to the screen so far (the banner) goes first.
+  queueScreen(screen.buffer.data(), screen.used, false);
+  screen.used = 0;
+}
+
+}  // namespace
+
 void useCapture(int fd, const char *name) {
   capture.fd = fd;
   capture.name = name;
   capture.used = 0;
-  screenMissesAreInCapture(true);
-  queueScreenFromNow();
+  screenMissesCaptured(true);
+  queueTheScreen();
 }
 
-void captureBegun() {
-  headerLength = std::min(capture.used, header.size());
-  std::memcpy(header.data(), capture.buffer.data(), headerLength);
-  if (capture.fd >= 0) recordWhole(RecordKind::Capture, capture.used);
-}
+void sink::queueScreenNow() { queueTheScreen(); }
 
-void useSavedReports(int fd, const char *name) {
-  reports.fd = fd;
-  reports.name = name;
-  reports.used = 0;
-  if (capture.fd < 0) screenMissesAreInCapture(false);
-  queueScreenFromNow();
-}
-
-void saveReport(const char *text, std::size_t length) {
-  if (SavedReportsFile[0] == '\0' || !recordGoesOn(reports)) return;
-  add(reports, "{", 1);
-  add(reports, text, length);
-  add(reports, "}\n", 2);
-  if (reports.fd >= 0) recordWhole(RecordKind::Reports, reports.used);
-}
-
-void beginTrace() {
-  if (Rotation == RotateKind::None && !reopenRequested()) return;
-  if (reopenRequested() || recordsDue(capture.used, reports.used)) switchRecords();
+void useScreenQueue() {
+  screenNeverWaited = true;
+  screenMissesCaptured(capturing());
+  queueTheScreen();
 }
 
 bool capturing() { return capture.fd >= 0; }
@@ -353,11 +323,19 @@ void endTrace() {
 void flushOutputs() {
   if (screenQueued) endScreenUnit();
   // Before input idles, the file that log rotation renamed is let go.
-  if (reopenRequested()) switchRecords();
+  if (reopenRequested()) sink::switchRecords();
   writeBoth();
 }
 
+int screenCatchUp() { return screenQueued && screen.fd >= 0 ? screenCatchUpFd() : -1; }
+
+void screenCatchUpEnded() {
+  if (screenQueued) screenWaitEnded();
+}
+
 bool outputsRemain() { return !nothingLeft; }
+
+bool screenReaderEndedTheRun() { return readerEndedRun; }
 
 void endOutputs() {
   const bool plain = colourShown && screen.fd >= 0 && isatty(screen.fd) == 1;
@@ -380,13 +358,13 @@ void endOutputs() {
 void dropCapture() {
   if (screenQueued) discardScreenQueue();
   screenQueued = false;
+  screenNeverWaited = false;
   for (Output *record : {&capture, &reports}) {
     if (record->fd >= 0) close(record->fd);
     record->fd = -1;
     record->used = 0;
   }
-  headerLength = 0;
-  screenMissesAreInCapture(true);
+  sink::forgetHeader();
   resetRecords();
 }
 

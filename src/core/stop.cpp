@@ -52,11 +52,23 @@ timespec graceEnd{};
 // SIGALRM's handler: the signal is there only to interrupt a blocked write.
 extern "C" void interruptOnly(int) {}
 
-// The time left until the grace's end; zero once it has passed.
-timespec graceLeft() {
+// The monotonic time `ms` milliseconds from now.
+timespec fromNow(long ms) {
+  timespec at{};
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  at.tv_nsec += ms * NanosecondsPerMs;
+  if (at.tv_nsec >= NanosecondsPerSecond) {
+    at.tv_nsec -= NanosecondsPerSecond;
+    at.tv_sec += 1;
+  }
+  return at;
+}
+
+// The time left until `end`; zero once it has passed.
+timespec timeLeft(const timespec &end) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  timespec left{graceEnd.tv_sec - now.tv_sec, graceEnd.tv_nsec - now.tv_nsec};
+  timespec left{end.tv_sec - now.tv_sec, end.tv_nsec - now.tv_nsec};
   if (left.tv_nsec < 0) {
     left.tv_nsec += NanosecondsPerSecond;
     left.tv_sec -= 1;
@@ -64,6 +76,8 @@ timespec graceLeft() {
   if (left.tv_sec < 0) left = timespec{0, 0};
   return left;
 }
+
+timespec graceLeft() { return timeLeft(graceEnd); }
 
 sigset_t stopSet() {
   sigset_t set;
@@ -129,34 +143,43 @@ bool reopenRequested() { return reopenAsked != 0; }
 // The stop signals are blocked from the last look at the record until ppoll
 // starts waiting, which lets them through atomically: a signal that arrives
 // in between interrupts the wait instead of being missed until the next byte.
-bool waitUntilReady(int fd, short events) {
+bool waitUntilReady(int fd, short events, int alsoReadable) {
   const sigset_t watched = watchedSet();
-  // A wait for output goes on through a summary request: the line is
-  // written once the output has caught up.
-  const bool endsForSummary = (events & POLLIN) != 0;
   sigset_t open;
   sigprocmask(SIG_BLOCK, &watched, &open);
   for (;;) {
-    if (arrived != 0 || (endsForSummary && (summaryAsked != 0 || reopenAsked != 0))) break;
-    pollfd wanted{.fd = fd, .events = events, .revents = 0};
+    // A reopening ends a wait for input only, where the loop takes it.
+    if (arrived != 0 || summaryAsked != 0 || ((events & POLLIN) != 0 && reopenAsked != 0)) break;
+    // poll(2) passes over a negative descriptor.
+    std::array<pollfd, 2> wanted{pollfd{.fd = fd, .events = events, .revents = 0},
+                                 pollfd{.fd = alsoReadable, .events = POLLIN, .revents = 0}};
     // Any answer but an interruption (ready, hung up, error, or a descriptor
     // poll cannot watch) is left to the read or write to find out.
-    if (ppoll(&wanted, 1, nullptr, &open) >= 0 || errno != EINTR) break;
+    if (ppoll(wanted.data(), wanted.size(), nullptr, &open) >= 0 || errno != EINTR) break;
   }
   sigprocmask(SIG_SETMASK, &open, nullptr);
   return arrived == 0;
+}
+
+short waitForEvents(int fd, short events, int timeoutMs) {
+  const sigset_t watched = watchedSet();
+  sigset_t open;
+  sigprocmask(SIG_BLOCK, &watched, &open);
+  short found = 0;
+  if (arrived == 0 && summaryAsked == 0) {
+    pollfd wanted{.fd = fd, .events = events, .revents = 0};
+    const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * NanosecondsPerMs};
+    if (ppoll(&wanted, 1, &timeout, &open) > 0) found = wanted.revents;
+  }
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  return found;
 }
 
 void startGrace() {
   if (graceStarted) return;
   graceStarted = true;
   arrivalsAtGrace = arrivals;
-  clock_gettime(CLOCK_MONOTONIC, &graceEnd);
-  graceEnd.tv_nsec += StopGraceMs * NanosecondsPerMs;
-  if (graceEnd.tv_nsec >= NanosecondsPerSecond) {
-    graceEnd.tv_nsec -= NanosecondsPerSecond;
-    graceEnd.tv_sec += 1;
-  }
+  graceEnd = fromNow(StopGraceMs);
   struct sigaction action {};
   action.sa_handler = interruptOnly;
   sigemptyset(&action.sa_mask);
@@ -197,9 +220,32 @@ bool waitInGrace(int fd, short events) {
   return ready;
 }
 
+bool waitForProgress(int fd) {
+  startGrace();
+  const timespec end = fromNow(StopGraceMs);
+  const sigset_t stops = stopSet();
+  sigset_t open;
+  sigprocmask(SIG_BLOCK, &stops, &open);
+  bool ready = false;
+  while (arrivals == arrivalsAtGrace) {
+    const timespec left = timeLeft(end);
+    if (left.tv_sec == 0 && left.tv_nsec == 0) break;
+    pollfd wanted{.fd = fd, .events = POLLIN, .revents = 0};
+    const int got = ppoll(&wanted, 1, &left, &open);
+    if (got > 0 || (got < 0 && errno != EINTR)) {
+      ready = true;
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  return ready;
+}
+
 void endByStopSignal() {
-  const int signal = arrived;
-  if (signal == 0) return;
+  if (arrived != 0) endBySignal(arrived);
+}
+
+void endBySignal(int signal) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

@@ -70,7 +70,7 @@ template <const auto &Fields>
 [[gnu::always_inline]] inline bool writeFoundShortFields(TraceText &line,
                                                          std::span<const FoundValue, std::size(Fields)> found) {
   static_assert(noneNeedsAKey(Fields), "written by writeFoundFields");
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
   constexpr std::size_t Block = ShortText::Room;
   static_assert(std::ranges::all_of(Fields, [](const OptionalField &field) { return field.capacity <= Block; }),
                 "each value is copied as one block");

@@ -17,6 +17,8 @@
 #include "decode/l2_names.h"
 #include "decode/netrom.h"
 #include "decode/payload.h"
+#include "decode/raw_report.h"
+#include "fast_paths.h"
 #include "report/ascii.h"
 #include "report/json.h"
 #include "report/number.h"
@@ -41,19 +43,33 @@ const char *colourFor(char isRF, char dirn) {
   return Colours[UnknownPort].data();
 }
 
-// The raw report, with control bytes other than TAB, LF and CRLF shown as
-// '.' so that a hostile report cannot drive the terminal; a CR on its own
-// would let the report paint over a line already shown.
+#if ZELKTRACE_SIMD && defined(ZELKTRACE_NEON_STEP)
+// 32-bit ARM: the raw report's blocks with NEON when the machine has it.
+ZELKTRACE_NEON_STEP std::size_t showRawReportNeon(char *out, const char *text) {
+  return showRawReportWith<simd::Neon>(out, text);
+}
+#endif
+
+// The raw report as a piece of its own (see raw_report.h): copied in blocks
+// into a buffer that is not cleared first, or, as the plain twin, a byte at
+// a time into a cleared one and expanded with "%s".
 void writeRawReport(const char *text) {
-  std::array<char, ReportCapacity> shown{};
-  std::size_t i = 0;
-  for (; text[i] != '\0' && i < shown.size() - 1; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool lineEnd = c == '\n' || (c == '\r' && text[i + 1] == '\n');
-    const bool control = (c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F;
-    shown[i] = control ? '.' : static_cast<char>(c);
+#if ZELKTRACE_SIMD
+  if (fastPathsOn()) {
+    static RawLine line;
+#ifdef ZELKTRACE_NEON_STEP
+    const std::size_t length =
+        simd::neonInUse() ? showRawReportNeon(line.data(), text) : showRawReportWith<simd::Native>(line.data(), text);
+#else
+    const std::size_t length = showRawReportWith<simd::Native>(line.data(), text);
+#endif
+    line[length] = '\n';
+    writeTrace(line.data(), length + 1);
+    return;
   }
-  shown[i] = '\0';
+#endif
+  RawLine shown{};
+  shown[showRawReportByteWise(shown.data(), text)] = '\0';
   uprintf("%s\n", shown.data());
 }
 
@@ -85,9 +101,9 @@ constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalFie
 // stand in the report; each counts up to its capacity, as a copy of it would
 // hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
-constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
-constexpr std::size_t KindCapacity = 7;         // the frame type and the layer-3 protocol
-constexpr std::size_t FlagCapacity = 4;         // the direction and the port kind
+constexpr std::size_t FrameFieldCapacity = 15;          // a call, a node or a port, and the largest capacity below
+constexpr std::size_t KindCapacity = KindNameCapacity;  // the frame type and the layer-3 protocol
+constexpr std::size_t FlagCapacity = 4;                 // the direction and the port kind
 constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};
@@ -250,20 +266,12 @@ bool isL2Trace(const FoundValue &recordType) {
 }  // namespace
 
 ReportOutcome process_json(const char *text) {
-  // Replays of a whole network's traffic are usually cut down to one node.
-  // Without warnings a report that lacks a mandatory field and one that the
-  // node filter drops both end silently, so a report from another node is
-  // dropped before the rest of its fields are looked up.
-  if (!traceOn(TRACE_WARN) && filterSet(ReportFilter)) {
-    if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
-    if (FrameField reportFrom{};
-        json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
-        !filterPasses(ReportFilter, FilterKind::Call, &reportFrom, 1))
-      return ReportOutcome::FilteredOut;
-  }
-  // Otherwise nearly every report is an L2 trace report, whose fields are
-  // all wanted: the record type is looked up with them. The lookup writes
-  // every value, so the array is kept from report to report, not cleared.
+  // Nearly every report is an L2 trace report, whose fields are all wanted
+  // (a report from another node under -r as well: only the whole table of
+  // its keys tells one that lacks a mandatory field, counted as such, from
+  // one that is filtered out): the record type is looked up with them. The
+  // lookup writes every value, so the array is kept from report to report,
+  // not cleared.
   static FrameValues found;
   json_findValues(text, frameKeys, found);
   if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;

@@ -42,6 +42,10 @@ enum class Layer3 : std::size_t { NetRom, Ip, Arp, Data, Count };
 inline constexpr auto Layer3Protocols = std::to_array<ValueName>({"NET/ROM", "IP", "ARP", "DATA"});
 static_assert(Layer3Protocols.size() == static_cast<std::size_t>(Layer3::Count), "one name for each Layer3");
 
+// The characters of a report's l2Type and ptcl that are read and compared:
+// a -T or -P name longer than this never matches.
+inline constexpr std::size_t KindNameCapacity = 7;
+
 // The length of the longest of `names`, for the capacity checks of the
 // fields that hold them.
 template <std::size_t Size>

@@ -24,6 +24,9 @@ enum class Action {
   Colour,     // when to colour the traces (its optional argument)
   Count,      // its argument's number of traces ends the run
   Stats,      // the summary line at the end of the run
+  Setting,    // its argument, as given, becomes the text setting `setting`
+  Allow,      // its argument adds a network to the senders --udp accepts
+  Bytes,      // its argument's number of bytes becomes the UDP receive buffer
   Time,       // the form of the time stamp
   Local,      // time stamps in the zone of TZ
   Rotate,     // when the record files go on in a new file
@@ -42,6 +45,7 @@ struct Option {
   std::int32_t flag = 0;
   FilterList *filter = nullptr;
   FilterKind filterKind = FilterKind::Call;
+  const char **setting = nullptr;
   // The start-up status line: for a switch, the whole line, written when the
   // switch is in the state the option puts it in; for a filter, the text
   // around its items, written when it has some. nullptr for none.
@@ -253,6 +257,39 @@ constexpr std::array options{
            .action = Action::Reports},
     Option{.name = "stats", .description = "Write a summary on standard error at the end", .action = Action::Stats},
     Option{.name = "version", .description = "Show the version and exit", .action = Action::Version},
+    Option{.name = "udp",
+           .argument = "[addr:]port",
+           .description = "Receive reports as UDP datagrams on <port>",
+           .action = Action::Setting,
+           .setting = &UdpListen},
+    Option{.name = "udp-allow",
+           .argument = "addr[/bits]",
+           .description = "Take datagrams only from these (repeatable)",
+           .action = Action::Allow},
+    Option{.name = "udp-buffer",
+           .argument = "bytes",
+           .description = "UDP receive buffer (default 4194304 bytes)",
+           .action = Action::Bytes},
+    Option{.name = "mqtt",
+           .argument = "url",
+           .description = "Receive reports from an MQTT broker's topic",
+           .action = Action::Setting,
+           .setting = &MqttUrl},
+    Option{.name = "mqtt-id",
+           .argument = "id",
+           .description = "Persistent MQTT session under client <id>",
+           .action = Action::Setting,
+           .setting = &MqttId},
+    Option{.name = "mqtt-ca",
+           .argument = "file",
+           .description = "CA file for mqtts:// (else the system's)",
+           .action = Action::Setting,
+           .setting = &MqttCaFile},
+    Option{.name = "mqtt-password-file",
+           .argument = "file",
+           .description = "Read the MQTT password from <file>",
+           .action = Action::Setting,
+           .setting = &MqttPasswordFile},
 };
 
 // What getopt_long returns for an option: its letter, or for one that has

@@ -15,10 +15,11 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
-#include "report/ascii.h"
 #include "report/number.h"
 #include "run/option_table.h"
 #include "run/palette.h"
+#include "run/record_options.h"
+#include "run/udp.h"
 
 namespace {
 
@@ -85,12 +86,11 @@ static_assert(
     [] {
       for (const Option &o : options) {
         const std::size_t length = helpFieldLength(o);
-        if (length + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth) || length >= HelpFieldCapacity)
-          return false;
+        if (length >= HelpFieldCapacity) return false;
       }
       return true;
     }(),
-    "every help field fits its column");
+    "every help field fits its buffer");
 
 }  // namespace
 
@@ -106,7 +106,12 @@ void showHelp() {
       std::snprintf(field.data(), field.size(), "-%c, --%s%s", o.letter, o.name, argument.data());
     else
       std::snprintf(field.data(), field.size(), "    --%s%s", o.name, argument.data());
-    std::printf("   %-*s%s\n", HelpFieldWidth, field.data(), o.description);
+    // A field too long for its column has the description on a line of its
+    // own, in the column.
+    if (std::strlen(field.data()) + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth))
+      std::printf("   %s\n   %-*s%s\n", field.data(), HelpFieldWidth, "", o.description);
+    else
+      std::printf("   %-*s%s\n", HelpFieldWidth, field.data(), o.description);
   }
   std::fputs("\nAlso spelt", stdout);
   const char *separator = " ";
@@ -119,10 +124,11 @@ void showHelp() {
       ".\n"
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
       "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
-      "SIGUSR1 writes the summary of --stats at any time; SIGUSR2 opens the capture\n"
-      "and the saved reports again by name, after log rotation renamed them.\n"
+      "SIGUSR1 writes the summary of --stats; SIGUSR2 reopens -o and --save-reports.\n"
       "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
-      "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n\n",
+      "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
+      "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
+      "the password comes from --mqtt-password-file or ZELKTRACE_MQTT_PASSWORD.\n\n",
       stdout);
 }
 
@@ -207,89 +213,6 @@ bool readCount(const char *text, std::int64_t &count) {
   if (value == 0) return false;
   count = value;
   return true;
-}
-
-struct TimeWord {
-  const char *word;
-  TimeForm form;
-};
-constexpr std::array timeWords{TimeWord{"hms", TimeForm::Hms}, TimeWord{"date", TimeForm::Date},
-                               TimeWord{"iso", TimeForm::Iso}, TimeWord{"epoch", TimeForm::Epoch},
-                               TimeWord{"delta", TimeForm::Delta}};
-
-// A size for --rotate: digits, then K, M, G or T for KiB, MiB, GiB or TiB
-// (as logrotate reads them), from one byte up.
-struct SizeUnit {
-  char letter;
-  unsigned shift;
-};
-constexpr std::array sizeUnits{SizeUnit{'K', 10}, SizeUnit{'M', 20}, SizeUnit{'G', 30}, SizeUnit{'T', 40}};
-
-bool readSize(const char *text, std::uint64_t &bytes) {
-  std::uint64_t value = 0;
-  const char *p = text;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    const auto digit = static_cast<std::uint64_t>(*p - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  if (p == text || value == 0) return false;
-  unsigned shift = 0;
-  if (*p != '\0') {
-    const auto upper = static_cast<char>(upperAscii(static_cast<unsigned char>(*p)));
-    const SizeUnit *unit = nullptr;
-    for (const SizeUnit &u : sizeUnits)
-      if (u.letter == upper) unit = &u;
-    if (unit == nullptr || p[1] != '\0') return false;
-    shift = unit->shift;
-  }
-  if (value > (std::numeric_limits<std::uint64_t>::max() >> shift)) return false;
-  bytes = value << shift;
-  return true;
-}
-
-// --time, --local-time, --rotate, --keep and --save-reports; false, said,
-// for a value that cannot be used.
-bool readRecordOption(Action action, const char *argument) {
-  switch (action) {
-    case Action::Time:
-      for (const TimeWord &w : timeWords)
-        if (std::strcmp(argument, w.word) == 0) {
-          TimeStampForm = w.form;
-          return true;
-        }
-      say("invalid argument '%s' for '--time': hms, date, iso, epoch or delta; %s", argument, TryHelp);
-      return false;
-    case Action::Local:
-      LocalTime = true;
-      return true;
-    case Action::Rotate:
-      if (std::strcmp(argument, "hourly") == 0) {
-        Rotation = RotateKind::Hourly;
-      } else if (std::strcmp(argument, "daily") == 0) {
-        Rotation = RotateKind::Daily;
-      } else if (readSize(argument, RotateBytes)) {
-        Rotation = RotateKind::Size;
-      } else {
-        say("invalid argument '%s' for '--rotate': hourly, daily or a size such as 100M; %s", argument, TryHelp);
-        return false;
-      }
-      return true;
-    case Action::Keep: {
-      std::int64_t keep = 0;
-      if (!readCount(argument, keep) || keep > MaxKeepFiles) {
-        say("invalid argument '%s' for '--keep': a number of files from 1 to %u; %s", argument, MaxKeepFiles, TryHelp);
-        return false;
-      }
-      KeepFiles = static_cast<std::uint32_t>(keep);
-      return true;
-    }
-    case Action::Reports:
-      SavedReportsFile = argument;  // used exactly as given, as the capture's name is
-      return true;
-    default:
-      return true;
-  }
 }
 
 // A word getopt does not take as an option or an option's argument is
@@ -405,21 +328,25 @@ Reading readOptions(int argc, char **argv, Said &said) {
       case Action::Stats:
         ShowStats = true;
         break;
-      case Action::Time:
-      case Action::Local:
-      case Action::Rotate:
-      case Action::Keep:
-      case Action::Reports:
+      case Action::Setting:
+        *option->setting = optarg;
+        break;
+      case Action::Allow:
+        if (!allowSender(optarg, TryHelp)) return Reading::Invalid;
+        break;
+      case Action::Bytes:
+        if (!readCount(optarg, UdpBufferBytes)) {
+          say("invalid size '%s' for '--udp-buffer': a whole number of bytes from 1 up; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        break;
+      default:  // the record's options
         if (!readRecordOption(option->action, optarg)) return Reading::Invalid;
         break;
     }
   }
   // The words after "--".
   for (int i = optind; i < argc; ++i) ignoreWord(argv[i], said);
-  if (KeepFiles != 0 && Rotation == RotateKind::None) {
-    say("--keep needs --rotate: only the files of a rotation are removed; %s", TryHelp);
-    return Reading::Invalid;
-  }
   for (const Option &o : options)
     if (o.filter != nullptr && o.filter->dropped != 0)
       say("--%s: only the first %zu items are kept; %zu more ignored", o.name, FilterItemCapacity, o.filter->dropped);
@@ -458,11 +385,10 @@ void writeStatusLine(const Option &option) {
     case Action::Colour:
     case Action::Count:
     case Action::Stats:
-    case Action::Time:
-    case Action::Local:
-    case Action::Rotate:
-    case Action::Keep:
-    case Action::Reports:
+    case Action::Setting:
+    case Action::Allow:
+    case Action::Bytes:
+    default:  // the record's options have no status line
       break;
   }
 }

@@ -17,31 +17,41 @@
 #include "core/record.h"
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/stop.h"
 #include "decode/filters.h"
 #include "decode/l2_names.h"
 #include "report/ascii.h"
+#include "run/live.h"
+#include "run/mqtt.h"
 #include "run/options.h"
 #include "run/palette.h"
+#include "run/record_options.h"
 
 namespace {
 
+// A non-empty NO_COLOR asks every program for no colour.
+bool noColourAsked() {
+  const char *noColour = std::getenv("NO_COLOR");
+  return noColour != nullptr && noColour[0] != '\0';
+}
+
 // Colour stays on by default, as it always was. -c turns it off wherever it
 // stands; otherwise the last --colour decides, and without one a non-empty
-// NO_COLOR turns it off. auto colours a terminal that can show colour.
+// NO_COLOR turns it off. auto colours a terminal that can show colour,
+// unless NO_COLOR asks for none: only --colour=always (or --colour) is an
+// order that overrides it.
 void decideColour(ColourWhen when) {
   if (!traceOn(TRACE_COLOUR)) return;
   bool on = true;
   switch (when) {
-    case ColourWhen::Unsaid: {
-      const char *noColour = std::getenv("NO_COLOR");
-      on = noColour == nullptr || noColour[0] == '\0';
+    case ColourWhen::Unsaid:
+      on = !noColourAsked();
       break;
-    }
     case ColourWhen::Always:
       break;
     case ColourWhen::Auto: {
       const char *term = std::getenv("TERM");
-      on = isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+      on = !noColourAsked() && isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
       break;
     }
     case ColourWhen::Never:
@@ -78,9 +88,19 @@ void noteEmptyChoices() {
   for (std::size_t i = 0; i < TypeFilter.count; ++i)
     if (const FilterText &item = TypeFilter.items[i].text; !isKnownFrameType(item.data()))
       sayUnknownName("AX.25 frame type", "-T", item, FrameTypes);
-  for (std::size_t i = 0; i < ProtoFilter.count; ++i)
-    if (const FilterText &item = ProtoFilter.items[i].text; !known(item, Layer3Protocols))
-      sayUnknownName("layer-3 protocol", "-P", item, Layer3Protocols);
+  // A report may carry any ptcl text, and -P matches it as it stands: a
+  // name is worth a note only when no decoder has it, or no ptcl can match.
+  for (std::size_t i = 0; i < ProtoFilter.count; ++i) {
+    const FilterText &item = ProtoFilter.items[i].text;
+    if (std::strlen(item.data()) > KindNameCapacity) {
+      say("-P '%s' never matches: a report's ptcl is read to %zu characters", item.data(), KindNameCapacity);
+    } else if (!known(item, Layer3Protocols)) {
+      NameList list{};
+      for (const ValueName &name : Layer3Protocols) list.add("", name.text);
+      say("-P '%s' names no protocol zelktrace decodes (%s): only a ptcl of that text matches it", item.data(),
+          list.text());
+    }
+  }
   if (traceOn(TRACE_QUIET) && CaptureFile[0] == '\0') say("-q without -o: the traces are written nowhere");
   if (Rotation != RotateKind::None && CaptureFile[0] == '\0' && SavedReportsFile[0] == '\0')
     say("--rotate without -o or --save-reports: there is no file to rotate");
@@ -110,7 +130,23 @@ bool openSavedReports() {
   writeScreenDirect("Saving reports to file '");
   writeScreenDirect(recordName(RecordKind::Reports));
   writeScreenDirect("'\n");
-  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
+// A live input's options that cannot work, said before anything is written:
+// the run ends with status 1. Companions without their input are noted.
+bool liveOptionsUsable() {
+  if (UdpListen[0] != '\0' && MqttUrl[0] != '\0') {
+    say("--udp and --mqtt: one live input at a time; %s", "try 'zelktrace --help'");
+    return false;
+  }
+  if (MqttUrl[0] != '\0' && !mqttBuiltIn()) {
+    reportFailure("--mqtt", nullptr, "this build of zelktrace has no MQTT (it was built without libmosquitto-dev)");
+    return false;
+  }
+  if (AllowedSenderCount > 0 && UdpListen[0] == '\0') say("--udp-allow without --udp: it has nothing to restrict");
+  if (MqttUrl[0] == '\0' && (MqttId[0] != '\0' || MqttCaFile[0] != '\0' || MqttPasswordFile[0] != '\0'))
+    say("--mqtt-id, --mqtt-ca and --mqtt-password-file are for --mqtt, which is not given");
   return true;
 }
 
@@ -126,6 +162,7 @@ std::optional<int> startup(int argc, char **argv) {
   Said said;
   const Reading reading = readOptions(argc, argv, said);
   if (reading == Reading::Invalid) return 1;
+  if (reading == Reading::Run && (!liveOptionsUsable() || !recordOptionsUsable())) return 1;
   if (reading == Reading::Version) {
     writeScreenDirect("zelktrace ");
     writeScreenDirect(VERSION);
@@ -149,6 +186,10 @@ std::optional<int> startup(int argc, char **argv) {
     // standard error, so that it is seen when the screen is thrown away.
     const char *reason = "";
     const int fd = openRecord(RecordKind::Capture, CaptureFile, reason);
+    if (fd < 0 && stopSignal() != 0) {
+      flushOutputs();
+      endByStopSignal();
+    }
     if (fd < 0) {
       writeScreenDirect("Can't open capture file '");
       writeScreenDirect(CaptureFile);
@@ -163,18 +204,16 @@ std::optional<int> startup(int argc, char **argv) {
     writeScreenDirect("Capturing traces to file '");
     writeScreenDirect(recordName(RecordKind::Capture));
     writeScreenDirect("'\n");
-    // The capture must outlive the screen: when the reader of standard
-    // output goes away, writes to it fail instead of ending the run.
-    std::signal(SIGPIPE, SIG_IGN);
   }
 
   if (SavedReportsFile[0] != '\0' && !openSavedReports()) return 255;
 
   writeStatusLines();
   captureBegun();
+  if (liveInput() && !openLiveInput()) return 1;
   // Someone who named a file and is left looking at a silent terminal is
   // told where the reports are awaited, after everything else start-up shows.
-  if (said.wordIgnored && isatty(STDIN_FILENO) == 1) {
+  if (said.wordIgnored && !liveInput() && isatty(STDIN_FILENO) == 1) {
     flushOutputs();
     say("reading reports from the terminal; Ctrl-D ends them");
   }

@@ -35,12 +35,15 @@ namespace {
 
 constexpr std::size_t MaxWords = 24;
 
-// Every long name and spelling the command line knows, and a few prefixes.
+// Every long name and spelling the command line knows, and a few prefixes;
+// but not --udp and --mqtt, which would open sockets and reach the network
+// from the fuzzer (the process tests run them on the loopback interface).
 constexpr std::array LongNames{"no-layer3", "no-layer4", "call", "no-colour", "no-color", "capture-colour",
                                "capture-color", "from", "help", "node", "header-line", "no-inp3", "raw-json",
                                "no-l3rtt", "no-blank-line", "no-nodes", "output", "port", "protocol", "quiet", "to",
                                "no-time", "frame-type", "no-ui", "width", "warnings", "colour", "color", "count",
-                               "stats", "version", "co", "no-l", "fr", "h", "ver", "colo", "out",
+                               "stats", "version", "udp-allow", "udp-buffer", "mqtt-id", "mqtt-ca",
+                               "mqtt-password-file", "co", "no-l", "fr", "h", "ver", "colo", "out",
                                // After the seeds' names, so that they keep their meaning.
                                "time", "local-time", "rotate", "keep", "save-reports"};
 constexpr char LongNameMark = '\x01';

@@ -30,6 +30,7 @@
 #include "fuzz_settings.h"
 #include "report/framing.h"
 #include "run/stream.h"
+#include "simd/simd.h"
 
 namespace {
 
@@ -324,6 +325,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     decodeStream(stream, streamSize, settings.chunk);
     if (takeOutput() == whole) fail("fast paths and their plain twins differ");
   }
+#ifdef ZELKTRACE_NEON_STEP
+  // 32-bit ARM: the portable block steps, taken where the machine has no
+  // NEON, against NEON's.
+  simd::useNeon(false);
+  decodeStream(stream, streamSize, settings.chunk);
+  const Output portable = takeOutput();
+  simd::useNeon(true);
+  if (portable != whole) {
+    decodeStream(stream, streamSize, settings.chunk);
+    if (takeOutput() == whole) fail("the portable block steps and NEON's differ");
+  }
+#endif
   tapCapture(nullptr);
   dropCapture();
 #ifdef ZELKTRACE_FUZZ_SESSION

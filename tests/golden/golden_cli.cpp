@@ -49,14 +49,24 @@ const std::string Help =
     "       --save-reports=<file>     Save every report as read to <file>\n"
     "       --stats                   Write a summary on standard error at the end\n"
     "       --version                 Show the version and exit\n"
+    "       --udp=<[addr:]port>       Receive reports as UDP datagrams on <port>\n"
+    "       --udp-allow=<addr[/bits]>\n"
+    "                                 Take datagrams only from these (repeatable)\n"
+    "       --udp-buffer=<bytes>      UDP receive buffer (default 4194304 bytes)\n"
+    "       --mqtt=<url>              Receive reports from an MQTT broker's topic\n"
+    "       --mqtt-id=<id>            Persistent MQTT session under client <id>\n"
+    "       --mqtt-ca=<file>          CA file for mqtts:// (else the system's)\n"
+    "       --mqtt-password-file=<file>\n"
+    "                                 Read the MQTT password from <file>\n"
     "\n"
     "Also spelt --no-color, --capture-color, --color.\n"
     "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
     "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
-    "SIGUSR1 writes the summary of --stats at any time; SIGUSR2 opens the capture\n"
-    "and the saved reports again by name, after log rotation renamed them.\n"
+    "SIGUSR1 writes the summary of --stats; SIGUSR2 reopens -o and --save-reports.\n"
     "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
     "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
+    "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
+    "the password comes from --mqtt-password-file or ZELKTRACE_MQTT_PASSWORD.\n"
     "\n";
 
 const std::string Esc = "\x1b";
@@ -317,6 +327,15 @@ std::string UnknownName(const std::string &option, const std::string &value, con
   return "zelktrace: " + option + " '" + value + "' matches no " + what + "; the known ones are " + names + "\n";
 }
 const std::string FrameTypes = "I, RR, RNR, REJ, SREJ, UI, SABM, SABME, DISC, DM, UA, FRMR, XID, TEST";
+// A report may carry any ptcl text, and -P matches it: the note says what
+// is true of a name that no decoder has, or that no ptcl can match.
+std::string UndecodedProtocol(const std::string &value) {
+  return "zelktrace: -P '" + value +
+         "' names no protocol zelktrace decodes (NET/ROM, IP, ARP, DATA): only a ptcl of that text matches it\n";
+}
+std::string ProtocolTooLong(const std::string &value) {
+  return "zelktrace: -P '" + value + "' never matches: a report's ptcl is read to 7 characters\n";
+}
 
 const std::vector<GoldenCase> noteCases{
     {.name = "a frame type that none is called",
@@ -328,15 +347,19 @@ const std::vector<GoldenCase> noteCases{
      .args = {"-cl", "--protocol=netrom"},
      .input = Report,
      .output = "Showing frames with L3 protocol 'netrom' only\n",
-     .errors = UnknownName("-P", "netrom", "layer-3 protocol", "NET/ROM, IP, ARP, DATA")},
+     .errors = UndecodedProtocol("netrom")},
+    {.name = "a protocol longer than a report's ptcl is read",
+     .args = {"-cl", "-P", "AX25DATA"},
+     .input = Report,
+     .output = "Showing frames with L3 protocol 'AX25DATA' only\n",
+     .errors = ProtocolTooLong("AX25DATA")},
     {.name = "a list: each unknown item is said, classes and negated names are known",
      .args = {"-cl", "-T", "RR,RRR,S", "-T", "!UIX,u", "-P", "IP,netrom"},
      .input = Report,
      .output = "Showing 'RR,RRR,S' frames only\nNot showing 'UIX,u' frames\n"
                "Showing frames with L3 protocol 'IP,netrom' only\n",
      .errors = UnknownName("-T", "RRR", "AX.25 frame type", FrameTypes) +
-               UnknownName("-T", "UIX", "AX.25 frame type", FrameTypes) +
-               UnknownName("-P", "netrom", "layer-3 protocol", "NET/ROM, IP, ARP, DATA")},
+               UnknownName("-T", "UIX", "AX.25 frame type", FrameTypes) + UndecodedProtocol("netrom")},
     {.name = "known names in any case get no note",
      .args = {"-cl", "-Tui", "-P", "net/rom"},
      .input = Report,

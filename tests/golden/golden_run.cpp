@@ -149,12 +149,18 @@ const std::vector<GoldenCase> countCases = [] {
 }();
 ZELK_GOLDEN_SUITE(TraceCount, countCases);
 
+// `count` and the word for one or for many.
+std::string counted(std::size_t count, const std::string &one, const std::string &many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string summaryLine(std::size_t bytes, int reports, int traced, int filtered, int other, int tooLong,
                         std::size_t captured) {
-  return "zelktrace: read " + std::to_string(bytes) + " bytes, " + std::to_string(reports) +
-         " reports: " + std::to_string(traced) + " traced, " + std::to_string(filtered) + " filtered out, " +
-         std::to_string(other) + " not L2 trace reports or incomplete, " + std::to_string(tooLong) +
-         " too long; captured " + std::to_string(captured) + " bytes\n";
+  const auto n = [](int count) { return static_cast<std::size_t>(count); };
+  return "zelktrace: read " + counted(bytes, "byte", "bytes") + ", " + counted(n(reports), "report", "reports") + ": " +
+         std::to_string(traced) + " traced, " + std::to_string(filtered) + " filtered out, " +
+         counted(n(other), "not an L2 trace report or incomplete", "not L2 trace reports or incomplete") + ", " +
+         std::to_string(tooLong) + " too long; captured " + counted(captured, "byte", "bytes") + "\n";
 }
 
 // One report of every kind: traced, filtered out by -u, without a record
@@ -172,6 +178,13 @@ const std::vector<GoldenCase> summaryCases{
      .output = "Capturing traces to file '@CAPTURE'\n" + EveryKindShown,
      .capture = EveryKindShown,
      .errors = summaryLine(EveryKind.size(), 6, 1, 1, 3, 1, EveryKindShown.size())},
+    // Reports from other nodes are dropped before most of their fields are
+    // looked up; one that lacks a mandatory field is still counted as such.
+    {.name = "under -r without -W, a report without a mandatory field is incomplete",
+     .args = {"-cl", "-r", "G4ZEL-3", "--stats"},
+     .input = EveryKind,
+     .output = "Showing reports from node 'G4ZEL-3' only\n",
+     .errors = summaryLine(EveryKind.size(), 6, 0, 2, 3, 1, 0)},
     {.name = "empty input",
      .args = {"-cl", "--stats"},
      .input = "",
