@@ -127,6 +127,18 @@ inline constexpr std::uint32_t MaxKeepFiles = 10000;
 // --save-reports: the file that gets every report as read ("" = none).
 extern const char *SavedReportsFile;
 
+// The tables kept of what is heard: the bits of TableFlags.
+inline constexpr std::uint32_t TABLE_HEARD = 0x1;          // --heard: stations heard
+inline constexpr std::uint32_t TABLE_ROUTES = 0x2;         // --routes: routes advertised
+inline constexpr std::uint32_t TABLE_ROUTE_CHANGES = 0x4;  // --route-changes: a line for each change
+extern std::uint32_t TableFlags;
+// --heard-every: the tables are written every this many seconds as well;
+// 0 for only at the end and on SIGUSR1.
+extern std::int32_t TablesEvery;
+// --heard-file and --routes-file: the file each table is rewritten into, as
+// given on the command line ("" = standard error).
+extern const char *HeardFile;
+extern const char *RoutesFile;
 // Live inputs, instead of standard input: --udp's "[ADDR:]PORT" and --mqtt's
 // URL ("" for none), with their companions.
 extern const char *UdpListen;

@@ -81,4 +81,3 @@ void beginTrace() {
   if (Rotation == RotateKind::None && !reopenRequested()) return;
   if (reopenRequested() || recordsDue(capture.used, reports.used)) sink::switchRecords();
 }
-

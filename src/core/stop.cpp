@@ -143,7 +143,7 @@ bool reopenRequested() { return reopenAsked != 0; }
 // The stop signals are blocked from the last look at the record until ppoll
 // starts waiting, which lets them through atomically: a signal that arrives
 // in between interrupts the wait instead of being missed until the next byte.
-bool waitUntilReady(int fd, short events, int alsoReadable) {
+bool waitUntilReady(int fd, short events, int alsoReadable, long long timeoutMs) {
   const sigset_t watched = watchedSet();
   sigset_t open;
   sigprocmask(SIG_BLOCK, &watched, &open);
@@ -153,9 +153,10 @@ bool waitUntilReady(int fd, short events, int alsoReadable) {
     // poll(2) passes over a negative descriptor.
     std::array<pollfd, 2> wanted{pollfd{.fd = fd, .events = events, .revents = 0},
                                  pollfd{.fd = alsoReadable, .events = POLLIN, .revents = 0}};
+    const timespec limit{static_cast<time_t>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * NanosecondsPerMs};
     // Any answer but an interruption (ready, hung up, error, or a descriptor
-    // poll cannot watch) is left to the read or write to find out.
-    if (ppoll(wanted.data(), wanted.size(), nullptr, &open) >= 0 || errno != EINTR) break;
+    // poll cannot watch, or the time given is up) is left to the caller.
+    if (ppoll(wanted.data(), wanted.size(), timeoutMs >= 0 ? &limit : nullptr, &open) >= 0 || errno != EINTR) break;
   }
   sigprocmask(SIG_SETMASK, &open, nullptr);
   return arrived == 0;

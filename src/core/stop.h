@@ -35,7 +35,8 @@ bool reopenRequested();
 // input also ends when a reopening is asked for (reopenRequested()), so
 // that the file log rotation renamed is let go at once. `alsoReadable`,
 // when not negative, is a second descriptor whose input also ends the wait.
-bool waitUntilReady(int fd, short events, int alsoReadable = -1);
+// A wait with `timeoutMs` of 0 or more ends after that long as well.
+bool waitUntilReady(int fd, short events, int alsoReadable = -1, long long timeoutMs = -1);
 
 // Waits as waitUntilReady does, for at most `timeoutMs` milliseconds; `fd`
 // may be -1, for a wait on the time and the signals alone. Returns what poll

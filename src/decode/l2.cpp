@@ -22,6 +22,7 @@
 #include "report/ascii.h"
 #include "report/json.h"
 #include "report/number.h"
+#include "tables/record.h"
 
 namespace {
 
@@ -247,6 +248,18 @@ void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
   }
 }
 
+// The frame as the tables of --heard and --routes note it.
+TableText tableText(const FrameValues &f, FrameKey key) {
+  const ValueText value = json_valueText(f[key], frameCapacities[key]);
+  return {value.text, value.length};
+}
+void noteForTables(const FrameValues &f) {
+  HeardFrame frame{tableText(f, ReportFrom), tableText(f, Port), tableText(f, Srce), tableText(f, L2Type),
+                   tableText(f, Ptcl)};
+  frame.time = f[Time].value != nullptr ? foundValueWideNumber(f[Time], TimeCapacity) : clockNow().seconds;
+  noteFrame(frame);
+}
+
 // The fields without which a report is no trace.
 constexpr std::array MandatoryKeys{ReportFrom, Port, Srce, Dest, L2Type};
 
@@ -282,6 +295,7 @@ ReportOutcome process_json(const char *text) {
   }
 
   if (!selected(found)) return ReportOutcome::FilteredOut;
+  if (keepingTables()) noteForTables(found);
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
@@ -296,5 +310,6 @@ ReportOutcome process_json(const char *text) {
   writeLayer3(line, text, found);
   line.addCharacter('\n');
   line.write();
+  if (keepingTables()) writeRouteChanges();
   return ReportOutcome::Traced;
 }

@@ -19,6 +19,8 @@
 #include "run/mqtt.h"
 #include "run/stream.h"
 #include "run/udp.h"
+#include "tables/record.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -63,8 +65,9 @@ void readUdp() {
   while (liveRunGoesOn()) {
     if (takeSummaryRequest()) {
       lookAtDrops();
-      writeTally();
+      writeLiveSummary();
     }
+    writeTablesWhenDue();
     Datagram datagram;
     const Received got = receiveDatagram(udpFd, block.data(), block.size(), datagram);
     if (got == Received::Failed) {
@@ -77,7 +80,7 @@ void readUdp() {
       lookAtDrops();
       sayLosses();
       flushOutputs();
-      waitUntilReady(udpFd, POLLIN);
+      waitUntilReady(udpFd, POLLIN, -1, msUntilTablesWanted());
       continue;
     }
     if (AllowedSenderCount > 0 && !senderInNetworks(datagram.from, AllowedSenders.data(), AllowedSenderCount)) {
@@ -91,6 +94,17 @@ void readUdp() {
 }
 
 }  // namespace
+
+void writeLiveSummary() {
+  if (keepingTables()) writeTables();
+  writeTally();
+}
+
+void writeTablesWhenDue() {
+  if (TablesEvery > 0 && tablesDue(tablesClockMs())) writeTables();
+}
+
+long long msUntilTablesWanted() { return TablesEvery > 0 ? msUntilTablesDue(tablesClockMs()) : -1; }
 
 bool liveRunGoesOn() { return stopSignal() == 0 && outputsRemain() && !traceLimitReached(); }
 
@@ -134,6 +148,7 @@ int runLiveInput() {
   sayLosses();
   endOutputs();
   closeMqttInput();
+  if (keepingTables()) writeTables();
   if (ShowStats || (nothingTraced() && isatty(STDERR_FILENO) == 1)) writeTally();
   endByStopSignal();
   return failureReported() ? 1 : 0;

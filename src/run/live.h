@@ -22,3 +22,12 @@ void takeLiveMessage(const unsigned char *data, std::size_t size);
 // True while the run goes on: no stop signal, no --count reached, an output
 // left.
 bool liveRunGoesOn();
+
+// A summary asked for (SIGUSR1): the tables of --heard and --routes, then
+// the summary line.
+void writeLiveSummary();
+
+// --heard-every: the tables, when their moment has come; and how long a
+// wait for input may last before it (-1: no limit).
+void writeTablesWhenDue();
+long long msUntilTablesWanted();

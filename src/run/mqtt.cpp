@@ -333,7 +333,8 @@ void readMqtt() {
   int pauseMs = FirstRetryMs;
   bool open = connectNow();
   while (liveRunGoesOn() && !refused) {
-    if (takeSummaryRequest()) writeTally();
+    if (takeSummaryRequest()) writeLiveSummary();
+    writeTablesWhenDue();
     if (!open) {
       flushOutputs();
       waitForEvents(-1, 0, pauseMs);

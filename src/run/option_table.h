@@ -27,6 +27,7 @@ enum class Action {
   Setting,    // its argument, as given, becomes the text setting `setting`
   Allow,      // its argument adds a network to the senders --udp accepts
   Bytes,      // its argument's number of bytes becomes the UDP receive buffer
+  Table,      // keeps the table of TableFlags' `flag` (its file, or the interval: run/table_options)
   Time,       // the form of the time stamp
   Local,      // time stamps in the zone of TZ
   Rotate,     // when the record files go on in a new file
@@ -256,6 +257,33 @@ constexpr std::array options{
            .description = "Save every report as read to <file>",
            .action = Action::Reports},
     Option{.name = "stats", .description = "Write a summary on standard error at the end", .action = Action::Stats},
+    Option{.name = "heard",
+           .description = "List the stations heard at the end and on SIGUSR1",
+           .action = Action::Table,
+           .flag = TABLE_HEARD},
+    Option{.name = "heard-every",
+           .argument = "n",
+           .description = "Write the tables every <n> seconds as well",
+           .action = Action::Table,
+           .flag = TABLE_HEARD},
+    Option{.name = "heard-file",
+           .argument = "file",
+           .description = "Rewrite the list of stations heard into <file>",
+           .action = Action::Table,
+           .flag = TABLE_HEARD},
+    Option{.name = "routes",
+           .description = "List the routes heard at the end and on SIGUSR1",
+           .action = Action::Table,
+           .flag = TABLE_ROUTES},
+    Option{.name = "routes-file",
+           .argument = "file",
+           .description = "Rewrite the list of routes heard into <file>",
+           .action = Action::Table,
+           .flag = TABLE_ROUTES},
+    Option{.name = "route-changes",
+           .description = "Trace a line when a route appears, changes or is lost",
+           .action = Action::Table,
+           .flag = TABLE_ROUTE_CHANGES},
     Option{.name = "version", .description = "Show the version and exit", .action = Action::Version},
     Option{.name = "udp",
            .argument = "[addr:]port",

@@ -19,6 +19,7 @@
 #include "run/option_table.h"
 #include "run/palette.h"
 #include "run/record_options.h"
+#include "run/table_options.h"
 #include "run/udp.h"
 
 namespace {
@@ -124,7 +125,8 @@ void showHelp() {
       ".\n"
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
       "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
-      "SIGUSR1 writes the summary of --stats; SIGUSR2 reopens -o and --save-reports.\n"
+      "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
+      "SIGUSR2 reopens -o and --save-reports, after log rotation renamed them.\n"
       "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
       "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
       "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
@@ -328,6 +330,9 @@ Reading readOptions(int argc, char **argv, Said &said) {
       case Action::Stats:
         ShowStats = true;
         break;
+      case Action::Table:
+        if (!readTableOption(*option, optarg, TryHelp)) return Reading::Invalid;
+        break;
       case Action::Setting:
         *option->setting = optarg;
         break;
@@ -378,17 +383,7 @@ void writeStatusLine(const Option &option) {
       for (const DirectionWord &w : directionWords)
         if (DirectionFilter == w.dirn) uprintf("%s", w.status);
       break;
-    case Action::Width:
-    case Action::Capture:
-    case Action::Help:
-    case Action::Version:
-    case Action::Colour:
-    case Action::Count:
-    case Action::Stats:
-    case Action::Setting:
-    case Action::Allow:
-    case Action::Bytes:
-    default:  // the record's options have no status line
+    default:  // the other options have no status line
       break;
   }
 }

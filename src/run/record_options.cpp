@@ -120,4 +120,3 @@ bool recordOptionsUsable() {
   }
   return true;
 }
-

@@ -26,6 +26,7 @@
 #include "run/options.h"
 #include "run/palette.h"
 #include "run/record_options.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -175,6 +176,9 @@ std::optional<int> startup(int argc, char **argv) {
   writeScreenDirect(", Copyright (C) 2026 the zelktrace developers\n\n");
   if (argc <= 1) writeScreenDirect("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
   if (reading == Reading::Help) {
+    // The banner first: a help text longer than the C library's buffer is
+    // written in part before the end of the run.
+    flushOutputs();
     showHelp();
     return 0;
   }
@@ -208,7 +212,9 @@ std::optional<int> startup(int argc, char **argv) {
 
   if (SavedReportsFile[0] != '\0' && !openSavedReports()) return 255;
 
+  if (!startTableFiles()) return 1;
   writeStatusLines();
+  writeTableStatusLines();
   captureBegun();
   if (liveInput() && !openLiveInput()) return 1;
   // Someone who named a file and is left looking at a silent terminal is

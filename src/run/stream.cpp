@@ -18,6 +18,8 @@
 #include "core/stop.h"
 #include "core/tally.h"
 #include "decode/l2.h"
+#include "tables/record.h"
+#include "tables/tables.h"
 
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
   for (;;) {
@@ -85,18 +87,25 @@ int runReportStream() {
   // the screen) holds up neither input nor capture, nor a stop signal.
   openMessageQueue();
   while (stopSignal() == 0 && outputsRemain() && !traceLimitReached()) {
-    if (takeSummaryRequest()) writeTally();
+    if (takeSummaryRequest()) {
+      if (keepingTables()) writeTables();
+      writeTally();
+    }
+    // --heard-every: the tables are written when their moment comes, and a
+    // wait for input ends by then.
+    const bool timed = TablesEvery > 0;
+    if (timed && tablesDue(tablesClockMs())) writeTables();
     if (!inputReady(regularFile)) {
       // About to wait for input: let what has been traced so far be seen
       // and kept. A non-blocking input is waited for here as well.
       flushOutputs();
       const int screenFd = screenCatchUp();
-      const bool going = waitUntilReady(STDIN_FILENO, POLLIN, screenFd);
+      const bool going = waitUntilReady(STDIN_FILENO, POLLIN, screenFd, timed ? msUntilTablesDue(tablesClockMs()) : -1);
       screenCatchUpEnded();
       if (!going) break;
-      // The wait may have ended for the summary, a reopening or the screen,
-      // not for input.
-      if (summaryRequested() || reopenRequested() || screenFd >= 0) continue;
+      // The wait may have ended for the summary, a reopening, the screen or
+      // the tables' moment, not for input.
+      if (summaryRequested() || reopenRequested() || screenFd >= 0 || timed) continue;
     }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
     if (got > 0) {
@@ -115,6 +124,14 @@ int runReportStream() {
   // stop signal came after the end of input was read.
   if (inputEnded && outputsRemain()) finishReports(assembler);
   endOutputs();
+  // The tables, at the end of input and at a stop signal alike. A table on
+  // standard error is larger than the message queue holds: the queue's
+  // lines are waited for (as they would be below), and the tables, the
+  // summary after them, are written straight, whole.
+  if (keepingTables()) {
+    if (tablesOnStandardError()) closeMessageQueue();
+    writeTables();
+  }
   // An empty screen always has a reason: the summary is also written when
   // input came and not one trace, and someone is there to read it.
   if (ShowStats || (nothingTraced() && isatty(STDERR_FILENO) == 1)) writeTally();

@@ -30,6 +30,7 @@
 #include "report/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ constexpr std::size_t MaxWords = 24;
 // Every long name and spelling the command line knows, and a few prefixes;
 // but not --udp and --mqtt, which would open sockets and reach the network
 // from the fuzzer (the process tests run them on the loopback interface).
-constexpr std::array LongNames{"no-layer3", "no-layer4", "call", "no-colour", "no-color", "capture-colour",
-                               "capture-color", "from", "help", "node", "header-line", "no-inp3", "raw-json",
-                               "no-l3rtt", "no-blank-line", "no-nodes", "output", "port", "protocol", "quiet", "to",
-                               "no-time", "frame-type", "no-ui", "width", "warnings", "colour", "color", "count",
-                               "stats", "version", "udp-allow", "udp-buffer", "mqtt-id", "mqtt-ca",
-                               "mqtt-password-file", "co", "no-l", "fr", "h", "ver", "colo", "out",
-                               // After the seeds' names, so that they keep their meaning.
-                               "time", "local-time", "rotate", "keep", "save-reports"};
+constexpr std::array LongNames{
+    "no-layer3", "no-layer4", "call", "no-colour", "no-color", "capture-colour", "capture-color", "from", "help",
+    "node", "header-line", "no-inp3", "raw-json", "no-l3rtt", "no-blank-line", "no-nodes", "output", "port", "protocol",
+    "quiet", "to", "no-time", "frame-type", "no-ui", "width", "warnings", "colour", "color", "count", "stats",
+    "version", "heard", "heard-every", "heard-file", "routes", "routes-file", "route-changes", "udp-allow",
+    "udp-buffer", "mqtt-id", "mqtt-ca", "mqtt-password-file", "co", "no-l", "fr", "h", "ver", "colo", "out", "route",
+    // After the seeds' names, so that they keep their meaning.
+    "time", "local-time", "rotate", "keep", "save-reports"};
 constexpr char LongNameMark = '\x01';
 
 [[noreturn]] void fail(const char *what) {
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::filesystem::current_path(scratch);
   resetSettings();
   resetTally();
+  resetTables();
   optind = 0;  // getopt starts afresh
   const std::optional<int> status = startup(static_cast<int>(words.size()), argv.data());
 

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/settings.h"
-
 namespace fuzz {
 
 inline constexpr std::size_t PrefixSize = 4;
@@ -49,14 +47,19 @@ inline constexpr std::array<FilterChoice, 16> Filters{
     FilterChoice{FilterKind::Type, "!S,UI"},    FilterChoice{FilterKind::Port, "!2"},
 };
 
+// The tables the prefix can ask for: TABLE_HEARD, TABLE_ROUTES and
+// TABLE_ROUTE_CHANGES, whose values these are.
+inline constexpr std::array<std::uint32_t, 4> TableChoices{0, 0x1, 0x2 | 0x4, 0x1 | 0x2 | 0x4};
+
 enum class Capture { None, Checked, DevNull, CheckedToo };
 
 // Sizes of the reads the stream is cut into (0: all at once).
 inline constexpr std::array<std::size_t, 4> Chunks{0, 1, 7, 4096};
 
 // Byte 0-1: TraceFlags exclusive-or the default (so zeros mean defaults).
-// Byte 2: low four bits index Widths, bits 4-5 the --text mode (3 as 0),
-// bits 6-7 the time stamp (TimeStamps).
+// Byte 2: low four bits index Widths, bits 4-5 the --text mode (3 as 0).
+// Byte 2, bits 6-7: the tables kept (none, the heard list, the routes and
+// their change lines, all three).
 // Byte 3: bits 0-1 Capture, bits 2-3 index Chunks, bits 4-7 index Filters.
 struct Settings {
   std::int32_t flags;
@@ -64,20 +67,9 @@ struct Settings {
   FilterChoice filter;
   Capture capture;
   std::size_t chunk;
-  int textMode;  // TextMode's value: line, lines, hex
-  TimeForm timeForm;
-  bool localTime;
+  int textMode;          // TextMode's value: line, lines, hex
+  std::uint32_t tables;  // TableFlags
 };
-
-// The time stamps the stream reaches: the default, a date with its zone in
-// UTC and locally, and the delta.
-struct TimeStampChoice {
-  TimeForm form;
-  bool local;
-};
-inline constexpr std::array<TimeStampChoice, 4> TimeStamps{
-    TimeStampChoice{TimeForm::Hms, false}, TimeStampChoice{TimeForm::Iso, false},
-    TimeStampChoice{TimeForm::Delta, false}, TimeStampChoice{TimeForm::Iso, true}};
 
 inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
   const std::int32_t bits = p[0] | (p[1] << 8);
@@ -88,8 +80,7 @@ inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
       .capture = static_cast<Capture>(p[3] & 0x03),
       .chunk = Chunks[(p[3] >> 2) & 0x03],
       .textMode = (p[2] >> 4 & 0x03) % 3,
-      .timeForm = TimeStamps[p[2] >> 6].form,
-      .localTime = TimeStamps[p[2] >> 6].local,
+      .tables = TableChoices[p[2] >> 6],
   };
 }
 

@@ -31,6 +31,7 @@
 #include "report/framing.h"
 #include "run/stream.h"
 #include "simd/simd.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -107,8 +108,7 @@ void recordCapture(const char *data, std::size_t size) { record(capture, data, s
 void applySettings(const fuzz::Settings &s) {
   TraceFlags = s.flags;
   DisplayWidth = s.width;
-  TimeStampForm = s.timeForm;
-  LocalTime = s.localTime;
+  TableFlags = s.tables;
   PayloadText = static_cast<TextMode>(s.textMode);
   for (FilterList *f : {&PortFilter, &ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
     *f = FilterList{};
@@ -152,10 +152,13 @@ void applySettings(const fuzz::Settings &s) {
 
 // Decodes the stream as the read loop does, `chunk` bytes per read (0: all
 // at once), then ends the input.
+// Each decode starts with empty tables, so that the route change lines of
+// one pass are those of the next.
 void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
   resetTimeStamps();  // each run's first delta counts from nothing
+  resetTables();
   if (chunk == 0) chunk = size;
   for (std::size_t at = 0; at < size; at += chunk)
     feedReports(assembler, data + at, size - at < chunk ? size - at : chunk);
@@ -167,7 +170,8 @@ void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk
 void decodeInRaggedReads(const unsigned char *data, std::size_t size) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
-  resetTimeStamps();
+  resetTimeStamps();  // each run's first delta counts from nothing
+  resetTables();
   for (std::size_t at = 0, k = 0; at < size; ++k) {
     const std::size_t chunk = std::min<std::size_t>((data[k % size] + k) % 97, size - at);
     feedReports(assembler, data + at, chunk);

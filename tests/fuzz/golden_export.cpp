@@ -53,13 +53,6 @@ std::uint8_t filterIndex() {
   return 0;
 }
 
-// The time stamp table entry nearest the settings' form (TimeStamps).
-int timeIndex() {
-  if (LocalTime) return 3;
-  if (TimeStampForm == TimeForm::Delta) return 2;
-  return TimeStampForm == TimeForm::Hms ? 0 : 1;
-}
-
 std::string prefix(std::int32_t flags, std::uint8_t width, std::uint8_t filter, fuzz::Capture capture) {
   const std::int32_t bits = flags ^ TRACE_DEFAULT;
   return {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF), static_cast<char>(width),
@@ -72,6 +65,9 @@ std::string prefixFor(const GoldenCase &c) {
   resetStartup();
   std::vector<std::string> words{"zelktrace"};
   for (std::string arg : c.args) {
+    // A table's file is no part of the prefix, and /dev/null is no file to
+    // replace with a table.
+    if (arg.starts_with("--heard-file=") || arg.starts_with("--routes-file=")) continue;
     // The capture file may stand alone or inside a word ("-o@CAPTURE").
     if (const std::size_t at = arg.find("@CAPTURE"); at != std::string::npos) arg.replace(at, 8, "/dev/null");
     words.push_back(arg);
@@ -83,8 +79,7 @@ std::string prefixFor(const GoldenCase &c) {
   const bool captured = capturing();
   dropCapture();
   const std::string bytes = prefix(
-      TraceFlags & 0xFFFF,
-      static_cast<std::uint8_t>(widthIndex(DisplayWidth) | static_cast<int>(PayloadText) << 4 | timeIndex() << 6),
+      TraceFlags & 0xFFFF, static_cast<std::uint8_t>(widthIndex(DisplayWidth) | static_cast<int>(PayloadText) << 4),
       filterIndex(), captured ? fuzz::Capture::Checked : fuzz::Capture::None);
   resetStartup();
   return bytes;

@@ -48,6 +48,12 @@ const std::string Help =
     "       --keep=<n>                Keep the newest <n> files of --rotate\n"
     "       --save-reports=<file>     Save every report as read to <file>\n"
     "       --stats                   Write a summary on standard error at the end\n"
+    "       --heard                   List the stations heard at the end and on SIGUSR1\n"
+    "       --heard-every=<n>         Write the tables every <n> seconds as well\n"
+    "       --heard-file=<file>       Rewrite the list of stations heard into <file>\n"
+    "       --routes                  List the routes heard at the end and on SIGUSR1\n"
+    "       --routes-file=<file>      Rewrite the list of routes heard into <file>\n"
+    "       --route-changes           Trace a line when a route appears, changes or is lost\n"
     "       --version                 Show the version and exit\n"
     "       --udp=<[addr:]port>       Receive reports as UDP datagrams on <port>\n"
     "       --udp-allow=<addr[/bits]>\n"
@@ -62,7 +68,8 @@ const std::string Help =
     "Also spelt --no-color, --capture-color, --color.\n"
     "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
     "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
-    "SIGUSR1 writes the summary of --stats; SIGUSR2 reopens -o and --save-reports.\n"
+    "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
+    "SIGUSR2 reopens -o and --save-reports, after log rotation renamed them.\n"
     "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
     "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
     "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
@@ -300,7 +307,8 @@ const std::vector<GoldenCase> mistypedCases = [] {
       {"--output-file=x.log", "unrecognized option '--output-file=x.log'"},
       {"--co", "option '--co' is ambiguous (--colour, --count)"},
       {"--no-layer", "option '--no-layer' is ambiguous (--no-layer3, --no-layer4)"},
-      {"--h", "option '--h' is ambiguous (--help, --header-line)"},
+      {"--h", "option '--h' is ambiguous (--help, --header-line, --heard, --heard-every, --heard-file)"},
+      {"--route", "option '--route' is ambiguous (--routes, --routes-file, --route-changes)"},
       {"--stats=yes", "option '--stats' doesn't allow an argument"},
       {"--no-ui=1", "option '--no-ui' doesn't allow an argument"},
       {"--node", "option '--node' requires an argument"},

@@ -358,3 +358,32 @@ TEST_F(Udp, StalledScreenWithoutCaptureCostsScreenLinesNeverDatagrams) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tables of --heard on a live input: on SIGUSR1 while datagrams come,
+// and at the stop signal that ends the run.
+TEST_F(Udp, TheHeardListComesOnTheSummarySignalAndAtTheEnd) {
+  const std::string errors = scratch("zelk-udp-heard");
+  Child child = spawn({"-cl", "--udp=127.0.0.1:0", "--heard"}, errors);
+  std::string seen;
+  const int port = boundPort(child.output, seen);
+  ASSERT_GT(port, 0) << seen;
+  const Sender sender(AF_INET, port);
+  ASSERT_TRUE(sender.send(liveReport(1) + liveReport(2)));
+  ASSERT_TRUE(zelktest::readUntil(child.output, seen, liveTrace(2), WaitMs)) << seen;
+  const std::string row =
+      "G4ZLK     1    G4KVM           2      0      0      0      2  1970-01-01 00:00:01  "
+      "1970-01-01 00:00:02  -\n";
+  // The list comes before the summary line it goes with.
+  ASSERT_TRUE(summaryUntil(child.pid, errors, [](const Counts &c) { return c.traced == 2; }));
+  const std::string asked = zelktest::readFile(errors);
+  EXPECT_NE(asked.find(row), std::string::npos) << asked;
+  EXPECT_LT(asked.find(row), asked.find(" traced,")) << asked;
+  kill(child.pid, SIGTERM);
+  EXPECT_TRUE(killedBy(zelktest::finishChild(child), SIGTERM));
+  const std::string all = zelktest::readFile(errors);
+  EXPECT_TRUE(all.ends_with(row)) << all;
+}
+
+}  // namespace
