@@ -48,7 +48,8 @@ struct Station {
 };
 
 // The key: node, port and call, each in a part of its own.
-constexpr std::size_t PartRoom = FilterCapacity + 1;
+constexpr std::size_t PartRoom = sizeof(KeyWords);
+static_assert(FilterCapacity < PartRoom);
 constexpr std::size_t NodeAt = 0;
 constexpr std::size_t PortAt = PartRoom;
 constexpr std::size_t CallAt = 2 * PartRoom;
@@ -78,11 +79,11 @@ std::array<std::uint32_t, HeardCapacity> order;
 
 }  // namespace
 
-void noteHeard(const HeardFrame &frame) {
-  HeardTable::Key key{};
-  putKeyText(key.data() + NodeAt, FilterCapacity, frame.node);
-  putKeyText(key.data() + PortAt, FilterCapacity, frame.port);
-  putKeyText(key.data() + CallAt, FilterCapacity, frame.call);
+void noteHeard(const HeardFrame &frame, KeyWords node, KeyWords call) {
+  HeardTable::Key key;
+  putKeyWords(key.data() + NodeAt, node);
+  putKeyWords(key.data() + PortAt, keyWords(FilterCapacity, frame.port));
+  putKeyWords(key.data() + CallAt, call);
   const HeardTable::Touched touched = table.touch(key);
   Station &s = *touched.value;
   // Reports from several nodes may come out of order: the earliest and the

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "fast_paths.h"
 #include "tables/record.h"
 
 // Each byte as a key holds it: small letters as capitals, so that g8pzt
@@ -28,6 +31,80 @@ inline void putKeyText(char *out, std::size_t capacity, TableText value) {
   out[n] = '\0';
 }
 
+// A part of a key of up to sixteen bytes, as two words: the first eight
+// bytes and the next eight, in memory order, zero padded.
+struct KeyWords {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+namespace key_words {
+
+template <class Word>
+Word load(const char *p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The first `n` (at most sixteen) bytes at `p`, read in a few loads that
+// stay within them: two overlapping ones for four to sixteen bytes, the
+// bytes one by one below four. On a little-endian machine only.
+inline KeyWords read(const char *p, std::size_t n) {
+  KeyWords words;
+  if (n >= 8) {
+    words.low = load<std::uint64_t>(p);
+    if (n > 8) words.high = load<std::uint64_t>(p + n - 8) >> (8 * (16 - n));
+  } else if (n >= 4) {
+    // The second load's first bytes are the first load's last ones again.
+    words.low = load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4));
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+    words.low = byte(0) | byte(n / 2) | byte(n - 1);
+  }
+  return words;
+}
+
+// The word with each byte 'a' to 'z' made a capital, as KeyCharacters does:
+// a byte below 0x80 is a small letter when adding 0x80 - 'a' sets its top
+// bit and adding 0x80 - 'z' - 1 does not (neither sum carries out of its byte).
+inline std::uint64_t capitals(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::uint64_t seven = word & ones * 0x7F;
+  const std::uint64_t fromA = seven + ones * (0x80 - 'a');
+  const std::uint64_t pastZ = seven + ones * (0x80 - 'z' - 1);
+  const std::uint64_t small = fromA & ~pastZ & ~word & ones * 0x80;
+  return word ^ small >> 2;
+}
+
+}  // namespace key_words
+
+// The bytes putKeyText stores for `value` with `capacity` (at most fifteen,
+// so that a terminator follows), zero padded to sixteen: read and folded a
+// word at a time, or by putKeyText itself (the plain twin, and on a machine
+// whose words hold their bytes the other way round).
+[[gnu::always_inline]] inline KeyWords keyWords(std::size_t capacity, TableText value) {
+  KeyWords words;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (fastPathsOn()) {
+      const std::size_t n = value.text == nullptr ? 0 : (value.length < capacity ? value.length : capacity);
+      words = key_words::read(value.text, n);
+      return {key_words::capitals(words.low), key_words::capitals(words.high)};
+    }
+  }
+  std::array<char, 2 * sizeof(std::uint64_t)> bytes{};
+  putKeyText(bytes.data(), capacity < bytes.size() ? capacity : bytes.size() - 1, value);
+  std::memcpy(&words.low, bytes.data(), sizeof words.low);
+  std::memcpy(&words.high, bytes.data() + sizeof words.low, sizeof words.high);
+  return words;
+}
+
+// Stores the words' sixteen bytes at `out`.
+inline void putKeyWords(char *out, KeyWords words) {
+  std::memcpy(out, &words.low, sizeof words.low);
+  std::memcpy(out + sizeof words.low, &words.high, sizeof words.high);
+}
+
 // The value's leading decimal digits as a number, or -1 when it has none
 // (or no value); a number of more digits than the tables keep (nine) is
 // held at the largest of nine.
@@ -38,11 +115,16 @@ inline std::int32_t tableNumber(TableText value) {
   const char *p = value.text;
   const char *end = p + value.length;
   while (p < end && *p == ' ') ++p;
-  const char *digits = p;
-  std::int32_t number = 0;
-  for (; p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < static_cast<std::ptrdiff_t>(MostDigits);
-       ++p)
-    number = number * 10 + (*p - '0');
-  if (p == digits) return -1;
-  return p < end && static_cast<unsigned char>(*p - '0') < 10 ? Largest : number;
+  const auto room = static_cast<std::size_t>(end - p);
+  const std::size_t most = room < MostDigits ? room : MostDigits;
+  std::size_t n = 0;
+  std::uint32_t number = 0;
+  for (; n < most; ++n) {
+    const unsigned digit = static_cast<unsigned char>(p[n]) - unsigned{'0'};
+    if (digit > 9) break;
+    number = number * 10 + digit;
+  }
+  if (n == 0) return -1;
+  return n < room && static_cast<unsigned char>(p[n]) - unsigned{'0'} <= 9 ? Largest
+                                                                           : static_cast<std::int32_t>(number);
 }

@@ -24,12 +24,16 @@ class LruTable {
 
   // The entry for `key`, which becomes the most recent; made (in place of the
   // least recent one when the table is full) when it is absent.
-  Touched touch(const Key &key) {
-    const std::uint64_t hash = hashOf(key);
+  Touched touch(const Key &key) { return touch(key, hashOf(key)); }
+
+  // The same with the key's hash worked out by the caller, who may have most
+  // of it from parts the keys share; every touch of one table must hash a
+  // key alike.
+  Touched touch(const Key &key, std::uint64_t hash) {
     std::size_t slot = hash & SlotMask;
     for (; slots_[slot] != Empty; slot = (slot + 1) & SlotMask) {
       const std::uint32_t at = slots_[slot] - 1;
-      if (nodes_[at].hash == hash && nodes_[at].key == key) {
+      if (nodes_[at].hash == hash && sameKey(nodes_[at].key, key)) {
         moveToFront(at);
         return {&nodes_[at].value, false};
       }
@@ -100,6 +104,20 @@ class LruTable {
       factor += 0x3C6EF372FE94F82AULL;
     }
     return hash ^ (hash >> 31);
+  }
+
+  // Whether two keys are the same, compared a word at a time.
+  static bool sameKey(const Key &a, const Key &b) {
+    std::uint64_t differ = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < KeySize; i += sizeof(std::uint64_t)) {
+      std::uint64_t x = 0;
+      std::uint64_t y = 0;
+      std::memcpy(&x, a.data() + i, sizeof x);
+      std::memcpy(&y, b.data() + i, sizeof y);
+      differ |= x ^ y;
+    }
+    return differ == 0;
   }
 
   void unlink(std::uint32_t at) {
