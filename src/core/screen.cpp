@@ -33,58 +33,34 @@
 // its side's store, both would see the old values, and the writer would
 // sleep on text released to it, or the loop wait for progress already made
 // (a screen that stops for good, a run that never ends). Those eight
-// operations are marked seq_cst below; none of them may be weakened.
+// operations are marked seq_cst here and in screen_writer.cpp (the writer
+// thread); none of them may be weakened.
 #include "core/screen.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "core/screen_ring.h"
 #include "core/stop.h"
 #include "core/tally.h"
 
 namespace {
 
-// A few MiB of traces: minutes of a busy network's traffic, so that a
-// screen held for a while (Ctrl-S, a slow ssh link) loses nothing. Its
-// pages become resident only as the queue first reaches them. A power of
-// two, so that the growing indices wrap with it.
-constexpr std::size_t QueueSize = std::size_t{1} << 21;
-static_assert((QueueSize & (QueueSize - 1)) == 0, "the ring's size is a power of two");
-std::array<char, QueueSize> ring;
-
-// The writer writes at most this much at once, so that room comes back to
-// the ring block by block while the screen is slow.
-constexpr std::size_t WriteChunk = std::size_t{1} << 16;
-
-// The writer needs little stack. A small one also keeps its few resident
-// pages off a transparent huge page.
-constexpr std::size_t WriterStackSize = std::size_t{1} << 18;
+using namespace screen_ring;
 
 // "[N traces not shown: ...]" with N up to 20 digits.
 constexpr std::size_t MarkerCapacity = 128;
 
-std::atomic<std::size_t> released{0};  // end of the text handed to the writer
-std::atomic<std::size_t> written{0};   // end of the text the writer is done with
-std::atomic<bool> writerIdle{false};   // the writer is (about to be) asleep on wakeFd
-std::atomic<bool> loopWaiting{false};  // the loop is (about to be) waiting on progressFd
-std::atomic<int> writerError{0};       // errno of the write that failed
-
 // The loop's side.
 bool writerStarted = false;
-int wakeFd = -1;            // loop to writer: more text released
-int progressFd = -1;        // writer to loop: text written, or the writer failed
 std::size_t committed = 0;  // end of the last whole unit
 std::size_t pending = 0;    // end of the unit in hand
 bool unitDropped = false;   // the unit in hand does not go to the screen
@@ -94,94 +70,6 @@ bool behind = false;  // units have been dropped; the screen has not caught up s
 unsigned long long notShown = 0;
 bool dropWhenFull = true;
 bool missesCaptured = false;
-
-void signalFd(int fd) {
-  const std::uint64_t one = 1;
-  while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-  }
-}
-
-// Tells a waiting loop that the writer has moved on. The writer stores its
-// progress before it looks at loopWaiting, and the loop announces its wait
-// before it looks at the progress, so one of them always sees the other:
-// while nobody waits, this costs no system call. Both orders sequentially
-// consistent (see the top of this file).
-void signalProgress() {
-  if (loopWaiting.load(std::memory_order_seq_cst)) signalFd(progressFd);
-}
-
-// ---------------------------------------------------------------------------
-// The writer thread. Every signal is blocked in it, so that stop signals
-// reach the report loop and its writes are never cut short.
-
-extern "C" void *writeScreenText(void *) {
-  std::size_t at = written.load(std::memory_order_relaxed);
-  for (;;) {
-    std::size_t end = released.load(std::memory_order_acquire);
-    if (at == end) {
-      // Announced before the last look, so that the loop, which releases
-      // and then looks at writerIdle, either is seen here or wakes us. This
-      // store and load, and the loop's in releaseScreenQueue, must stay
-      // sequentially consistent: a load that overtook the store would lose
-      // the wake-up.
-      writerIdle.store(true, std::memory_order_seq_cst);
-      end = released.load(std::memory_order_seq_cst);
-      if (at == end) {
-        signalProgress();
-        std::uint64_t count = 0;
-        while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-        }
-      }
-      writerIdle.store(false);
-      continue;
-    }
-    if (writerError.load(std::memory_order_acquire) != 0) {
-      at = end;  // after a failure, everything is thrown away
-    } else {
-      const std::size_t from = at & (QueueSize - 1);
-      const std::size_t length = std::min({end - at, QueueSize - from, WriteChunk});
-      const ssize_t wrote = write(STDOUT_FILENO, ring.data() + from, length);
-      if (wrote > 0) {
-        at += static_cast<std::size_t>(wrote);
-      } else {
-        const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
-        if (error == EAGAIN || error == EWOULDBLOCK) {
-          // Standard output made non-blocking by the other side: waited for.
-          pollfd room{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
-          poll(&room, 1, -1);
-          continue;
-        }
-        if (error == EINTR) continue;
-        writerError.store(error, std::memory_order_release);
-      }
-    }
-    // Sequentially consistent, before signalProgress looks at loopWaiting.
-    written.store(at, std::memory_order_seq_cst);
-    signalProgress();
-  }
-}
-
-bool startWriter() {
-  wakeFd = eventfd(0, EFD_CLOEXEC);
-  progressFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd < 0 || progressFd < 0) return false;
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attributes, std::max(WriterStackSize, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  pthread_t writer;
-  const bool started = pthread_create(&writer, &attributes, writeScreenText, nullptr) == 0;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  pthread_attr_destroy(&attributes);
-  return started;
-}
-
-// ---------------------------------------------------------------------------
-// The loop's side.
 
 enum class Patience {
   UntilStop,  // until a stop signal arrives

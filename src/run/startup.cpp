@@ -60,8 +60,8 @@ void decideColour(ColourWhen when) {
   if (!on) TraceFlags &= ~TRACE_COLOUR;
   // Each colour of the palette chosen may be set by hand, as GREP_COLORS
   // sets grep's.
-  if (const char *spec = std::getenv("ZELKTRACE_COLOURS"); spec != nullptr && traceOn(TRACE_COLOUR))
-    applyColourSpec(spec);
+  if (const char *colours = std::getenv("ZELKTRACE_COLOURS"); colours != nullptr && traceOn(TRACE_COLOUR))
+    applyColourList(colours);
 }
 
 template <std::size_t Size>
