@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fast_paths.h"
 #include "tables/record.h"
 
 // Each byte as a key holds it: small letters as capitals, so that g8pzt
@@ -79,24 +78,32 @@ inline std::uint64_t capitals(std::uint64_t word) {
 
 }  // namespace key_words
 
-// The bytes putKeyText stores for `value` with `capacity` (at most fifteen,
-// so that a terminator follows), zero padded to sixteen: read and folded a
-// word at a time, or by putKeyText itself (the plain twin, and on a machine
-// whose words hold their bytes the other way round).
-[[gnu::always_inline]] inline KeyWords keyWords(std::size_t capacity, TableText value) {
+// The plain twin of keyWords: the bytes putKeyText stores, as two words.
+inline KeyWords plainKeyWords(std::size_t capacity, TableText value) {
   KeyWords words;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (fastPathsOn()) {
-      const std::size_t n = value.text == nullptr ? 0 : (value.length < capacity ? value.length : capacity);
-      words = key_words::read(value.text, n);
-      return {key_words::capitals(words.low), key_words::capitals(words.high)};
-    }
-  }
   std::array<char, 2 * sizeof(std::uint64_t)> bytes{};
   putKeyText(bytes.data(), capacity < bytes.size() ? capacity : bytes.size() - 1, value);
   std::memcpy(&words.low, bytes.data(), sizeof words.low);
   std::memcpy(&words.high, bytes.data() + sizeof words.low, sizeof words.high);
   return words;
+}
+
+// The bytes putKeyText stores for `value` with `capacity` (at most fifteen,
+// so that a terminator follows), zero padded to sixteen: read and folded a
+// word at a time, or by the plain twin (in a ZELKTRACE_PLAIN build, and on
+// a machine whose words hold their bytes the other way round). The choice
+// is made as the program is compiled, not by fastPathsOn(): the tables'
+// sources stay out of the link-time optimisation, and a look at the run-time
+// switch from them would keep it from being folded into the report path.
+[[gnu::always_inline]] inline KeyWords keyWords(std::size_t capacity, TableText value) {
+#ifndef ZELKTRACE_PLAIN
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::size_t n = value.text == nullptr ? 0 : (value.length < capacity ? value.length : capacity);
+    const KeyWords words = key_words::read(value.text, n);
+    return {key_words::capitals(words.low), key_words::capitals(words.high)};
+  }
+#endif
+  return plainKeyWords(capacity, value);
 }
 
 // Stores the words' sixteen bytes at `out`.

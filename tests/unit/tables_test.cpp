@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "fast_paths.h"
 #include "tables/key_text.h"
 #include "tables/lru_table.h"
 #include "tables/tables.h"
@@ -85,6 +84,7 @@ std::string bytesOf(KeyWords words) {
 // The word-at-a-time fold against the byte loop it stands in for: every
 // length from none to past the capacity, each byte either side of the small
 // letters, bytes with the top bit set (0xE1 is 'a' with it), control bytes.
+// (A ZELKTRACE_PLAIN build compares the twin with itself and the loop.)
 // Each text is a heap block of exactly its length, so that the sanitizer
 // build sees a read past its end.
 TEST(TableKeys, FoldedWordsMatchTheByteLoop) {
@@ -95,11 +95,8 @@ TEST(TableKeys, FoldedWordsMatchTheByteLoop) {
         std::vector<char> text(length);
         for (std::size_t i = 0; i < length; ++i) text[i] = alphabet[(start + i * 7) % alphabet.size()];
         const TableText value{text.data(), length};
-        useFastPaths(true);
         const std::string fast = bytesOf(keyWords(capacity, value));
-        useFastPaths(false);
-        const std::string plain = bytesOf(keyWords(capacity, value));
-        useFastPaths(true);
+        const std::string plain = bytesOf(plainKeyWords(capacity, value));
         ASSERT_EQ(fast, byteLoop(capacity, value)) << "capacity " << capacity << " length " << length;
         ASSERT_EQ(plain, fast) << "capacity " << capacity << " length " << length;
       }
