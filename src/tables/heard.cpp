@@ -82,9 +82,10 @@ std::array<std::uint32_t, HeardCapacity> order;
 void noteHeard(const HeardFrame &frame, KeyWords node, KeyWords call) {
   HeardTable::Key key;
   putKeyWords(key.data() + NodeAt, node);
-  putKeyWords(key.data() + PortAt, keyWords(FilterCapacity, frame.port));
+  const KeyWords port = keyWords(FilterCapacity, frame.port);
+  putKeyWords(key.data() + PortAt, port);
   putKeyWords(key.data() + CallAt, call);
-  const HeardTable::Touched touched = table.touch(key);
+  const HeardTable::Touched touched = table.touch(key, mixKeyWords(mixKeyWords(mixKeyWords(0, node), port), call));
   Station &s = *touched.value;
   // Reports from several nodes may come out of order: the earliest and the
   // latest time are kept.

@@ -112,6 +112,16 @@ inline void putKeyWords(char *out, KeyWords words) {
   std::memcpy(out + sizeof words.low, &words.high, sizeof words.high);
 }
 
+// A hash of a key's parts: each part's words mixed into the hash of the
+// parts before it (0 for the first), so that the parts a table's keys
+// share are mixed once.
+inline std::uint64_t mixKeyWords(std::uint64_t seed, KeyWords words) {
+  std::uint64_t x = (words.low * 0x9E3779B97F4A7C15ULL) ^ (words.high * 0xC2B2AE3D27D4EB4FULL) ^ seed;
+  x ^= x >> 32;
+  x *= 0x165667B19E3779F9ULL;
+  return x ^ (x >> 29);
+}
+
 // The value's leading decimal digits as a number, or -1 when it has none
 // (or no value); a number of more digits than the tables keep (nine) is
 // held at the largest of nine.

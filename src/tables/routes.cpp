@@ -75,12 +75,6 @@ static_assert(FilterCapacity < sizeof(KeyWords) && DestAt + CallCapacity < Sourc
 
 // A key's hash: the frame's node and broadcaster mixed once for all its
 // routes (frameHash), then each route's destination and source into that.
-std::uint64_t mix(std::uint64_t seed, std::uint64_t a, std::uint64_t b) {
-  std::uint64_t x = (a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ seed;
-  x ^= x >> 32;
-  x *= 0x165667B19E3779F9ULL;
-  return x ^ (x >> 29);
-}
 
 using RouteTable = LruTable<Route, RouteCapacity, KeySize>;
 constinit RouteTable table;
@@ -171,7 +165,7 @@ void addChangeLine(const RouteTable::Key &key, const Route &now, const Route *be
   const KeyWords dest = keyWords(CallCapacity, call);
   putKeyWords(key.data() + DestAt, dest);
   key[SourceAt] = static_cast<char>(source);
-  hash = mix(frameHash, dest.low, dest.high + static_cast<std::uint64_t>(source));
+  hash = mixKeyWords(frameHash, {dest.low, dest.high + static_cast<std::uint64_t>(source)});
   return key;
 }
 
@@ -208,10 +202,28 @@ void noteChange(Source source, TableText call, const Route &before, const Route 
   }
 }
 
-void putAlias(Route &r, TableText alias) {
+[[gnu::always_inline]] inline void putAlias(Route &r, TableText alias) {
   static_assert(AliasCapacity < sizeof r.alias);
   const std::uint64_t word = keyWords(AliasCapacity, alias).low;
   std::memcpy(r.alias.data(), &word, sizeof word);
+}
+
+// A route's values from a NODES route and from an INP3 record; an absent
+// alias keeps the one heard before.
+[[gnu::always_inline]] inline void fillNodesRoute(Route &r, TableText alias, TableText via, TableText quality) {
+  if (alias.text != nullptr) putAlias(r, alias);
+  putKeyWords(r.via.data(), keyWords(CallCapacity, via));
+  r.quality = tableNumber(quality);
+  r.tripTime = r.hops = -1;
+  r.routeClass = classOf(r.quality, nodesClasses);
+}
+[[gnu::always_inline]] inline void fillInp3Route(Route &r, TableText alias, TableText hops, TableText tripTime) {
+  if (alias.text != nullptr) putAlias(r, alias);
+  r.via[0] = '\0';
+  r.quality = -1;
+  r.hops = tableNumber(hops);
+  r.tripTime = tableNumber(tripTime);
+  r.routeClass = classOf(r.tripTime, inp3Classes);
 }
 
 bool changesWanted() { return (TableFlags & TABLE_ROUTE_CHANGES) != 0; }
@@ -227,7 +239,7 @@ std::array<std::uint32_t, RouteCapacity> order;
 void beginRoutes(const HeardFrame &frame, KeyWords node, KeyWords call) {
   putKeyWords(frameKey.data() + NodeAt, node);
   putKeyWords(frameKey.data() + FromAt, call);
-  frameHash = mix(mix(0, node.low, node.high), call.low, call.high);
+  frameHash = mixKeyWords(mixKeyWords(0, node), call);
   frameTime = frame.time;
   newest = heardAny ? std::max(newest, frame.time) : frame.time;
   heardAny = true;
@@ -237,16 +249,9 @@ void noteNodesRoute(TableText call, TableText alias, TableText via, TableText qu
   if (call.text == nullptr) return;  // a route needs its destination
   bool added = false;
   Route &r = touchRoute(Source::Nodes, call, added);
-  const auto fill = [&] {
-    if (alias.text != nullptr) putAlias(r, alias);
-    putKeyWords(r.via.data(), keyWords(CallCapacity, via));
-    r.quality = tableNumber(quality);
-    r.tripTime = r.hops = -1;
-    r.routeClass = classOf(r.quality, nodesClasses);
-  };
-  if (!changesWanted()) return fill();
+  if (!changesWanted()) return fillNodesRoute(r, alias, via, quality);
   const Route before = r;
-  fill();
+  fillNodesRoute(r, alias, via, quality);
   noteChange(Source::Nodes, call, before, r, added);
 }
 
@@ -254,17 +259,9 @@ void noteInp3Route(TableText call, TableText alias, TableText hops, TableText tr
   if (call.text == nullptr) return;
   bool added = false;
   Route &r = touchRoute(Source::Inp3, call, added);
-  const auto fill = [&] {
-    if (alias.text != nullptr) putAlias(r, alias);
-    r.via[0] = '\0';
-    r.quality = -1;
-    r.hops = tableNumber(hops);
-    r.tripTime = tableNumber(tripTime);
-    r.routeClass = classOf(r.tripTime, inp3Classes);
-  };
-  if (!changesWanted()) return fill();
+  if (!changesWanted()) return fillInp3Route(r, alias, hops, tripTime);
   const Route before = r;
-  fill();
+  fillInp3Route(r, alias, hops, tripTime);
   noteChange(Source::Inp3, call, before, r, added);
 }
 
