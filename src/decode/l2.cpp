@@ -88,9 +88,12 @@ constexpr std::array<std::array<char, 2>, ClockNumbers> TwoDigits = [] {
   return digits;
 }();
 
-void writeTimeStamp(TraceText &line, const FoundValue &time) {
-  std::time_t seconds =
-      time.value != nullptr ? static_cast<std::time_t>(foundValueNumber(time, TimeCapacity)) : std::time(nullptr);
+// The report's time, or the clock's when it has none.
+std::time_t reportTime(const FoundValue &time) {
+  return time.value != nullptr ? static_cast<std::time_t>(foundValueNumber(time, TimeCapacity)) : std::time(nullptr);
+}
+
+void writeTimeStamp(TraceText &line, std::time_t seconds) {
   // The time of day in UTC, worked out directly: Unix time counts every day
   // as 86400 seconds, and the C library's full broken-down time costs more
   // than the rest of a short trace.
@@ -272,10 +275,10 @@ TableText tableText(const FrameValues &f, FrameKey key) {
   const ValueText value = json_valueText(f[key], frameCapacities[key]);
   return {value.text, value.length};
 }
-void noteForTables(const FrameValues &f) {
+void noteForTables(const FrameValues &f, std::time_t time) {
   HeardFrame frame{tableText(f, ReportFrom), tableText(f, Port), tableText(f, Srce), tableText(f, L2Type),
                    tableText(f, Ptcl)};
-  frame.time = f[Time].value != nullptr ? foundValueNumber(f[Time], TimeCapacity) : std::time(nullptr);
+  frame.time = time;
   noteFrame(frame);
 }
 
@@ -314,7 +317,9 @@ ReportOutcome process_json(const char *text) {
   }
 
   if (!selected(found)) return ReportOutcome::FilteredOut;
-  if (keepingTables()) noteForTables(found);
+  // The time is read once, for the tables and the trace alike.
+  const std::time_t time = traceOn(TRACE_TIME) || keepingTables() ? reportTime(found[Time]) : 0;
+  if (keepingTables()) noteForTables(found, time);
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
@@ -323,7 +328,7 @@ ReportOutcome process_json(const char *text) {
   // holds).
   TraceText line;
   if (traceOn(TRACE_BLANK)) line.addCharacter('\n');
-  if (traceOn(TRACE_TIME)) writeTimeStamp(line, found[Time]);
+  if (traceOn(TRACE_TIME)) writeTimeStamp(line, time);
   writeHeader(line, found);
   writeFrameSummary(line, found);
   writeLayer3(line, text, found);
