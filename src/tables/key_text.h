@@ -46,24 +46,6 @@ Word load(const char *p) {
   return word;
 }
 
-// The first `n` (at most sixteen) bytes at `p`, read in a few loads that
-// stay within them: two overlapping ones for four to sixteen bytes, the
-// bytes one by one below four. On a little-endian machine only.
-inline KeyWords read(const char *p, std::size_t n) {
-  KeyWords words;
-  if (n >= 8) {
-    words.low = load<std::uint64_t>(p);
-    if (n > 8) words.high = load<std::uint64_t>(p + n - 8) >> (8 * (16 - n));
-  } else if (n >= 4) {
-    // The second load's first bytes are the first load's last ones again.
-    words.low = load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4));
-  } else if (n > 0) {
-    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
-    words.low = byte(0) | byte(n / 2) | byte(n - 1);
-  }
-  return words;
-}
-
 // The word with each byte 'a' to 'z' made a capital, as KeyCharacters does:
 // a byte below 0x80 is a small letter when adding 0x80 - 'a' sets its top
 // bit and adding 0x80 - 'z' - 1 does not (neither sum carries out of its byte).
@@ -74,6 +56,26 @@ inline std::uint64_t capitals(std::uint64_t word) {
   const std::uint64_t pastZ = seven + ones * (0x80 - 'z' - 1);
   const std::uint64_t small = fromA & ~pastZ & ~word & ones * 0x80;
   return word ^ small >> 2;
+}
+
+// The first `n` (at most sixteen) bytes at `p` with their small letters
+// made capitals, read in a few loads that stay within them: two overlapping
+// ones for four to sixteen bytes, the bytes one by one below four; a word
+// known to be zero is not folded. On a little-endian machine only.
+inline KeyWords readCapitals(const char *p, std::size_t n) {
+  if (n >= 8) {
+    const std::uint64_t low = capitals(load<std::uint64_t>(p));
+    return {low, n > 8 ? capitals(load<std::uint64_t>(p + n - 8) >> (8 * (16 - n))) : 0};
+  }
+  std::uint64_t low = 0;
+  if (n >= 4) {
+    // The second load's first bytes are the first load's last ones again.
+    low = load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4));
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+    low = byte(0) | byte(n / 2) | byte(n - 1);
+  }
+  return {capitals(low), 0};
 }
 
 }  // namespace key_words
@@ -99,8 +101,7 @@ inline KeyWords plainKeyWords(std::size_t capacity, TableText value) {
 #ifndef ZELKTRACE_PLAIN
   if constexpr (std::endian::native == std::endian::little) {
     const std::size_t n = value.text == nullptr ? 0 : (value.length < capacity ? value.length : capacity);
-    const KeyWords words = key_words::read(value.text, n);
-    return {key_words::capitals(words.low), key_words::capitals(words.high)};
+    return key_words::readCapitals(value.text, n);
   }
 #endif
   return plainKeyWords(capacity, value);
