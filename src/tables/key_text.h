@@ -58,6 +58,17 @@ inline std::uint64_t capitals(std::uint64_t word) {
   return word ^ small >> 2;
 }
 
+// The first `n` (below eight) bytes at `p` as a word, byte i in bits 8i to
+// 8i + 7: two overlapping loads for four bytes or more, else one by one.
+inline std::uint64_t readShort(const char *p, std::size_t n) {
+  if (n >= 4) {
+    // The second load's first bytes are the first load's last ones again.
+    return load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4));
+  }
+  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+  return n > 0 ? byte(0) | byte(n / 2) | byte(n - 1) : 0;
+}
+
 // The first `n` (at most sixteen) bytes at `p` with their small letters
 // made capitals, read in a few loads that stay within them: two overlapping
 // ones for four to sixteen bytes, the bytes one by one below four; a word
@@ -67,15 +78,7 @@ inline KeyWords readCapitals(const char *p, std::size_t n) {
     const std::uint64_t low = capitals(load<std::uint64_t>(p));
     return {low, n > 8 ? capitals(load<std::uint64_t>(p + n - 8) >> (8 * (16 - n))) : 0};
   }
-  std::uint64_t low = 0;
-  if (n >= 4) {
-    // The second load's first bytes are the first load's last ones again.
-    low = load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4));
-  } else if (n > 0) {
-    const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
-    low = byte(0) | byte(n / 2) | byte(n - 1);
-  }
-  return {capitals(low), 0};
+  return {capitals(readShort(p, n)), 0};
 }
 
 }  // namespace key_words
@@ -105,6 +108,18 @@ inline KeyWords plainKeyWords(std::size_t capacity, TableText value) {
   }
 #endif
   return plainKeyWords(capacity, value);
+}
+
+// The first `n` (below eight) bytes at `p` as a word, byte i in bits 8i to
+// 8i + 7, for names compared as words: read as keyWords reads, or one by
+// one (ZELKTRACE_PLAIN, and on a big-endian machine).
+inline std::uint64_t keyBytes(const char *p, std::size_t n) {
+#ifndef ZELKTRACE_PLAIN
+  if constexpr (std::endian::native == std::endian::little) return key_words::readShort(p, n);
+#endif
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  return word;
 }
 
 // Stores the words' sixteen bytes at `out`.
