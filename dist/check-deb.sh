@@ -8,8 +8,8 @@
 # unpacked (under qemu-user for an ARM package), decodes the packaged
 # example stream byte for byte as the program of the ordinary build does.
 # Where systemd-analyze is installed (always in CI) the packaged unit must
-# pass `systemd-analyze verify` without a word, and logrotate must read the
-# packaged logrotate file.
+# pass `systemd-analyze verify` without a word; where logrotate is, the
+# packaged logrotate file must rotate a capture laid out as the service's.
 #
 # Usage: dist/check-deb.sh DEB_BUILD_DIR BUILD_DIR
 set -euo pipefail
@@ -89,9 +89,27 @@ if have systemd-analyze "systemd-analyze verify of the unit"; then
   rm -rf "$units"
   [ -z "$said" ] || fail "systemd-analyze verify warns about the packaged unit: $said"
 fi
-if have logrotate "logrotate reading the logrotate file"; then
-  said=$(logrotate --debug --state "$root/logrotate.state" "$root/etc/logrotate.d/zelktrace" 2>&1) ||
-    fail "logrotate cannot read the packaged logrotate file: $said"
-  ! grep -qi 'error' <<<"$said" || fail "logrotate complains about the packaged logrotate file: $said"
+# logrotate runs the packaged file, pointed at a copy of the service's logs
+# directory as systemd lays it out (a link into a private directory, the
+# files of an unprivileged user): the capture is renamed, an empty one
+# created with its owner and mode, and postrotate, with no instance
+# running, does not fail.
+if have logrotate "logrotate running the logrotate file"; then
+  logs=$root/var/log
+  mkdir -p "$logs/private/zelktrace"
+  chmod 700 "$logs/private"
+  ln -s private/zelktrace "$logs/zelktrace"
+  echo "a trace" >"$logs/zelktrace/8093.log"
+  chmod 640 "$logs/zelktrace/8093.log"
+  owner=$(id -u)
+  if [ "$owner" = 0 ]; then owner=61184; chown -R "$owner:$owner" "$logs/private/zelktrace"; fi
+  sed "s|/var/log/zelktrace/|$logs/zelktrace/|" "$root/etc/logrotate.d/zelktrace" >"$root/logrotate.conf"
+  grep -q "^$logs/zelktrace/\*\.log {" "$root/logrotate.conf" || fail "the logrotate file does not rotate /var/log/zelktrace/*.log"
+  said=$(logrotate --force --state "$root/logrotate.state" "$root/logrotate.conf" 2>&1) ||
+    fail "logrotate failed on the packaged logrotate file: $said"
+  [ -z "$said" ] || fail "logrotate complains about the packaged logrotate file: $said"
+  [ "$(cat "$logs/zelktrace/8093.log.1")" = "a trace" ] || fail "logrotate did not rename the capture"
+  [ "$(stat -c '%s %a %u' "$logs/zelktrace/8093.log")" = "0 640 $owner" ] ||
+    fail "logrotate did not create an empty capture of mode 640 for its owner: $(stat -c '%s %a %u' "$logs/zelktrace/8093.log")"
 fi
 echo "PASS: $deb ($arch)"
