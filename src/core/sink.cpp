@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/piece.h"
 #include "core/screen.h"
 #include "core/settings.h"
@@ -39,7 +40,6 @@ Output capture{-1, "writing capture file", nullptr, {}, 0};
 // the largest size) are expanded here.
 std::array<char, OutputBlockSize> longPiece;
 
-bool failed = false;
 // Set when a failed output leaves none for the trace text.
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
@@ -285,32 +285,6 @@ void dropCapture() {
   capture.fd = -1;
   capture.used = 0;
 }
-
-void writeError(const char *text) {
-  // Standard error is unbuffered and its own failure has nowhere to go.
-  const std::size_t length = std::strlen(text);
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t wrote = write(STDERR_FILENO, text + done, length - done);
-    if (wrote <= 0 && !(wrote < 0 && errno == EINTR)) return;
-    if (wrote > 0) done += static_cast<std::size_t>(wrote);
-  }
-}
-
-void reportFailure(const char *what, const char *name, const char *reason) {
-  failed = true;
-  writeError("zelktrace: ");
-  writeError(what);
-  if (name != nullptr) {
-    writeError(" '");
-    writeError(name);
-    writeError("'");
-  }
-  writeError(": ");
-  writeError(reason);
-  writeError("\n");
-}
-
-bool failureReported() { return failed; }
 
 void tapCapture(PieceTap tap) { captureTap = tap; }
 

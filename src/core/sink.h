@@ -57,15 +57,6 @@ void endOutputs();
 // run again in one process, by tests).
 void dropCapture();
 
-// Writes text to standard error, unbuffered, whole unless standard error
-// itself fails (which has nowhere to be said).
-void writeError(const char *text);
-
-// One line on standard error, "zelktrace: <what> '<name>': <reason>" (no
-// name when `name` is nullptr), and the run will end with status 1.
-void reportFailure(const char *what, const char *name, const char *reason);
-bool failureReported();
-
 // For tests and the fuzz target: every piece of trace text that goes to the
 // capture, or every piece of text that goes to the screen, is handed to `tap`
 // instead, whole, as it is expanded. nullptr ends it.

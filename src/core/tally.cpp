@@ -2,12 +2,13 @@
 // the one summary line that reports them.
 #include "core/tally.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 
+#include "core/messages.h"
 #include "core/settings.h"
-#include "core/sink.h"
 
 namespace {
 
@@ -60,9 +61,8 @@ void writeTally() {
                     static_cast<unsigned long long>(traced), static_cast<unsigned long long>(filteredOut),
                     static_cast<unsigned long long>(notATrace), static_cast<unsigned long long>(tooLong),
                     static_cast<unsigned long long>(bytesCaptured));
-  // The whole line in one call, so that other output does not split it; a
-  // line cut to the buffer is still ended by its terminator.
-  if (length > 0) writeError(line.data());
+  // The whole line in one call, so that other output does not split it.
+  if (length > 0) writeMessageLine(line.data(), std::min(static_cast<std::size_t>(length), line.size() - 1));
 }
 
 void resetTally() { bytesRead = traced = filteredOut = notATrace = tooLong = bytesCaptured = 0; }

@@ -13,6 +13,7 @@
 #include "core/trace_text.h"
 #include "decode/fields.h"
 #include "decode/ip.h"
+#include "decode/l2_names.h"
 #include "decode/netrom.h"
 #include "report/ascii.h"
 #include "report/json.h"
@@ -113,6 +114,11 @@ constexpr std::size_t FlagCapacity = 4;         // the direction and the port ki
 constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};
+// A name longer than its field's capacity never matches its copy: a -T that
+// names the frame type, or the protocol's decoder, would never be reached.
+static_assert(longestName(FrameTypes) <= KindCapacity, "a frame type is longer than l2Type's KindCapacity: raise it");
+static_assert(longestName(Layer3Protocols) <= KindCapacity,
+              "a layer-3 protocol is longer than ptcl's KindCapacity: raise it, or its decoder is never called");
 constexpr std::size_t Info = Control + controlFields.size();
 // The report's time, for the time stamp, and its record type, which tells
 // an L2 trace report from any other.
@@ -215,15 +221,26 @@ void writeData(TraceText &line, const char *text) {
   }
 }
 
+// The protocol's decoder, by the name in ptcl; nothing for another name.
 void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
-  if (is(f, Ptcl, "NET/ROM"))
-    trace_netrom(line, text);
-  else if (is(f, Ptcl, "DATA"))
-    writeData(line, text);
-  else if (is(f, Ptcl, "IP"))
-    trace_ip(line, text);
-  else if (is(f, Ptcl, "ARP"))
-    trace_arp(line, text);
+  std::size_t named = 0;
+  while (named < Layer3Protocols.size() && !is(f, Ptcl, Layer3Protocols[named])) ++named;
+  switch (static_cast<Layer3>(named)) {
+    case Layer3::NetRom:
+      trace_netrom(line, text);
+      break;
+    case Layer3::Ip:
+      trace_ip(line, text);
+      break;
+    case Layer3::Arp:
+      trace_arp(line, text);
+      break;
+    case Layer3::Data:
+      writeData(line, text);
+      break;
+    case Layer3::Count:
+      break;
+  }
 }
 
 // The fields without which a report is no trace.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/stop.h"
