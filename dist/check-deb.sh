@@ -3,7 +3,7 @@
 # built for arm64 or armhf: lintian finds no error in it; it holds the
 # program, manual page, bash completion, copyright file, changelog, README,
 # example stream, systemd unit and logrotate file (a conffile), each as in
-# the sources; it depends on the target's own library packages, never on
+# the sources; the unit passes only options that the program lists; it depends on the target's own library packages, never on
 # the cross packages it was linked against; and the packaged program,
 # unpacked (under qemu-user for an ARM package), decodes the packaged
 # example stream byte for byte as the program of the ordinary build does.
@@ -112,4 +112,17 @@ if have logrotate "logrotate running the logrotate file"; then
   [ "$(stat -c '%s %a %u' "$logs/zelktrace/8093.log")" = "0 640 $owner" ] ||
     fail "logrotate did not create an empty capture of mode 640 for its owner: $(stat -c '%s %a %u' "$logs/zelktrace/8093.log")"
 fi
+
+# The unit's command line asks only for options the packaged program knows
+# (systemd cannot tell): --udp comes with live input, --rotate with the
+# rotation of the capture.
+help=$("${run[@]}" "$root/usr/bin/zelktrace" --help) || fail "the packaged zelktrace --help failed"
+for word in $(sed -n 's/^ExecStart=//p' "$root/$unit"); do
+  case $word in
+    --*) option=${word%%=*} ;;
+    *) continue ;;
+  esac
+  grep -qE -- "(^|[ ,])$option([=[ ]|$)" <<<"$help" ||
+    fail "the unit starts zelktrace with $option, which the packaged zelktrace --help does not list"
+done
 echo "PASS: $deb ($arch)"
