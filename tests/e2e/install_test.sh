@@ -89,4 +89,16 @@ env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C "$source" uninstall BUILD="$b
 left=$(cd "$destdir" && find . -type f | sed 's/^\.//')
 [ "$left" = "$prefix/$bindir/other" ] || fail "after make uninstall, the files left are not just the one already there:"$'\n'"$left"
 [ ! -e "$manifest" ] || fail "make uninstall kept the list of the files it removed"
+# With the prefix /usr the logrotate file goes to /etc/logrotate.d, the
+# one directory logrotate reads, and the unit starts /usr/bin/zelktrace.
+case $logrotatedir in
+  etc/*)
+    system=$work/system
+    DESTDIR=$system "$cmake" --install "$build" --prefix /usr >/dev/null || fail "cmake --install --prefix /usr failed"
+    [ -f "$system/$logrotatedir/zelktrace" ] || fail "with the prefix /usr, no /$logrotatedir/zelktrace"
+    case $unitdir in /*) unit=$system$unitdir ;; *) unit=$system/usr/$unitdir ;; esac
+    grep -q "^ExecStart=/usr/$bindir/zelktrace " "$unit/zelktrace@.service" ||
+      fail "with the prefix /usr, the unit does not start /usr/$bindir/zelktrace"
+    ;;
+esac
 echo "PASS: program (stripped), manual page, completion, unit and logrotate file installed and uninstalled under $destdir"
