@@ -58,6 +58,24 @@ uninstall:
 	done < "$$manifest"; \
 	rm -f -- "$$manifest"
 
+# The process tests (the screen queue and its writer thread, stop signals,
+# SIGUSR1, the I/O edges) under ThreadSanitizer, in $(TSAN_BUILD). Any
+# report it writes, from the program or from a test, fails the run: each
+# process writes its reports into $(TSAN_BUILD)/tsan-reports/.
+TSAN_BUILD ?= build-tsan
+TSAN_TARGETS = zelktrace process_tests process_io_tests summary_tests screen_tests
+.PHONY: tsan
+tsan:
+	cmake -S . -B $(TSAN_BUILD) -DZELKTRACE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	rm -rf $(TSAN_BUILD)/tsan-reports && mkdir -p $(TSAN_BUILD)/tsan-reports
+	@status=0; \
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66 log_path=$(CURDIR)/$(TSAN_BUILD)/tsan-reports/report" \
+		ctest --test-dir $(TSAN_BUILD) -R '^process\.' --output-on-failure --no-tests=error -j $(JOBS) || status=1; \
+	if ls $(TSAN_BUILD)/tsan-reports/report* >/dev/null 2>&1; then \
+	  head -n 60 $(TSAN_BUILD)/tsan-reports/report*; echo "make tsan: ThreadSanitizer reported the above" >&2; exit 1; \
+	fi; [ $$status -eq 0 ] && echo "make tsan: no ThreadSanitizer report"
+
 # Every C++ source laid out as .clang-format says (package clang-format):
 # `make format` rewrites them, `make format-check` fails on any difference.
 SOURCES = $(shell git ls-files '*.cpp' '*.h')
@@ -68,7 +86,7 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES) && echo "format-check: $(words $(SOURCES)) sources laid out as .clang-format says"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) build-deb build-deb-arm64 build-deb-armhf \
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(DEB_BUILD) build-deb build-deb-arm64 build-deb-armhf \
 	  $(addprefix build-cross-,$(CROSS_TARGETS))
 
 # The Debian package, built into $(DEB_BUILD) with all of Debian's hardening
@@ -104,12 +122,25 @@ deb:
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 
-# Throughput against cat and jq per mix and per kind of report, lookups and
-# pieces per report, hostile input, peak memory and live latency, on
-# generated streams (bench/run.sh; takes three minutes or so).
-.PHONY: bench
-bench:
-	bash bench/run.sh
+# Throughput against cat, jq and a simdjson yardstick per mix and per kind
+# of report, work per report, instructions per byte on x86-64 and ARM,
+# hostile input, peak memory, latency, the capture file and the live inputs,
+# on generated streams, then the targets (bench/bench.py; a few minutes).
+# Results go to bench/out/results.json; `make bench-judge` prints the tables
+# and verdicts of that file again, and `make bench-check` checks the
+# benchmark itself in a second.
+.PHONY: bench bench-judge bench-check bench-python
+bench: bench-python
+	python3 bench/bench.py
+
+bench-judge: bench-python
+	python3 bench/bench.py --judge $(or $(RESULTS),bench/out/results.json)
+
+bench-check: bench-python
+	python3 bench/test_bench.py
+
+bench-python:
+	@command -v python3 >/dev/null || { echo "make bench: python3 is missing: apt-get install python3" >&2; exit 1; }
 
 # Bounded fuzzing sessions with libFuzzer (clang), from a fixed seed:
 # FUZZ_TIME seconds of the report stream, then FUZZ_CLI_TIME seconds of the
@@ -144,7 +175,8 @@ fuzz:
 # 32-bit ARM), each tested under qemu-user: the toolchain files in cmake/
 # name Debian's cross compilers and the emulator, which also starts the
 # program for the golden tests. A cross build makes only the unit and golden
-# tests.
+# tests and the fuzz target's replay (each fast path against its plain twin,
+# and on 32-bit ARM the portable block steps against NEON's).
 CROSS_TARGETS ?= aarch64-linux-gnu arm-linux-gnueabihf
 
 .PHONY: cross-test

@@ -7,6 +7,11 @@
 # build (toolchain file from cmake/) makes the package of its target's
 # Debian architecture.
 find_program(GZIP_PROGRAM gzip REQUIRED)
+# The package is built with --mqtt; dpkg-shlibdeps then adds libmosquitto1
+# to its dependencies.
+if(NOT ZELKTRACE_HAVE_MQTT)
+  message(FATAL_ERROR "make deb builds --mqtt, which needs libmosquitto (apt-get install libmosquitto-dev)")
+endif()
 find_program(DPKG_ARCHITECTURE_PROGRAM dpkg-architecture REQUIRED)
 if(CMAKE_CROSSCOMPILING)
   execute_process(COMMAND ${DPKG_ARCHITECTURE_PROGRAM} -t ${CROSS_TRIPLET} -qDEB_HOST_ARCH
@@ -88,9 +93,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "decode ZELK JSON trace reports into a live AX.25 monitor trace")
 # CPack puts the summary first and indents the rest.
 set(CPACK_PACKAGE_DESCRIPTION "Packet-radio nodes that speak ZELK describe every AX.25 frame they handle
-as a JSON trace report. zelktrace reads such reports on standard input,
-piped from a UDP or MQTT receiver, and prints one readable monitor trace
-per report: the AX.25 frame summary, the NET/ROM network and transport
-layers, NODES and INP3 routing, IP and ARP, with filters, colour by
-direction and a capture file.")
+as a JSON trace report. zelktrace receives such reports as UDP datagrams
+or from an MQTT broker, or reads them on standard input, and prints one
+readable monitor trace per report: the AX.25 frame summary, the NET/ROM
+network and transport layers, NODES and INP3 routing, IP and ARP, with
+filters, colour by direction and a capture file.")
 include(CPack)

@@ -3,10 +3,12 @@
 # built for arm64 or armhf: lintian finds no error in it; it holds the
 # program, manual page, bash completion, copyright file, changelog, README,
 # example stream, systemd unit and logrotate file (a conffile), each as in
-# the sources; the unit passes only options that the program lists; it depends on the target's own library packages, never on
-# the cross packages it was linked against; and the packaged program,
-# unpacked (under qemu-user for an ARM package), decodes the packaged
-# example stream byte for byte as the program of the ordinary build does.
+# the sources; the unit passes only options that the program lists; it
+# depends on the target's own library packages, libmosquitto1 among them
+# (the package is built with MQTT), never on the cross packages it was
+# linked against; and the packaged program, unpacked (under qemu-user for an
+# ARM package), decodes the packaged example stream byte for byte as the
+# program of the ordinary build does.
 # Where systemd-analyze is installed (always in CI) the packaged unit must
 # pass `systemd-analyze verify` without a word; where logrotate is, the
 # packaged logrotate file must rotate a capture laid out as the service's.
@@ -44,8 +46,11 @@ case $arch in
 esac
 
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q '^libc6 (>= [0-9.]*)' <<<"$depends" || fail "$deb does not depend on libc6 by version: $depends"
+grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends" || fail "$deb does not depend on libc6 by version: $depends"
 ! grep -qE -- '-cross\b|:[a-z0-9]+' <<<"$depends" || fail "$deb depends on cross or qualified names: $depends"
+# Built with MQTT: the package depends on the client library's package.
+grep -qE '(^|, )libmosquitto1( |,|$)' <<<"$depends" ||
+  fail "$deb does not depend on libmosquitto1 (built without MQTT?): $depends"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -6,8 +6,10 @@
 #include <csignal>
 #include <optional>
 
+#include "core/settings.h"
 #include "core/sink.h"
 #include "core/stop.h"
+#include "run/live.h"
 #include "run/startup.h"
 #include "run/stream.h"
 
@@ -26,13 +28,17 @@ int main(int argc, char **argv) {
   openStandardDescriptors();
   catchStopSignals();
   // A file size limit shows up as a write error on the capture (said once,
-  // the run goes on with the screen) instead of killing the run.
+  // the run goes on with the screen) instead of killing the run; and the
+  // reader of standard output going away as EPIPE, so that the capture
+  // outlives the screen and the summary is still written when it was the
+  // only output (the run then ends by SIGPIPE all the same).
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   if (const std::optional<int> status = startup(argc, argv)) {
     // The help text goes through the C library's standard output, written at
     // exit, after the banner.
     flushOutputs();
     return *status;
   }
-  return runReportStream();
+  return liveInput() ? runLiveInput() : runReportStream();
 }

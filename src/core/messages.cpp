@@ -1,5 +1,6 @@
 // Our own messages: each line put together in a fixed buffer and written on
-// standard error in one call; whether a failure has been reported.
+// standard error in one call (through the message queue while the report
+// loop runs); whether a failure has been reported.
 #include "core/messages.h"
 
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+
+#include "core/message_queue.h"
+#include "core/stop.h"
 
 namespace {
 
@@ -32,32 +36,65 @@ using MessageLine = std::array<char, MessageCapacity>;
   return length;
 }
 
-}  // namespace
-
-void writeMessageLine(const char *text, std::size_t length) {
-  // A short write (a nearly full pipe) is taken up where it stopped.
+// Outside the report loop (start-up, the end of the run) a line is written
+// here, and may wait for standard error. A short write (a nearly full pipe)
+// is taken up where it stopped; after a stop signal only within the grace,
+// whose end interrupts a blocked write, so that a stalled standard error
+// cannot hold the end of the run.
+void writeStraight(const char *text, std::size_t length) {
   for (std::size_t done = 0; done < length;) {
+    if (stopSignal() != 0) startGrace();
     const ssize_t wrote = write(STDERR_FILENO, text + done, length - done);
-    if (wrote <= 0 && !(wrote < 0 && errno == EINTR)) return;
-    if (wrote > 0) done += static_cast<std::size_t>(wrote);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+      if (done < length && graceOver()) return;
+    } else if (!(wrote < 0 && errno == EINTR) || graceOver()) {
+      return;
+    }
   }
 }
 
-void say(const char *format, ...) {
+// While the report loop runs, the line is queued for the message writer
+// and the loop never waits for standard error. A failure always finds room
+// in the queue; a summary line that finds none is not written (standard
+// error has not taken the earlier ones yet; a later request says more).
+void writeLine(const char *text, std::size_t length, bool failure) {
+  if (messageQueueOpen() && queueMessage(text, length, failure)) return;
+  // Not queued for want of room: a summary, said again on the next request.
+  if (messageQueueOpen()) return;
+  writeStraight(text, length);
+}
+
+[[gnu::format(printf, 2, 0)]] void sayLine(bool failure, const char *format, va_list args) {
   MessageLine line;
+  const std::size_t length = expandLine(line, format, args);
+  writeLine(line.data(), length, failure);
+}
+
+[[gnu::format(printf, 2, 3)]] void sayFailure(bool failure, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  const std::size_t length = expandLine(line, format, args);
+  sayLine(failure, format, args);
   va_end(args);
-  writeMessageLine(line.data(), length);
+}
+
+}  // namespace
+
+void writeMessageLine(const char *text, std::size_t length) { writeLine(text, length, false); }
+
+void say(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  sayLine(false, format, args);
+  va_end(args);
 }
 
 void reportFailure(const char *what, const char *name, const char *reason) {
   failed = true;
   if (name != nullptr)
-    say("%s '%s': %s", what, name, reason);
+    sayFailure(true, "%s '%s': %s", what, name, reason);
   else
-    say("%s: %s", what, reason);
+    sayFailure(true, "%s: %s", what, reason);
 }
 
 bool failureReported() { return failed; }

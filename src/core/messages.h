@@ -14,7 +14,9 @@ inline constexpr std::size_t MessageCapacity = 8192;
 // Writes one whole line (`length` bytes, its newline included) on standard
 // error with one write(2), so that no other output splits it. The only
 // writer of standard error in the program; its own failure has nowhere to
-// be said.
+// be said. While the report loop runs (core/message_queue.h) the line is
+// queued for a thread of its own instead, so that a stalled standard error
+// never holds up the loop.
 void writeMessageLine(const char *line, std::size_t length);
 
 // "zelktrace: " and the printf-style expansion and a newline, put together

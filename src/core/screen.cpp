@@ -18,60 +18,49 @@
 // out, so the capture always holds every trace the screen shows. A unit
 // that does not fit is dropped whole and counted. Indices only grow; a
 // position in the ring is an index modulo its size. The loop alone moves
-// `released`, the writer alone `written`; each reads the other's with
-// acquire ordering, so the bytes between them are never touched by both.
+// `released`, the writer alone `written`; each stores its own index only
+// once it is done with the bytes it passes over, and each load of the
+// other's synchronises with that store (sequentially consistent stores,
+// acquire or sequentially consistent loads), so the bytes between the two
+// are never touched by both.
+//
+// Sleeping and waking: each side announces that it is about to sleep (the
+// writer's `writerIdle`, the loop's `loopWaiting`) and then looks once more
+// at the other's index, while the other stores its index and then looks at
+// the flag. That is a store followed by a load of another variable on each
+// side, and only sequentially consistent ordering keeps the pair in order:
+// under release and acquire alone the processor may let each load overtake
+// its side's store, both would see the old values, and the writer would
+// sleep on text released to it, or the loop wait for progress already made
+// (a screen that stops for good, a run that never ends). Those eight
+// operations are marked seq_cst here and in screen_writer.cpp (the writer
+// thread); none of them may be weakened.
 #include "core/screen.h"
 
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "core/screen_ring.h"
 #include "core/stop.h"
+#include "core/tally.h"
 
 namespace {
 
-// A few MiB of traces: minutes of a busy network's traffic, so that a
-// screen held for a while (Ctrl-S, a slow ssh link) loses nothing. Its
-// pages become resident only as the queue first reaches them. A power of
-// two, so that the growing indices wrap with it.
-constexpr std::size_t QueueSize = std::size_t{1} << 21;
-static_assert((QueueSize & (QueueSize - 1)) == 0, "the ring's size is a power of two");
-std::array<char, QueueSize> ring;
-
-// The writer writes at most this much at once, so that room comes back to
-// the ring block by block while the screen is slow.
-constexpr std::size_t WriteChunk = std::size_t{1} << 16;
-
-// The writer needs little stack. A small one also keeps its few resident
-// pages off a transparent huge page.
-constexpr std::size_t WriterStackSize = std::size_t{1} << 18;
+using namespace screen_ring;
 
 // "[N traces not shown: ...]" with N up to 20 digits.
 constexpr std::size_t MarkerCapacity = 128;
-constexpr const char MarkerFormat[] =
-    "[%llu traces not shown: the screen fell behind; the capture file has them all]\n";
-
-std::atomic<std::size_t> released{0};  // end of the text handed to the writer
-std::atomic<std::size_t> written{0};   // end of the text the writer is done with
-std::atomic<bool> writerIdle{false};   // the writer is (about to be) asleep on wakeFd
-std::atomic<bool> loopWaiting{false};  // the loop is (about to be) waiting on progressFd
-std::atomic<int> writerError{0};       // errno of the write that failed
 
 // The loop's side.
 bool writerStarted = false;
-int wakeFd = -1;            // loop to writer: more text released
-int progressFd = -1;        // writer to loop: text written, or the writer failed
 std::size_t committed = 0;  // end of the last whole unit
 std::size_t pending = 0;    // end of the unit in hand
 bool unitDropped = false;   // the unit in hand does not go to the screen
@@ -80,89 +69,7 @@ bool unitHasMarker = false;
 bool behind = false;  // units have been dropped; the screen has not caught up since
 unsigned long long notShown = 0;
 bool dropWhenFull = true;
-
-void signalFd(int fd) {
-  const std::uint64_t one = 1;
-  while (write(fd, &one, sizeof one) < 0 && errno == EINTR) {
-  }
-}
-
-// Tells a waiting loop that the writer has moved on. The writer stores its
-// progress before it looks at loopWaiting, and the loop announces its wait
-// before it looks at the progress, so one of them always sees the other:
-// while nobody waits, this costs no system call.
-void signalProgress() {
-  if (loopWaiting.load()) signalFd(progressFd);
-}
-
-// ---------------------------------------------------------------------------
-// The writer thread. Every signal is blocked in it, so that stop signals
-// reach the report loop and its writes are never cut short.
-
-extern "C" void *writeScreenText(void *) {
-  std::size_t at = written.load(std::memory_order_relaxed);
-  for (;;) {
-    std::size_t end = released.load(std::memory_order_acquire);
-    if (at == end) {
-      // Announced before the last look, so that the loop, which releases
-      // and then looks at writerIdle, either is seen here or wakes us.
-      writerIdle.store(true);
-      end = released.load();
-      if (at == end) {
-        signalProgress();
-        std::uint64_t count = 0;
-        while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-        }
-      }
-      writerIdle.store(false);
-      continue;
-    }
-    if (writerError.load(std::memory_order_acquire) != 0) {
-      at = end;  // after a failure, everything is thrown away
-    } else {
-      const std::size_t from = at & (QueueSize - 1);
-      const std::size_t length = std::min({end - at, QueueSize - from, WriteChunk});
-      const ssize_t wrote = write(STDOUT_FILENO, ring.data() + from, length);
-      if (wrote > 0) {
-        at += static_cast<std::size_t>(wrote);
-      } else {
-        const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
-        if (error == EAGAIN || error == EWOULDBLOCK) {
-          // Standard output made non-blocking by the other side: waited for.
-          pollfd room{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
-          poll(&room, 1, -1);
-          continue;
-        }
-        if (error == EINTR) continue;
-        writerError.store(error, std::memory_order_release);
-      }
-    }
-    written.store(at);
-    signalProgress();
-  }
-}
-
-bool startWriter() {
-  wakeFd = eventfd(0, EFD_CLOEXEC);
-  progressFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wakeFd < 0 || progressFd < 0) return false;
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attributes, std::max(WriterStackSize, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  pthread_t writer;
-  const bool started = pthread_create(&writer, &attributes, writeScreenText, nullptr) == 0;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  pthread_attr_destroy(&attributes);
-  return started;
-}
-
-// ---------------------------------------------------------------------------
-// The loop's side.
+bool missesCaptured = false;
 
 enum class Patience {
   UntilStop,  // until a stop signal arrives
@@ -173,12 +80,17 @@ bool writerFailed() { return writerError.load(std::memory_order_acquire) != 0; }
 
 // Waits until `done` holds; false when patience runs out first. The writer
 // signals its progress only while the loop says it waits, and the condition
-// is looked at again after saying so.
+// is looked at again after saying so. A summary request ends the wait for
+// progress as it ends a wait for input: its line is written here, and the
+// wait goes on (left asked, it would end every wait at once).
 template <typename Done>
 bool awaitWriter(Patience patience, Done done) {
-  loopWaiting.store(true);
+  // Sequentially consistent, before done() looks at `written` (seq_cst):
+  // the writer's half is in writeScreenText and signalProgress.
+  loopWaiting.store(true, std::memory_order_seq_cst);
   bool ready = true;
   while (ready && !done()) {
+    if (takeSummaryRequest()) writeTally();
     ready = patience == Patience::UntilStop ? waitUntilReady(progressFd, POLLIN) : waitInGrace(progressFd, POLLIN);
     std::uint64_t count = 0;
     if (ready)
@@ -191,11 +103,12 @@ bool awaitWriter(Patience patience, Done done) {
 
 // Waits until the writer is done with everything released, or has failed.
 bool awaitDrained(Patience patience) {
-  return awaitWriter(patience,
-                     [] { return written.load() == released.load(std::memory_order_relaxed) || writerFailed(); });
+  return awaitWriter(patience, [] {
+    return written.load(std::memory_order_seq_cst) == released.load(std::memory_order_relaxed) || writerFailed();
+  });
 }
 
-std::size_t room() { return QueueSize - (pending - written.load()); }
+std::size_t room() { return QueueSize - (pending - written.load(std::memory_order_seq_cst)); }
 
 // Room for `length` more bytes of the unit in hand: there, or, when a full
 // queue is waited for, made by the writer.
@@ -225,10 +138,32 @@ void dropUnit() {
 // unit in hand; false when it does not fit.
 bool putMarker() {
   std::array<char, MarkerCapacity> marker;
-  const int length = std::snprintf(marker.data(), marker.size(), MarkerFormat, notShown);
+  const int length =
+      std::snprintf(marker.data(), marker.size(),
+                    missesCaptured ? "[%llu traces not shown: the screen fell behind; the capture file has them all]\n"
+                                   : "[%llu traces not shown: the screen fell behind]\n",
+                    notShown);
   if (length < 0 || !makeRoom(static_cast<std::size_t>(length))) return false;
   copyIn(marker.data(), static_cast<std::size_t>(length));
   unitHasMarker = true;
+  return true;
+}
+
+// Between units while behind: once the writer has taken every whole unit,
+// the line that says how many traces the screen missed is queued as a unit
+// of its own and handed over (it is not in the capture, so it need not wait
+// for the capture to be written). False while the writer is still behind.
+bool markMissed() {
+  if (!behind || pending != committed) return true;
+  if (written.load(std::memory_order_seq_cst) != committed) return false;
+  // The writer has taken everything: the marker fits.
+  if (notShown > 0 && putMarker()) {
+    committed = pending;
+    notShown = 0;
+  }
+  unitHasMarker = false;
+  behind = false;
+  releaseScreenQueue();
   return true;
 }
 
@@ -253,7 +188,8 @@ bool openScreenQueue() {
   }
   // A failure of the last session is forgotten once the writer has thrown
   // away all that session gave it.
-  if (!awaitWriter(Patience::UntilStop, [] { return written.load() == released.load(std::memory_order_relaxed); }))
+  if (!awaitWriter(Patience::UntilStop,
+                   [] { return written.load(std::memory_order_seq_cst) == released.load(std::memory_order_relaxed); }))
     return false;
   writerError.store(0, std::memory_order_release);
   startSession();
@@ -302,11 +238,34 @@ void endScreenUnit() {
 
 void releaseScreenQueue() {
   if (released.load(std::memory_order_relaxed) == committed) return;
-  released.store(committed);
-  if (writerIdle.load()) signalFd(wakeFd);
+  // The loop's half of the wake-up handshake: store, then look at the flag,
+  // both sequentially consistent (see writeScreenText).
+  released.store(committed, std::memory_order_seq_cst);
+  if (writerIdle.load(std::memory_order_seq_cst)) signalFd(wakeFd);
 }
 
+void screenMissesCaptured(bool captured) { missesCaptured = captured; }
+
 void keepEveryScreenUnit() { dropWhenFull = false; }
+
+int screenCatchUpFd() {
+  if (!writerStarted || markMissed()) return -1;
+  // Announced before the last look, as in awaitWriter (seq_cst, as there:
+  // markMissed looks at `written` with a sequentially consistent load).
+  loopWaiting.store(true, std::memory_order_seq_cst);
+  if (!markMissed()) return progressFd;
+  loopWaiting.store(false);
+  return -1;
+}
+
+void screenWaitEnded() {
+  if (!loopWaiting.load()) return;
+  loopWaiting.store(false);
+  std::uint64_t count = 0;
+  while (read(progressFd, &count, sizeof count) < 0 && errno == EINTR) {
+  }
+  markMissed();
+}
 
 int screenQueueError() { return writerError.load(std::memory_order_acquire); }
 

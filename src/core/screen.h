@@ -1,5 +1,6 @@
-// Screen queue: while a capture file is open, the screen's text goes through
-// a fixed ring to a writer thread of its own, whole traces or none.
+// Screen queue: while a capture file or a live input is open, the screen's
+// text goes through a fixed ring to a writer thread of its own, whole traces
+// or none.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,10 @@
 // when the thread or its signals cannot be had: the screen is then written
 // straight, as without a capture.
 bool openScreenQueue();
+
+// Whether a capture file holds the traces the screen misses: the line that
+// counts them says so only then.
+void screenMissesCaptured(bool captured);
 
 // Adds screen text to the unit in hand: the trace of one report with the
 // messages written among it (`trace` false for a message). A unit that does
@@ -25,6 +30,14 @@ void releaseScreenQueue();
 // From now on a full queue is waited for instead of dropping (the capture
 // file that holds what the screen misses has gone).
 void keepEveryScreenUnit();
+
+// While the screen is behind, a wait for input also watches the writer, so
+// that the line saying how many traces it missed is written as soon as it
+// has caught up, even when no later trace comes. Before such a wait: the
+// descriptor to watch as well, or -1 when there is none (the line, if due,
+// has just been queued); after it, screenWaitEnded().
+int screenCatchUpFd();
+void screenWaitEnded();
 
 // The errno of the write to standard output that failed, or 0. The writer
 // throws away what it is given after a failure.

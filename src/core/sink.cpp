@@ -13,33 +13,43 @@
 
 #include "core/messages.h"
 #include "core/piece.h"
+#include "core/record.h"
 #include "core/screen.h"
 #include "core/settings.h"
+#include "core/sink_outputs.h"
 #include "core/stop.h"
 #include "core/tally.h"
 
-namespace {
-
-// Both outputs are written in blocks of this size, and whenever input is
-// about to idle: a busy stream costs one write per block, a quiet one shows
-// each trace at once.
-constexpr std::size_t OutputBlockSize = 1 << 16;
-
-struct Output {
-  int fd;            // -1: none, or dropped after a failure
-  const char *what;  // for the failure message
-  const char *name;  // likewise; nullptr for none
-  std::array<char, OutputBlockSize> buffer;
-  std::size_t used;
-};
+namespace sink {
 
 Output screen{STDOUT_FILENO, "writing standard output", nullptr, {}, 0};
 Output capture{-1, "writing capture file", nullptr, {}, 0};
+Output reports{-1, "writing saved reports", nullptr, {}, 0};
+
+bool isRecord(const Output &out) { return &out == &capture || &out == &reports; }
+RecordKind kindOf(const Output &out) { return &out == &capture ? RecordKind::Capture : RecordKind::Reports; }
+bool recordGoesOn(const Output &out) { return out.fd >= 0 || recordWaiting(kindOf(out)); }
+
+}  // namespace sink
+
+using sink::capture;
+using sink::isRecord;
+using sink::kindOf;
+using sink::Output;
+using sink::OutputBlockSize;
+using sink::recordGoesOn;
+using sink::reports;
+using sink::screen;
+
+namespace {
 
 // Only pieces longer than a piece buffer (the raw report line of a report of
 // the largest size) are expanded here.
 std::array<char, OutputBlockSize> longPiece;
 
+// The reader of standard output went away while the screen was the only
+// output: that ends the run, as it ends a filter's.
+bool readerEndedRun = false;
 // Set when a failed output leaves none for the trace text.
 bool nothingLeft = false;
 PieceTap captureTap = nullptr;
@@ -49,6 +59,9 @@ PieceTap screenTap = nullptr;
 // and never holds up input or capture; without one the screen is written
 // here, and waiting for it is the filter's back-pressure.
 bool screenQueued = false;
+// A live input is open: a full screen queue drops units even without a
+// capture file.
+bool screenNeverWaited = false;
 
 // Colour is reset at the end only on a terminal that has been given one:
 // pipes and files get exactly the bytes of the traces.
@@ -58,11 +71,17 @@ bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
 
 void drop(Output &out) {
   // With the capture gone the screen is all that is left: it is waited for.
-  if (&out == &capture && screenQueued) keepEveryScreenUnit();
-  if (&out == &capture && out.fd >= 0) close(out.fd);
+  // With a live input the screen never holds up the run; a capture that
+  // waits for its next file comes back.
+  if (&out == &capture && screenQueued && !screenNeverWaited && !recordWaiting(RecordKind::Capture))
+    keepEveryScreenUnit();
+  if (&out == &capture && screenQueued && !recordWaiting(RecordKind::Capture)) screenMissesCaptured(false);
+  if (isRecord(out) && out.fd >= 0) close(out.fd);
   out.fd = -1;
   out.used = 0;
-  if (!screenTakesTrace() && capture.fd < 0 && captureTap == nullptr) nothingLeft = true;
+  // The saved reports are a reason to go on even when no trace is written.
+  if (!screenTakesTrace() && !recordGoesOn(capture) && captureTap == nullptr && !recordGoesOn(reports))
+    nothingLeft = true;
 }
 
 // Writes the whole buffer. A full pipe or terminal (EAGAIN on a non-blocking
@@ -82,16 +101,31 @@ void writeOut(Output &out) {
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
       if (&out == &capture) tallyCaptured(static_cast<std::size_t>(wrote));
+      if (done == out.used && isRecord(out)) recordWritten(kindOf(out), done);
       if (done == out.used || !graceOver()) continue;
       drop(out);
       break;
     }
     const int error = wrote < 0 ? errno : ENOSPC;  // a write of 0 bytes makes no progress either
     if (error == EINTR && !graceOver()) continue;
-    if ((error == EAGAIN || error == EWOULDBLOCK) && (waitUntilReady(out.fd, POLLOUT) || waitInGrace(out.fd, POLLOUT)))
-      continue;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      if (waitUntilReady(out.fd, POLLOUT)) {
+        if (takeSummaryRequest()) writeTally();
+        continue;
+      }
+      if (waitInGrace(out.fd, POLLOUT)) continue;
+    }
+    if (isRecord(out) && error != EINTR) {
+      // A full disk: cut back to the last whole trace, and with --rotate
+      // try again at the next file.
+      recordFailed(kindOf(out), out.fd, error, done);
+      out.fd = -1;
+      drop(out);
+      break;
+    }
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
+    if (error == EPIPE && &out == &screen && capture.fd < 0) readerEndedRun = true;
     drop(out);
   }
   out.used = 0;
@@ -102,6 +136,7 @@ void writeOut(Output &out) {
 // A failure of the screen's writer thread is said here.
 void writeBoth() {
   writeOut(capture);
+  writeOut(reports);
   if (!screenQueued) {
     writeOut(screen);
     return;
@@ -109,6 +144,7 @@ void writeBoth() {
   if (screen.fd < 0) return;
   if (const int error = screenQueueError(); error != 0) {
     if (error != EPIPE) reportFailure(screen.what, screen.name, std::strerror(error));
+    readerEndedRun = readerEndedRun || (error == EPIPE && capture.fd < 0);
     drop(screen);
     return;
   }
@@ -120,13 +156,21 @@ void add(Output &out, const char *text, std::size_t length) {
     screenTap(text, length);
     return;
   }
-  if (out.fd < 0) return;
+  if (out.fd < 0) {
+    // A record waiting for its next file counts what it misses (only a
+    // rotation waits; the common case is no capture at all).
+    if (Rotation != RotateKind::None && isRecord(out) && recordWaiting(kindOf(out))) recordLost(kindOf(out), length);
+    return;
+  }
   if (&out == &screen && screenQueued) {
     queueScreen(text, length, true);
     return;
   }
   if (length > out.buffer.size() - out.used) {
-    writeBoth();
+    if (&out == &reports)
+      writeOut(reports);
+    else
+      writeBoth();
     if (out.fd < 0) return;
     if (length > out.buffer.size()) length = out.buffer.size();  // longer than any piece can be
   }
@@ -176,6 +220,9 @@ Output *directOutput() {
 }
 
 }  // namespace
+
+void sink::writeRecord(Output &out) { writeOut(out); }
+void sink::addToRecord(Output &out, const char *text, std::size_t length) { add(out, text, length); }
 
 // The arguments are walked afresh (va_start again) for each expansion that
 // needs them.
@@ -233,15 +280,32 @@ void writeColour(const char *sequence) {
   colourShown = true;
 }
 
-void useCapture(int fd, const char *name) {
-  capture.fd = fd;
-  capture.name = name;
-  capture.used = 0;
+namespace {
+
+void queueTheScreen() {
   if (screenQueued || screen.fd < 0 || screenTap != nullptr || !openScreenQueue()) return;
   screenQueued = true;
   // What start-up has written to the screen so far (the banner) goes first.
   queueScreen(screen.buffer.data(), screen.used, false);
   screen.used = 0;
+}
+
+}  // namespace
+
+void useCapture(int fd, const char *name) {
+  capture.fd = fd;
+  capture.name = name;
+  capture.used = 0;
+  screenMissesCaptured(true);
+  queueTheScreen();
+}
+
+void sink::queueScreenNow() { queueTheScreen(); }
+
+void useScreenQueue() {
+  screenNeverWaited = true;
+  screenMissesCaptured(capturing());
+  queueTheScreen();
 }
 
 bool capturing() { return capture.fd >= 0; }
@@ -253,21 +317,34 @@ void dropScreen() {
 
 void endTrace() {
   if (screenQueued) endScreenUnit();
+  if (capture.fd >= 0) recordWhole(RecordKind::Capture, capture.used);
 }
 
 void flushOutputs() {
   if (screenQueued) endScreenUnit();
+  // Before input idles, the file that log rotation renamed is let go.
+  if (reopenRequested()) sink::switchRecords();
   writeBoth();
 }
 
+int screenCatchUp() { return screenQueued && screen.fd >= 0 ? screenCatchUpFd() : -1; }
+
+void screenCatchUpEnded() {
+  if (screenQueued) screenWaitEnded();
+}
+
 bool outputsRemain() { return !nothingLeft; }
+
+bool screenReaderEndedTheRun() { return readerEndedRun; }
 
 void endOutputs() {
   const bool plain = colourShown && screen.fd >= 0 && isatty(screen.fd) == 1;
   if (plain && !screenQueued) add(screen, PlainColour, std::strlen(PlainColour));
   flushOutputs();
-  if (capture.fd >= 0 && close(capture.fd) != 0) reportFailure(capture.what, capture.name, std::strerror(errno));
-  capture.fd = -1;
+  for (Output *record : {&capture, &reports}) {
+    if (record->fd >= 0 && close(record->fd) != 0) reportFailure(record->what, record->name, std::strerror(errno));
+    record->fd = -1;
+  }
   if (!screenQueued) return;
   // The capture is complete and closed; now the screen is waited for.
   closeScreenQueue(plain && screen.fd >= 0 ? PlainColour : "");
@@ -281,9 +358,14 @@ void endOutputs() {
 void dropCapture() {
   if (screenQueued) discardScreenQueue();
   screenQueued = false;
-  if (capture.fd >= 0) close(capture.fd);
-  capture.fd = -1;
-  capture.used = 0;
+  screenNeverWaited = false;
+  for (Output *record : {&capture, &reports}) {
+    if (record->fd >= 0) close(record->fd);
+    record->fd = -1;
+    record->used = 0;
+  }
+  sink::forgetHeader();
+  resetRecords();
 }
 
 void tapCapture(PieceTap tap) { captureTap = tap; }

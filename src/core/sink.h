@@ -35,6 +35,28 @@ void dropScreen();
 void useCapture(int fd, const char *name);
 bool capturing();
 
+// A live input (a socket the kernel drops datagrams from when they are not
+// read) is open: the screen never holds up the run, with or without a
+// capture file, as useCapture arranges it. Before useCapture.
+void useScreenQueue();
+
+// Start-up has written the status lines: each new file of a rotation begins
+// with them, as the capture did.
+void captureBegun();
+
+// Hands the open file of --save-reports to the sink; as with a capture, the
+// screen never holds up the run from now on.
+void useSavedReports(int fd, const char *name);
+
+// Adds one report as read, with its braces and a line end, to the saved
+// reports.
+void saveReport(const char *text, std::size_t length);
+
+// A report is about to be decoded: a record file whose next file is due, or
+// that SIGUSR2 asked to open again, is switched now, after the last whole
+// trace.
+void beginTrace();
+
 // The trace of the report just decoded is whole (or there was none): the
 // screen gets whole traces or none.
 void endTrace();
@@ -42,6 +64,16 @@ void endTrace();
 // Between traces: writes both buffers out, the capture first, so that it
 // always holds at least every trace that reached the screen.
 void flushOutputs();
+
+// Around a wait for input: the descriptor that also ends it, so that a
+// screen that has caught up after a stall is told at once how many traces
+// it missed (-1 for none); and the end of that wait.
+int screenCatchUp();
+void screenCatchUpEnded();
+
+// True once the reader of standard output has gone away (EPIPE) while the
+// screen was the only output, which ends the run.
+bool screenReaderEndedTheRun();
 
 // False once a failed output has left no output for the trace text: the
 // run has no reason to go on.

@@ -16,9 +16,14 @@ namespace {
 constexpr std::array StopSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Asks for the summary line at any moment, as dd does.
 constexpr int SummarySignal = SIGUSR1;
+// Asks for the record files to be opened again by name: after log rotation
+// has renamed them, as syslog daemons take SIGHUP (which here means that the
+// terminal has gone, and ends the run).
+constexpr int ReopenSignal = SIGUSR2;
 
 volatile std::sig_atomic_t arrived = 0;
 volatile std::sig_atomic_t summaryAsked = 0;
+volatile std::sig_atomic_t reopenAsked = 0;
 
 // How many stop signals have arrived, so that the grace can tell a second.
 volatile std::sig_atomic_t arrivals = 0;
@@ -28,6 +33,7 @@ extern "C" void recordStopSignal(int signal) {
   arrivals = arrivals + 1;
 }
 extern "C" void recordSummaryRequest(int) { summaryAsked = 1; }
+extern "C" void recordReopenRequest(int) { reopenAsked = 1; }
 
 // The grace is long enough for a screen that is only slow to take what is
 // queued for it, and short enough to feel like the end at once. Once it is
@@ -46,11 +52,23 @@ timespec graceEnd{};
 // SIGALRM's handler: the signal is there only to interrupt a blocked write.
 extern "C" void interruptOnly(int) {}
 
-// The time left until the grace's end; zero once it has passed.
-timespec graceLeft() {
+// The monotonic time `ms` milliseconds from now.
+timespec fromNow(long ms) {
+  timespec at{};
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  at.tv_nsec += ms * NanosecondsPerMs;
+  if (at.tv_nsec >= NanosecondsPerSecond) {
+    at.tv_nsec -= NanosecondsPerSecond;
+    at.tv_sec += 1;
+  }
+  return at;
+}
+
+// The time left until `end`; zero once it has passed.
+timespec timeLeft(const timespec &end) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  timespec left{graceEnd.tv_sec - now.tv_sec, graceEnd.tv_nsec - now.tv_nsec};
+  timespec left{end.tv_sec - now.tv_sec, end.tv_nsec - now.tv_nsec};
   if (left.tv_nsec < 0) {
     left.tv_nsec += NanosecondsPerSecond;
     left.tv_sec -= 1;
@@ -58,6 +76,8 @@ timespec graceLeft() {
   if (left.tv_sec < 0) left = timespec{0, 0};
   return left;
 }
+
+timespec graceLeft() { return timeLeft(graceEnd); }
 
 sigset_t stopSet() {
   sigset_t set;
@@ -71,6 +91,7 @@ sigset_t stopSet() {
 sigset_t watchedSet() {
   sigset_t set = stopSet();
   sigaddset(&set, SummarySignal);
+  sigaddset(&set, ReopenSignal);
   return set;
 }
 
@@ -95,6 +116,10 @@ void catchStopSignals() {
   struct sigaction before {};
   if (sigaction(SummarySignal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
     sigaction(SummarySignal, &summary, nullptr);
+  struct sigaction reopen = summary;
+  reopen.sa_handler = recordReopenRequest;
+  if (sigaction(ReopenSignal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+    sigaction(ReopenSignal, &reopen, nullptr);
 }
 
 int stopSignal() { return arrived; }
@@ -107,37 +132,55 @@ bool takeSummaryRequest() {
 
 bool summaryRequested() { return summaryAsked != 0; }
 
+bool takeReopenRequest() {
+  if (reopenAsked == 0) return false;
+  reopenAsked = 0;
+  return true;
+}
+
+bool reopenRequested() { return reopenAsked != 0; }
+
 // The stop signals are blocked from the last look at the record until ppoll
 // starts waiting, which lets them through atomically: a signal that arrives
 // in between interrupts the wait instead of being missed until the next byte.
-bool waitUntilReady(int fd, short events) {
+bool waitUntilReady(int fd, short events, int alsoReadable, long long timeoutMs) {
   const sigset_t watched = watchedSet();
-  // A wait for output goes on through a summary request: the line is
-  // written once the output has caught up.
-  const bool endsForSummary = (events & POLLIN) != 0;
   sigset_t open;
   sigprocmask(SIG_BLOCK, &watched, &open);
   for (;;) {
-    if (arrived != 0 || (endsForSummary && summaryAsked != 0)) break;
-    pollfd wanted{.fd = fd, .events = events, .revents = 0};
+    // A reopening ends a wait for input only, where the loop takes it.
+    if (arrived != 0 || summaryAsked != 0 || ((events & POLLIN) != 0 && reopenAsked != 0)) break;
+    // poll(2) passes over a negative descriptor.
+    std::array<pollfd, 2> wanted{pollfd{.fd = fd, .events = events, .revents = 0},
+                                 pollfd{.fd = alsoReadable, .events = POLLIN, .revents = 0}};
+    const timespec limit{static_cast<time_t>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * NanosecondsPerMs};
     // Any answer but an interruption (ready, hung up, error, or a descriptor
-    // poll cannot watch) is left to the read or write to find out.
-    if (ppoll(&wanted, 1, nullptr, &open) >= 0 || errno != EINTR) break;
+    // poll cannot watch, or the time given is up) is left to the caller.
+    if (ppoll(wanted.data(), wanted.size(), timeoutMs >= 0 ? &limit : nullptr, &open) >= 0 || errno != EINTR) break;
   }
   sigprocmask(SIG_SETMASK, &open, nullptr);
   return arrived == 0;
+}
+
+short waitForEvents(int fd, short events, int timeoutMs) {
+  const sigset_t watched = watchedSet();
+  sigset_t open;
+  sigprocmask(SIG_BLOCK, &watched, &open);
+  short found = 0;
+  if (arrived == 0 && summaryAsked == 0) {
+    pollfd wanted{.fd = fd, .events = events, .revents = 0};
+    const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * NanosecondsPerMs};
+    if (ppoll(&wanted, 1, &timeout, &open) > 0) found = wanted.revents;
+  }
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  return found;
 }
 
 void startGrace() {
   if (graceStarted) return;
   graceStarted = true;
   arrivalsAtGrace = arrivals;
-  clock_gettime(CLOCK_MONOTONIC, &graceEnd);
-  graceEnd.tv_nsec += StopGraceMs * NanosecondsPerMs;
-  if (graceEnd.tv_nsec >= NanosecondsPerSecond) {
-    graceEnd.tv_nsec -= NanosecondsPerSecond;
-    graceEnd.tv_sec += 1;
-  }
+  graceEnd = fromNow(StopGraceMs);
   struct sigaction action {};
   action.sa_handler = interruptOnly;
   sigemptyset(&action.sa_mask);
@@ -178,9 +221,32 @@ bool waitInGrace(int fd, short events) {
   return ready;
 }
 
+bool waitForProgress(int fd) {
+  startGrace();
+  const timespec end = fromNow(StopGraceMs);
+  const sigset_t stops = stopSet();
+  sigset_t open;
+  sigprocmask(SIG_BLOCK, &stops, &open);
+  bool ready = false;
+  while (arrivals == arrivalsAtGrace) {
+    const timespec left = timeLeft(end);
+    if (left.tv_sec == 0 && left.tv_nsec == 0) break;
+    pollfd wanted{.fd = fd, .events = POLLIN, .revents = 0};
+    const int got = ppoll(&wanted, 1, &left, &open);
+    if (got > 0 || (got < 0 && errno != EINTR)) {
+      ready = true;
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+  return ready;
+}
+
 void endByStopSignal() {
-  const int signal = arrived;
-  if (signal == 0) return;
+  if (arrived != 0) endBySignal(arrived);
+}
+
+void endBySignal(int signal) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // What the decoder made of one whole report.
 enum class ReportOutcome {
@@ -15,6 +16,16 @@ void tallyInput(std::size_t bytes);
 void tallyReport(ReportOutcome outcome);
 void tallyTooLong();
 void tallyCaptured(std::size_t bytes);
+
+// A live input's own counts, shown in the summary after the others: the
+// datagrams or messages taken in, the datagrams the kernel dropped before
+// they could be read, and those refused as from a sender --udp-allow does
+// not name.
+enum class LiveCounts { None, Datagrams, Messages };
+void tallyLiveInput(LiveCounts kind);
+void tallyReceived();
+void tallyLost(std::uint64_t datagrams);
+void tallyRefused();
 
 // True once --count's number of traces has been written.
 bool traceLimitReached();

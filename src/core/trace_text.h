@@ -14,61 +14,64 @@
 #include "fast_paths.h"
 #include "shown.h"
 
-#if defined(__SSE2__) && !defined(ZELKTRACE_PLAIN)
-#define ZELKTRACE_WIDE_COPY 1
-#include <emmintrin.h>
-#endif
+#include "simd/simd.h"
 
-#if ZELKTRACE_WIDE_COPY
-// Sixteen bytes of report text as shown (see ShownCharacters): the control
-// bytes found by comparison and replaced by '.' in one blend.
-[[gnu::always_inline]] inline __m128i shownBlock(__m128i bytes) {
-  const __m128i belowSpace = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
-  const __m128i tab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'));
-  const __m128i control = _mm_or_si128(_mm_andnot_si128(tab, belowSpace), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
-  return _mm_or_si128(_mm_and_si128(control, _mm_set1_epi8('.')), _mm_andnot_si128(control, bytes));
-}
-
-// Copies `length` bytes of report text from `text` to `out` as shown,
-// reading and writing no byte outside the `length`, so that the text may
-// end anywhere in memory: a value at the very end of a report, or of an
-// element copied into a buffer no bigger than it. Texts of sixteen bytes
-// or more go a block at a time, the last block overlapping the one before
-// it; shorter texts as two overlapping halves of eight or four bytes, so
-// that no loop has to find their end.
-[[gnu::always_inline]] inline void copyShownWideInline(char *out, const char *text, std::size_t length) {
+#if ZELKTRACE_SIMD
+// Copies `length` bytes of report text from `text` to `out` as shown (see
+// ShownCharacters), reading and writing no byte outside the `length`, so
+// that the text may end anywhere in memory: a value at the very end of a
+// report, or of an element copied into a buffer no bigger than it. Texts of
+// sixteen bytes or more go a block at a time, the last block overlapping
+// the one before it; shorter texts as two overlapping halves of eight or
+// four bytes, so that no loop has to find their end.
+template <class Set>
+[[gnu::always_inline]] inline void copyShownWideWith(char *out, const char *text, std::size_t length) {
   constexpr std::size_t Block = 16;
   constexpr std::size_t Half = 8;
   constexpr std::size_t Quarter = 4;
   if (length >= Block) {
-    for (std::size_t i = 0; length - i > Block; i += Block)
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
-                       shownBlock(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i))));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + length - Block),
-                     shownBlock(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + length - Block))));
+    for (std::size_t i = 0; length - i > Block; i += Block) Set::store(out + i, Set::shown(Set::load(text + i)));
+    Set::store(out + length - Block, Set::shown(Set::load(text + length - Block)));
   } else if (length >= Half) {
-    const __m128i halves =
-        shownBlock(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(text)),
-                                      _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - Half))));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), halves);
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(out + length - Half), _mm_unpackhi_epi64(halves, halves));
+    Set::storeHalves(out, out + length - Half, Set::shown(Set::loadHalves(text, text + length - Half)));
   } else if (length >= Quarter) {
-    std::uint32_t first;
-    std::uint32_t last;
-    std::memcpy(&first, text, Quarter);
-    std::memcpy(&last, text + length - Quarter, Quarter);
-    const __m128i quarters = shownBlock(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)), _mm_cvtsi32_si128(static_cast<int>(last))));
-    first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(quarters));
-    last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(quarters, Quarter)));
-    std::memcpy(out, &first, Quarter);
-    std::memcpy(out + length - Quarter, &last, Quarter);
+    Set::storeQuarters(out, out + length - Quarter, Set::shown(Set::loadQuarters(text, text + length - Quarter)));
   } else if (length > 0) {
     // One to three bytes: the first, the middle and the last cover them.
     out[0] = shownCharacter(text[0]);
     out[length / 2] = shownCharacter(text[length / 2]);
     out[length - 1] = shownCharacter(text[length - 1]);
   }
+}
+
+#ifdef ZELKTRACE_NEON_STEP
+// 32-bit ARM: the copies take NEON when the machine has it, through
+// functions compiled for it (which cannot be inlined into the rest), and
+// otherwise the portable step.
+ZELKTRACE_NEON_STEP [[gnu::noinline]] inline void copyShownWideNeon(char *out, const char *text, std::size_t length) {
+  copyShownWideWith<simd::Neon>(out, text, length);
+}
+ZELKTRACE_NEON_STEP [[gnu::noinline]] inline void copyShownBlockNeon(char *out, const char *text) {
+  simd::Neon::store(out, simd::Neon::shown(simd::Neon::load(text)));
+}
+inline void copyShownWide(char *out, const char *text, std::size_t length) {
+  if (simd::neonInUse())
+    copyShownWideNeon(out, text, length);
+  else
+    copyShownWideWith<simd::Native>(out, text, length);
+}
+[[gnu::always_inline]] inline void copyShownWideInline(char *out, const char *text, std::size_t length) {
+  copyShownWide(out, text, length);
+}
+[[gnu::always_inline]] inline void copyShownBlock(char *out, const char *text) {
+  if (simd::neonInUse())
+    copyShownBlockNeon(out, text);
+  else
+    simd::Native::store(out, simd::Native::shown(simd::Native::load(text)));
+}
+#else
+[[gnu::always_inline]] inline void copyShownWideInline(char *out, const char *text, std::size_t length) {
+  copyShownWideWith<simd::Native>(out, text, length);
 }
 
 // The same, called: most callers copy a value or two, where the copy's
@@ -80,9 +83,9 @@ inline void copyShownWide(char *out, const char *text, std::size_t length) { cop
 // that far from the end of what may be read, whose length need not be
 // looked at, since what follows it is overwritten by what comes next.
 [[gnu::always_inline]] inline void copyShownBlock(char *out, const char *text) {
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                   shownBlock(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text))));
+  simd::Native::store(out, simd::Native::shown(simd::Native::load(text)));
 }
+#endif
 #endif
 
 // Trace layout: a newline and four spaces start each continuation line of a
@@ -118,11 +121,11 @@ struct ShortText {
 // The margin as a short text, added sixteen bytes at a time.
 inline constexpr ShortText MarginText{Margin};
 
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
 // Stores a short text whole, room and all, at `out`, where sixteen bytes
 // are free: what follows its length is overwritten by what comes next.
 [[gnu::always_inline]] inline void putShortText(char *out, const ShortText &text) {
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.c_str())));
+  simd::Native::store(out, simd::Native::load(text.c_str()));
 }
 #endif
 
@@ -155,13 +158,12 @@ class TraceText {
   // loop that stops at it mispredicts its last test on most texts. Returns
   // the characters added.
   std::size_t add(const char *text, std::size_t readable) {
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
     if (fastPathsOn() && readable >= Wide && Capacity - used_ >= Wide) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
-      const auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
-      if (ends != 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(text_.data() + used_), chunk);
-        const auto length = static_cast<std::size_t>(std::countr_zero(ends));
+      const simd::Native::Bytes chunk = simd::Native::load(text);
+      const std::size_t length = simd::Native::firstNul(chunk);
+      if (length < Wide) {
+        simd::Native::store(text_.data() + used_, chunk);
         used_ += length;
         return length;
       }
@@ -174,7 +176,7 @@ class TraceText {
   // A short text's length is known, so it goes in as one block whose end
   // need not be looked for.
   std::size_t add(const ShortText &text) {
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
     if (fastPathsOn() && Capacity - used_ >= Wide) {
       putShortText(text_.data() + used_, text);
       used_ += text.length;
@@ -182,6 +184,18 @@ class TraceText {
     }
 #endif
     return add(text.c_str());
+  }
+
+  // Adds `length` characters of text of our own (a time stamp), whose
+  // length is known, as one copy; returns `length`.
+  std::size_t addText(const char *text, std::size_t length) {
+    if (Capacity - used_ >= length) {
+      std::memcpy(text_.data() + used_, text, length);
+      used_ += length;
+      return length;
+    }
+    for (std::size_t i = 0; i < length; ++i) addCharacter(text[i]);
+    return length;
   }
 
   // Adds `length` characters of report text at `text` as they are shown
@@ -204,7 +218,7 @@ class TraceText {
   // prefix and value: the room for both is tested once, and the lead is one
   // block whose tail the value's copy overwrites.
   std::size_t addShownAfter(const ShortText &lead, const char *text, std::size_t length) {
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
     if (fastPathsOn() && Capacity - used_ >= Wide + length) {
       char *const out = text_.data() + used_;
       putShortText(out, lead);
@@ -246,7 +260,7 @@ class TraceText {
   // add(lead) and addShownPadded(text, length, width) do; returns the
   // characters added. For a column of a record, its prefix before it.
   std::size_t addShownPaddedAfter(const ShortText &lead, const char *text, std::size_t length, std::size_t width) {
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
     if (fastPathsOn() && width <= length + Wide && Capacity - used_ >= Wide + length + Wide) {
       char *const out = text_.data() + used_;
       putShortText(out, lead);
@@ -272,7 +286,7 @@ class TraceText {
     text_[used_++] = c;
   }
 
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
   // Where `room` characters may be written at once, or nullptr when fewer
   // are free (then the caller adds its text in parts, which sends what is
   // held on first). For a line of a fixed shape whose longest form is
@@ -293,7 +307,7 @@ class TraceText {
   // Writes `length` characters of report text at `text` to `out` as they
   // are shown, where the room for them is known.
   static void copyShown(char *out, const char *text, std::size_t length) {
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
     copyShownWide(out, text, length);
 #else
     for (std::size_t i = 0; i < length; ++i) out[i] = shownCharacter(text[i]);

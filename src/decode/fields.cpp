@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "core/settings.h"
 #include "core/trace_text.h"
+#include "decode/payload.h"
 #include "report/json.h"
 #include "report/number.h"
 
@@ -12,6 +14,10 @@ namespace {
 // Kept out of line: inlined, it makes writeFoundFields too big to go inline
 // into the L2 decoder, which costs more than the call.
 [[gnu::noinline]] void writeField(TraceText &line, const OptionalField &field, const FoundValue &value) {
+  if (field.payload && PayloadText != TextMode::Line) {
+    writePayload(line, field.lead, value, field.capacity);
+    return;
+  }
   const ValueText shown = json_valueText(value, field.capacity);
   line.addShownAfter(field.lead, shown.text, shown.length);
 }
@@ -46,4 +52,10 @@ std::int32_t foundValueNumberOfCopy(const FoundValue &found, std::size_t capacit
   Field<OptionalFieldCapacity> copy{};
   json_copyValue(found, copy.data(), std::min(capacity, OptionalFieldCapacity));
   return decimalValue(copy.data());
+}
+
+std::int64_t foundValueWideNumberOfCopy(const FoundValue &found, std::size_t capacity) {
+  Field<OptionalFieldCapacity> copy{};
+  json_copyValue(found, copy.data(), std::min(capacity, OptionalFieldCapacity));
+  return wideDecimalValue(copy.data());
 }

@@ -29,13 +29,16 @@ struct OptionalField {
   ShortText lead;        // the prefix, the margin when on a line of its own, the label
   // Another key the field depends on: without it the field is not shown.
   SearchKey needs;
+  // A payload, written as --text asks (see decode/payload.h).
+  bool payload = false;
 
   consteval OptionalField(SearchKey fieldKey, std::size_t fieldCapacity, ShortText prefix, bool newLine = false,
-                          const char *label = "", SearchKey needsKey = {})
+                          const char *label = "", SearchKey needsKey = {}, bool isPayload = false)
       : key(fieldKey),
         capacity(fieldCapacity < OptionalFieldCapacity ? fieldCapacity : OptionalFieldCapacity),
         lead(prefix + (newLine ? Margin : "") + label),
-        needs(needsKey) {}
+        needs(needsKey),
+        payload(isPayload) {}
 };
 
 // Adds each field of `fields` that `text` has to `line` (trace text being
@@ -67,7 +70,7 @@ template <const auto &Fields>
 [[gnu::always_inline]] inline bool writeFoundShortFields(TraceText &line,
                                                          std::span<const FoundValue, std::size(Fields)> found) {
   static_assert(noneNeedsAKey(Fields), "written by writeFoundFields");
-#if ZELKTRACE_WIDE_COPY
+#if ZELKTRACE_SIMD
   constexpr std::size_t Block = ShortText::Room;
   static_assert(std::ranges::all_of(Fields, [](const OptionalField &field) { return field.capacity <= Block; }),
                 "each value is copied as one block");
@@ -169,17 +172,25 @@ inline char foundValueFirst(const FoundValue &found, std::size_t capacity) {
 // twin of foundValueNumber, which reads it where it stands.
 std::int32_t foundValueNumberOfCopy(const FoundValue &found, std::size_t capacity);
 
-// The number in a found value, as decimalValue reads its copy (see
-// foundValueNumberOfCopy), read where it stands; 0 when the key is absent.
-inline std::int32_t foundValueNumber(const FoundValue &found, std::size_t capacity) {
-  if (!fastPathsOn()) return foundValueNumberOfCopy(found, capacity);
+// The number in a found value, as wideDecimalValue reads its copy (see
+// foundValueWideNumberOfCopy), read where it stands; 0 when the key is
+// absent. In 64 bits, for times, which pass 2^31 seconds in 2038.
+std::int64_t foundValueWideNumberOfCopy(const FoundValue &found, std::size_t capacity);
+inline std::int64_t foundValueWideNumber(const FoundValue &found, std::size_t capacity) {
+  if (!fastPathsOn()) return foundValueWideNumberOfCopy(found, capacity);
   const ValueText value = json_valueText(found, capacity);
   // The copy keeps space and TAB, but shows the other white space (LF to
   // CR) as '.', where the number ends before it has begun.
   std::size_t i = 0;
   while (i < value.length && (value.text[i] == ' ' || value.text[i] == '\t')) ++i;
   if (i < value.length && isAsciiSpace(static_cast<unsigned char>(value.text[i]))) return 0;
-  return decimalValue(value.text + i, value.length - i);
+  return wideDecimalValue(value.text + i, value.length - i);
+}
+
+// The same number as decimalValue reads it: the low 32 bits.
+inline std::int32_t foundValueNumber(const FoundValue &found, std::size_t capacity) {
+  if (!fastPathsOn()) return foundValueNumberOfCopy(found, capacity);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(foundValueWideNumber(found, capacity)));
 }
 
 // Exact comparison of whole texts, letter case counting.

@@ -6,12 +6,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
+#include <string_view>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
 #include "report/json.h"
+#include "tables/record.h"
 
 namespace {
 
@@ -75,9 +77,10 @@ constexpr auto recordKeyList = keysOf(recordFields);
 constexpr KeySet recordKeys = keySetOf<recordKeyList>();
 
 // A time stamp given as seconds is shown as local day/month hour:minute,
-// which takes 12 columns; values up to this many seconds mean "not known".
+// in the zone of TZ, which takes 12 columns; values from 0 up to this many
+// seconds mean "not known" (a time before 1970 is shown, as it always was).
 constexpr std::int32_t LocalStampWrapBy = 12;
-constexpr std::uint32_t UnknownTimeLimit = 18000;
+constexpr std::int64_t UnknownTimeLimit = 18000;
 
 // The wrap test of most fields: a signed comparison, so a negative display
 // width wraps every time.
@@ -122,21 +125,20 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
         column += columns(line.add(field.text));
         return column + columns(line.addShown(value.text, value.length));
       }
-      const std::int32_t seconds = foundValueNumber(found, field.capacity);
-      if (static_cast<std::uint32_t>(seconds) <= UnknownTimeLimit) return column;
-      const std::time_t when = seconds;
-      std::tm local{};
-      if (localtime_r(&when, &local) == nullptr) return column;
+      // Read in 64 bits, so that a time past 2038 is shown as it is.
+      const std::int64_t seconds = foundValueWideNumber(found, field.capacity);
+      if (seconds >= 0 && seconds <= UnknownTimeLimit) return column;
+      const CivilTime local = breakDown(seconds, true);
       column = wrapIfPast(line, column, LocalStampWrapBy);
       // Day/month hour:minute, each two digits.
       column += columns(line.add(field.text));
-      column += columns(line.addTwoDigits(static_cast<unsigned>(local.tm_mday)));
+      column += columns(line.addTwoDigits(static_cast<unsigned>(local.day)));
       line.addCharacter('/');
-      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_mon + 1)));
+      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.month)));
       line.addCharacter(' ');
-      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_hour)));
+      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.hour)));
       line.addCharacter(':');
-      return column + 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_min)));
+      return column + 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.minute)));
     }
   }
   return column;
@@ -155,7 +157,37 @@ constexpr std::uint32_t TextFields = [] {
 }();
 static_assert(std::countr_one(TextFields) == std::popcount(TextFields), "the padded text fields lead the record");
 
-void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
+// A record's call, alias, hops and trip time for the tables of --routes and
+// --route-changes.
+enum RouteField : std::size_t { Call = 0, Hops = 1, TripTime = 2, Alias = 3 };
+static_assert(std::string_view(recordFields[Call].key.text) == "call" &&
+                  std::string_view(recordFields[Hops].key.text) == "hops" &&
+                  std::string_view(recordFields[TripTime].key.text) == "tt" &&
+                  std::string_view(recordFields[Alias].key.text) == "alias",
+              "the route's fields where the record's table has them");
+void noteRoute(std::uint32_t present, const RecordValues &found) {
+  const auto text = [&](RouteField i) {
+    if ((present >> i & 1U) == 0) return TableText{};
+    const ValueText value = json_valueText(found[i], recordFields[i].capacity);
+    return TableText{value.text, value.length};
+  };
+  noteInp3Route(text(Call), text(Alias), text(Hops), text(TripTime));
+}
+
+// The records of a unicast whose contents are not traced (-i), for the
+// tables alone.
+void foldRecords(const char *text) {
+  const char *array = json_findArray(text, "nodes");
+  if (array == nullptr) return;
+  Field<RecordCapacity> record;
+  RecordValues found;
+  ArrayWalk walk = json_arrayWalk(array);
+  while (json_nextArrayElement(walk, record) != nullptr)
+    noteRoute(json_findElementValues(walk, recordKeys, found), found);
+}
+
+// Returns which fields the record has (as json_findElementValues says).
+std::uint32_t traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
   // Counts every character written for this record, the newline that starts
   // it included.
   std::int32_t column = 0;
@@ -176,6 +208,7 @@ void traceRecord(TraceText &line, ArrayWalk &walk, RecordValues &found) {
     const auto i = static_cast<std::size_t>(std::countr_zero(rest));
     column = writeField(line, recordFields[i], found[i], column);
   }
+  return present;
 }
 
 }  // namespace
@@ -185,6 +218,7 @@ const KeySet &inp3RecordKeys() { return recordKeys; }
 void trace_inp3(TraceText &line, const char *text) {
   if (!traceOn(TRACE_INP3)) {
     line.add(" INP3");
+    if (foldingRoutes()) foldRecords(text);
     return;
   }
   line.add(MarginText);
@@ -197,5 +231,9 @@ void trace_inp3(TraceText &line, const char *text) {
   Field<RecordCapacity> record;
   RecordValues found;
   ArrayWalk walk = json_arrayWalk(array);
-  while (json_nextArrayElement(walk, record) != nullptr) traceRecord(line, walk, found);
+  const bool fold = foldingRoutes();  // looked at once, not for each record
+  while (json_nextArrayElement(walk, record) != nullptr) {
+    const std::uint32_t present = traceRecord(line, walk, found);
+    if (fold) noteRoute(present, found);
+  }
 }

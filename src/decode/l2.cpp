@@ -5,95 +5,89 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ctime>
 #include <span>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
+#include "decode/filters.h"
 #include "decode/ip.h"
 #include "decode/l2_names.h"
 #include "decode/netrom.h"
+#include "decode/payload.h"
+#include "decode/raw_report.h"
+#include "fast_paths.h"
 #include "report/ascii.h"
 #include "report/json.h"
 #include "report/number.h"
+#include "tables/record.h"
 
 namespace {
 
-// Terminal colour by port kind ("isRF") and direction ("dirn"): radio ports
-// in bright green/red/yellow, other ports in softer 24-bit tones and blue.
+// Terminal colour by port kind ("isRF") and direction ("dirn"), from the
+// palette chosen at start-up.
 struct ColourRule {
   char isRF;  // first letter of "isRF"
   char dirn;  // first letter of "dirn"; 0 matches any other
-  const char *sequence;
+  ColourRole role;
 };
 constexpr std::array colourRules{
-    ColourRule{'t', 'r', "\033[92m"},
-    ColourRule{'t', 's', "\033[91m"},
-    ColourRule{'t', '\0', "\033[93m"},
-    ColourRule{'f', 'r', "\033[38;2;50;255;150m"},
-    ColourRule{'f', 's', "\033[38;2;255;150;150m"},
-    ColourRule{'f', '\0', "\033[94m"},
+    ColourRule{'t', 'r', RadioReceived}, ColourRule{'t', 's', RadioSent}, ColourRule{'t', '\0', RadioOther},
+    ColourRule{'f', 'r', OtherReceived}, ColourRule{'f', 's', OtherSent}, ColourRule{'f', '\0', OtherOther},
 };
 
 const char *colourFor(char isRF, char dirn) {
   for (const ColourRule &rule : colourRules)
-    if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return rule.sequence;
-  return PlainColour;
+    if (rule.isRF == isRF && (rule.dirn == dirn || rule.dirn == '\0')) return Colours[rule.role].data();
+  return Colours[UnknownPort].data();
 }
 
-bool isSet(const FilterText &filter) { return filter[0] != '\0'; }
+#if ZELKTRACE_SIMD && defined(ZELKTRACE_NEON_STEP)
+// 32-bit ARM: the raw report's blocks with NEON when the machine has it.
+ZELKTRACE_NEON_STEP std::size_t showRawReportNeon(char *out, const char *text) {
+  return showRawReportWith<simd::Neon>(out, text);
+}
+#endif
 
-// The raw report, with control bytes other than TAB, LF and CRLF shown as
-// '.' so that a hostile report cannot drive the terminal; a CR on its own
-// would let the report paint over a line already shown.
+// The raw report as a piece of its own (see raw_report.h): copied in blocks
+// into a buffer that is not cleared first, or, as the plain twin, a byte at
+// a time into a cleared one and expanded with "%s".
 void writeRawReport(const char *text) {
-  std::array<char, ReportCapacity> shown{};
-  std::size_t i = 0;
-  for (; text[i] != '\0' && i < shown.size() - 1; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const bool lineEnd = c == '\n' || (c == '\r' && text[i + 1] == '\n');
-    const bool control = (c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F;
-    shown[i] = control ? '.' : static_cast<char>(c);
+#if ZELKTRACE_SIMD
+  if (fastPathsOn()) {
+    static RawLine line;
+#ifdef ZELKTRACE_NEON_STEP
+    const std::size_t length =
+        simd::neonInUse() ? showRawReportNeon(line.data(), text) : showRawReportWith<simd::Native>(line.data(), text);
+#else
+    const std::size_t length = showRawReportWith<simd::Native>(line.data(), text);
+#endif
+    line[length] = '\n';
+    writeTrace(line.data(), length + 1);
+    return;
   }
-  shown[i] = '\0';
+#endif
+  RawLine shown{};
+  shown[showRawReportByteWise(shown.data(), text)] = '\0';
   uprintf("%s\n", shown.data());
 }
 
 // The capacity of a copy of the report's time, which the number is read from.
 constexpr std::size_t TimeCapacity = 20;
-// The time of day as shown, "hh:mm:ss ", with its terminator and the room
-// that lets it be read as one block.
-constexpr std::size_t StampRoom = 16;
-// Each number of hours, minutes or seconds as two digits.
-constexpr std::size_t ClockNumbers = 60;
-constexpr std::array<std::array<char, 2>, ClockNumbers> TwoDigits = [] {
-  std::array<std::array<char, 2>, ClockNumbers> digits{};
-  for (std::size_t n = 0; n < digits.size(); ++n)
-    digits[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-  return digits;
-}();
 
-void writeTimeStamp(TraceText &line, const FoundValue &time) {
-  std::time_t seconds =
-      time.value != nullptr ? static_cast<std::time_t>(foundValueNumber(time, TimeCapacity)) : std::time(nullptr);
-  // The time of day in UTC, worked out directly: Unix time counts every day
-  // as 86400 seconds, and the C library's full broken-down time costs more
-  // than the rest of a short trace.
-  constexpr std::time_t SecondsPerDay = 86400;
-  std::time_t sinceMidnight = seconds % SecondsPerDay;
-  if (sinceMidnight < 0) sinceMidnight += SecondsPerDay;  // before 1970
-  const auto ofDay = static_cast<unsigned>(sinceMidnight);
-  // "hh:mm:ss " is put together whole and added as one block, its end
-  // found in the block that holds it.
-  const std::array<unsigned, 3> parts{ofDay / 3600, ofDay / 60 % 60, ofDay % 60};
-  std::array<char, StampRoom> stamp{};
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::memcpy(&stamp[3 * i], TwoDigits[parts[i]].data(), 2);
-    stamp[3 * i + 2] = i + 1 < parts.size() ? ':' : ' ';
-  }
-  line.add(stamp.data(), stamp.size());
+// The report's time, read in 64 bits so that it passes 2038, or the clock's
+// when the report has none.
+void writeTraceTime(TraceText &line, const FoundValue &time) {
+  const Moment when = time.value != nullptr ? Moment{foundValueWideNumber(time, TimeCapacity), 0} : clockNow();
+  TimeStampText stamp;
+  // The time of day (the default) is short enough to go in as one block
+  // whose end is found in it; the longer forms go in as one copy.
+  if (const std::size_t length = writeTimeStamp(stamp, when); length < ShortText::Room)
+    line.add(stamp.data(), stamp.size());
+  else
+    line.addText(stamp.data(), length);
 }
 
 // Optional fields of the frame summary, each written as prefix and value
@@ -108,9 +102,9 @@ constexpr std::array infoFields{OptionalField{"ilen", 10, " ilen="}, OptionalFie
 // stand in the report; each counts up to its capacity, as a copy of it would
 // hold it.
 enum FrameKey : std::size_t { ReportFrom, Port, Srce, Dest, L2Type, Dirn, IsRF, Ptcl, Control };
-constexpr std::size_t FrameFieldCapacity = 15;  // a call, a node or a port, and the largest capacity below
-constexpr std::size_t KindCapacity = 7;         // the frame type and the layer-3 protocol
-constexpr std::size_t FlagCapacity = 4;         // the direction and the port kind
+constexpr std::size_t FrameFieldCapacity = 15;          // a call, a node or a port, and the largest capacity below
+constexpr std::size_t KindCapacity = KindNameCapacity;  // the frame type and the layer-3 protocol
+constexpr std::size_t FlagCapacity = 4;                 // the direction and the port kind
 constexpr std::array<std::size_t, Control> frameCapacities{FrameFieldCapacity, FrameFieldCapacity, FrameFieldCapacity,
                                                            FrameFieldCapacity, KindCapacity,       FlagCapacity,
                                                            FlagCapacity,       KindCapacity};
@@ -140,9 +134,9 @@ FrameField copied(const FrameValues &found, FrameKey key) {
   return value;
 }
 
-bool differs(const FilterText &filter, const char *value) { return !sameIgnoringCase(filter.data(), value); }
-bool differs(const FilterText &filter, const FrameValues &found, FrameKey key) {
-  return differs(filter, copied(found, key).data());
+bool passes(const FilterList &filter, FilterKind kind, const FrameValues &found, FrameKey key) {
+  const FrameField value = copied(found, key);
+  return filterPasses(filter, kind, &value, 1);
 }
 
 bool is(const FrameValues &found, FrameKey key, const ValueName &name) {
@@ -153,13 +147,19 @@ char first(const FrameValues &found, FrameKey key) { return foundValueFirst(foun
 // The report is traced unless a selection rule drops it.
 bool selected(const FrameValues &f) {
   if (is(f, L2Type, "UI") && !traceOn(TRACE_UI)) return false;
-  if (isSet(ReportFilter) && differs(ReportFilter, f, ReportFrom)) return false;
-  if (PortFilter != 0 && PortFilter != decimalValue(copied(f, Port).data())) return false;
-  if (isSet(TypeFilter) && differs(TypeFilter, f, L2Type)) return false;
-  if (isSet(SrcFilter) && differs(SrcFilter, f, Srce)) return false;
-  if (isSet(DstFilter) && differs(DstFilter, f, Dest)) return false;
-  if (isSet(AllFilter) && differs(AllFilter, f, Dest) && differs(AllFilter, f, Srce)) return false;
-  if (isSet(ProtoFilter) && (first(f, Ptcl) == '\0' || differs(ProtoFilter, f, Ptcl))) return false;
+  if (filterSet(ReportFilter) && !passes(ReportFilter, FilterKind::Call, f, ReportFrom)) return false;
+  if (filterSet(PortFilter) && !passes(PortFilter, FilterKind::Port, f, Port)) return false;
+  if (DirectionFilter != '\0' && lowerAscii(static_cast<unsigned char>(first(f, Dirn))) != DirectionFilter)
+    return false;
+  if (filterSet(TypeFilter) && !passes(TypeFilter, FilterKind::FrameType, f, L2Type)) return false;
+  if (filterSet(SrcFilter) && !passes(SrcFilter, FilterKind::Call, f, Srce)) return false;
+  if (filterSet(DstFilter) && !passes(DstFilter, FilterKind::Call, f, Dest)) return false;
+  if (filterSet(AllFilter)) {
+    const std::array<FrameField, 2> ends{copied(f, Dest), copied(f, Srce)};
+    if (!filterPasses(AllFilter, FilterKind::Call, ends.data(), ends.size())) return false;
+  }
+  // A frame that carries no protocol matches no protocol named.
+  if (filterSet(ProtoFilter) && !passes(ProtoFilter, FilterKind::Name, f, Ptcl)) return false;
   return true;
 }
 
@@ -212,9 +212,14 @@ constexpr std::size_t CrcCapacity = 8;
 // report leaves the text out.
 void writeData(TraceText &line, const char *text) {
   if (const FoundValue info = json_findValue(text, "info"); info.value != nullptr) {
-    line.addCharacter(':');
-    line.add(MarginText);
-    addFoundValue(line, info, InfoCapacity);
+    constexpr ShortText InfoLead = ShortText(":") + Margin;
+    if (PayloadText == TextMode::Line) {
+      line.addCharacter(':');
+      line.add(MarginText);
+      addFoundValue(line, info, InfoCapacity);
+    } else {
+      writePayload(line, InfoLead, info, InfoCapacity);
+    }
   } else if (const FoundValue icrc = json_findValue(text, "icrc"); icrc.value != nullptr) {
     line.add(" CRC=");
     addFoundValue(line, icrc, CrcCapacity);
@@ -243,6 +248,18 @@ void writeLayer3(TraceText &line, const char *text, const FrameValues &f) {
   }
 }
 
+// The frame as the tables of --heard and --routes note it.
+TableText tableText(const FrameValues &f, FrameKey key) {
+  const ValueText value = json_valueText(f[key], frameCapacities[key]);
+  return {value.text, value.length};
+}
+void noteForTables(const FrameValues &f) {
+  HeardFrame frame{tableText(f, ReportFrom), tableText(f, Port), tableText(f, Srce), tableText(f, L2Type),
+                   tableText(f, Ptcl)};
+  frame.time = f[Time].value != nullptr ? foundValueWideNumber(f[Time], TimeCapacity) : clockNow().seconds;
+  noteFrame(frame);
+}
+
 // The fields without which a report is no trace.
 constexpr std::array MandatoryKeys{ReportFrom, Port, Srce, Dest, L2Type};
 
@@ -262,20 +279,12 @@ bool isL2Trace(const FoundValue &recordType) {
 }  // namespace
 
 ReportOutcome process_json(const char *text) {
-  // Replays of a whole network's traffic are usually cut down to one node.
-  // Without warnings a report that lacks a mandatory field and one that the
-  // node filter drops both end silently, so a report from another node is
-  // dropped before the rest of its fields are looked up.
-  if (!traceOn(TRACE_WARN) && isSet(ReportFilter)) {
-    if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
-    if (FrameField reportFrom{};
-        json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr &&
-        differs(ReportFilter, reportFrom.data()))
-      return ReportOutcome::FilteredOut;
-  }
-  // Otherwise nearly every report is an L2 trace report, whose fields are
-  // all wanted: the record type is looked up with them. The lookup writes
-  // every value, so the array is kept from report to report, not cleared.
+  // Nearly every report is an L2 trace report, whose fields are all wanted
+  // (a report from another node under -r as well: only the whole table of
+  // its keys tells one that lacks a mandatory field, counted as such, from
+  // one that is filtered out): the record type is looked up with them. The
+  // lookup writes every value, so the array is kept from report to report,
+  // not cleared.
   static FrameValues found;
   json_findValues(text, frameKeys, found);
   if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;
@@ -286,6 +295,7 @@ ReportOutcome process_json(const char *text) {
   }
 
   if (!selected(found)) return ReportOutcome::FilteredOut;
+  if (keepingTables()) noteForTables(found);
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
@@ -294,11 +304,12 @@ ReportOutcome process_json(const char *text) {
   // holds).
   TraceText line;
   if (traceOn(TRACE_BLANK)) line.addCharacter('\n');
-  if (traceOn(TRACE_TIME)) writeTimeStamp(line, found[Time]);
+  if (traceOn(TRACE_TIME)) writeTraceTime(line, found[Time]);
   writeHeader(line, found);
   writeFrameSummary(line, found);
   writeLayer3(line, text, found);
   line.addCharacter('\n');
   line.write();
+  if (keepingTables()) writeRouteChanges();
   return ReportOutcome::Traced;
 }

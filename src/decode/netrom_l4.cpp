@@ -48,7 +48,7 @@ constexpr std::array resetFields{fromCircuit};
 constexpr std::array infoSequenceFields{OptionalField{"txSeq", ShortCapacity, " S"}, rxSequence};
 constexpr std::array infoDataFields{
     OptionalField{"paylen", ShortCapacity, " ilen="},
-    OptionalField{"payload", LongCapacity, ":", true},
+    OptionalField{"payload", LongCapacity, ":", true, "", {}, true},
 };
 constexpr std::array infoAckSequenceFields{rxSequence};
 

@@ -21,7 +21,7 @@ constexpr std::array<bool, 256> Stops = [] {
   return stops;
 }();
 
-#if ZELKTRACE_BLOCK_FRAMING
+#if ZELKTRACE_SIMD
 // The bytes that a run must leave to the byte-wise step before it starts:
 // the block step counts braces itself, and follows an escape only from a
 // backslash it takes.
@@ -37,9 +37,21 @@ constexpr const std::array<bool, 256> &RunStops = Stops;
 // Stores ordinary bytes and quotes up to `limit` or the first stop byte;
 // the quote bookkeeping is done without branches, since quotes come every
 // few bytes.
+#ifdef ZELKTRACE_NEON_STEP
+// The block step compiled for NEON, for a 32-bit ARM machine that has it.
+ZELKTRACE_NEON_STEP void storeBlocksNeon(StoreRun &run, const unsigned char *limit, char *out, std::uint16_t *quotes) {
+  storeBlocks<simd::Neon>(run, limit, out, quotes);
+}
+#endif
+
 void storeRun(StoreRun &run, const unsigned char *limit, char *out, std::uint16_t *quotes) {
-#if ZELKTRACE_BLOCK_FRAMING
-  storeBlocks(run, limit, out, quotes);
+#ifdef ZELKTRACE_NEON_STEP
+  if (simd::neonInUse())
+    storeBlocksNeon(run, limit, out, quotes);
+  else
+    storeBlocks<simd::Native>(run, limit, out, quotes);
+#elif ZELKTRACE_SIMD
+  storeBlocks<simd::Native>(run, limit, out, quotes);
 #endif
   for (; run.p < limit; ++run.p) {
     const unsigned char byte = *run.p;

@@ -1,12 +1,15 @@
-// Block framing step: classifies sixty-four bytes at a time with SSE2 into
-// a mask of quotes and a mask of the few bytes that need a closer look, and
-// stores the report from them, nested braces included.
-// Included only by the framing; a build with ZELKTRACE_PLAIN, or for a
-// machine without SSE2, leaves every byte to the byte loop.
+// Block framing step: classifies sixty-four bytes at a time into a mask of
+// quotes and a mask of the few bytes that need a closer look, and stores the
+// report from them, nested braces included; written once over the
+// instruction sets of simd/.
+// Included only by the framing; a build with ZELKTRACE_PLAIN leaves every
+// byte to the byte loop.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "simd/simd.h"
 
 // The run of bytes the framing is storing.
 struct StoreRun {
@@ -17,19 +20,14 @@ struct StoreRun {
   std::int32_t depth;      // nesting depth: 1 at the report's own level
 };
 
-#if defined(__SSE2__) && !defined(ZELKTRACE_PLAIN)
-#define ZELKTRACE_BLOCK_FRAMING 1
-#include <emmintrin.h>
-
+#if ZELKTRACE_SIMD
 #include <array>
 #include <bit>
 
 namespace block_framing {
 
-inline constexpr std::ptrdiff_t Block = 64;      // bytes classified at once: one bit each in a word
-inline constexpr unsigned Lane = 16;             // bytes in one SSE2 register
-inline constexpr unsigned Lanes = Block / Lane;  // registers that one block fills
-inline constexpr unsigned Group = 8;             // bytes whose quotes are noted at once: a byte of a mask
+inline constexpr std::ptrdiff_t Block = simd::FramingBlock;  // bytes classified at once: one bit each in a word
+inline constexpr unsigned Group = simd::QuoteGroup;          // bytes whose quotes are noted at once
 inline constexpr std::size_t Groups = Block / Group;
 inline constexpr std::size_t GroupShapes = 1U << Group;
 
@@ -55,81 +53,6 @@ inline constexpr GroupQuotes QuotesInGroup = [] {
 }();
 static_assert(QuotesInGroup.count[0b10110010] == 4 && QuotesInGroup.places[2][0b10110010][3] == 23);
 
-// The bytes of a block by what they mean to the framing, a bit per byte,
-// the first byte in the lowest bit.
-struct BlockMasks {
-  // The quotes, sixteen bits for each lane: kept apart, since noting them
-  // takes eight bits at a time and the whole word is needed only for a
-  // block with specials.
-  std::array<std::uint32_t, Lanes> quoteLanes{};
-  // Braces, backslashes and NUL bytes, among a few others that share their
-  // test (brackets, "|", bytes 1 and 2): rare next to quotes, and told apart
-  // by looking at the byte once the mask says where. Kept inverted, as the
-  // test gives it: all ones when there is none.
-  std::uint64_t ordinary = ~std::uint64_t{0};
-
-  bool hasSpecials() const { return ordinary != ~std::uint64_t{0}; }
-
-  std::uint64_t quotes() const {
-    std::uint64_t word = 0;
-    for (unsigned lane = 0; lane < Lanes; ++lane) word |= std::uint64_t{quoteLanes[lane]} << (Lane * lane);
-    return word;
-  }
-};
-
-// The four lanes' movemasks as one word.
-[[gnu::always_inline]] inline std::uint64_t blockBits(__m128i l0, __m128i l1, __m128i l2, __m128i l3) {
-  const auto bits = [](__m128i matches) { return static_cast<std::uint32_t>(_mm_movemask_epi8(matches)); };
-  const std::uint32_t low = bits(l0) | bits(l1) << Lane;
-  const std::uint32_t high = bits(l2) | bits(l3) << Lane;
-  return std::uint64_t{low} | std::uint64_t{high} << (2 * Lane);
-}
-
-// The special bytes are found with one test rather than one per value:
-// with the 0x20 bit set, "{", "\" and "}" become 0x7B to 0x7D (and so do
-// "[", "]" and "|"); the lesser of the distance from 0x7B, wrapped to a
-// byte, and the byte itself is at most 2 just for those and for the bytes 0
-// to 2. Adding 0x7D with saturation then sets the top bit of every other
-// byte, so the movemask gives the specials inverted. The same sum a byte at
-// a time:
-constexpr bool sharesTheSpecialTest(unsigned byte) {
-  const unsigned distance = ((byte | 0x20U) - '{') & 0xFFU;
-  return (distance < byte ? distance : byte) + 0x7DU < 0x80U;
-}
-static_assert([] {
-  for (unsigned byte = 0; byte < 256; ++byte) {
-    const bool special =
-        byte <= 2 || byte == '[' || byte == '\\' || byte == ']' || byte == '{' || byte == '|' || byte == '}';
-    if (sharesTheSpecialTest(byte) != special) return false;
-  }
-  return true;
-}());
-
-// Copies the block to `out` and classifies it.
-[[gnu::always_inline]] inline BlockMasks classify(const unsigned char *p, char *out) {
-  const __m128i quoteByte = _mm_set1_epi8('"');
-  const __m128i caseBit = _mm_set1_epi8(0x20);
-  const __m128i firstSpecial = _mm_set1_epi8('{');
-  const __m128i pastSpecials = _mm_set1_epi8(0x7D);  // 0x80 - 3
-  struct Matches {
-    __m128i quotes;
-    __m128i ordinary;  // top bit set for the bytes that are not special
-  };
-  const auto lane = [&](unsigned at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + Lane * at));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + Lane * at), bytes);
-    const __m128i distance = _mm_sub_epi8(_mm_or_si128(bytes, caseBit), firstSpecial);
-    return Matches{_mm_cmpeq_epi8(bytes, quoteByte), _mm_adds_epu8(_mm_min_epu8(distance, bytes), pastSpecials)};
-  };
-  const Matches l0 = lane(0);
-  const Matches l1 = lane(1);
-  const Matches l2 = lane(2);
-  const Matches l3 = lane(3);
-  const auto bits = [](__m128i matches) { return static_cast<std::uint32_t>(_mm_movemask_epi8(matches)); };
-  return {{bits(l0.quotes), bits(l1.quotes), bits(l2.quotes), bits(l3.quotes)},
-          blockBits(l0.ordinary, l1.ordinary, l2.ordinary, l3.ordinary)};
-}
-
 // Each bit becomes the parity of the bits up to and including it: set where
 // an odd number of quotes has been seen, that is inside a string.
 constexpr std::uint64_t prefixParity(std::uint64_t x) {
@@ -144,12 +67,12 @@ static_assert(prefixParity(0b1001000) == 0b0111000);
 // first NUL byte, or the brace that closes the report, stands (which the
 // byte-wise step then takes), or Block. `inString` is the state at the
 // block's start.
-inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inString) {
+inline unsigned takeSpecials(StoreRun &run, std::uint64_t quotes, std::uint64_t specials, unsigned inString) {
   // The quotes that open or close a string, and one more before the block
   // when it starts inside one: the prefix parity of that bit is all ones.
-  std::uint64_t toggles = m.quotes() ^ inString;
+  std::uint64_t toggles = quotes ^ inString;
   std::uint64_t inside = prefixParity(toggles);
-  for (std::uint64_t specials = ~m.ordinary; specials != 0; specials &= specials - 1) {
+  for (; specials != 0; specials &= specials - 1) {
     const auto at = static_cast<unsigned>(std::countr_zero(specials));
     const unsigned char byte = run.p[at];
     if (byte == '{' || byte == '}') {
@@ -181,23 +104,25 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
   return Block;
 }
 
-// Notes the offsets of the quotes in `lanes` (a block stored from the
+// The quotes of a block as one word, where only some of them are kept.
+struct QuoteWord {
+  std::uint64_t bits;
+  unsigned quoteGroup(unsigned group) const { return (bits >> (Group * group)) & 0xFFU; }
+};
+
+// Notes the offsets of the quotes in `masks` (a block stored from the
 // offset that every 16-bit lane of `offset` holds) at `noted`, a group of
 // eight bytes at a time from the table; returns where the next quote goes.
 // Each group writes eight offsets whatever its count: those past it are
 // overwritten by the next group or later quotes, and stay within the array
 // since the quotes noted never outnumber the bytes stored.
-[[gnu::always_inline]] inline std::uint16_t *noteQuotes(const std::array<std::uint32_t, Lanes> &lanes, __m128i offset,
+template <class Set, class Masks>
+[[gnu::always_inline]] inline std::uint16_t *noteQuotes(const Masks &masks, typename Set::Offsets offset,
                                                         std::uint16_t *noted) {
-  const __m128i zero = _mm_setzero_si128();
 #pragma GCC unroll 8
   for (unsigned group = 0; group < Groups; ++group) {
-    // Two groups from each lane's sixteen bits, the low byte first.
-    const std::uint32_t lane = lanes[group / 2];
-    const std::size_t shape = group % 2 == 0 ? lane & (GroupShapes - 1) : lane >> Group;
-    const __m128i places =
-        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(QuotesInGroup.places[group][shape].data()));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(noted), _mm_add_epi16(_mm_unpacklo_epi8(places, zero), offset));
+    const std::size_t shape = masks.quoteGroup(group);
+    Set::storePlaces(noted, QuotesInGroup.places[group][shape].data(), offset);
     noted += QuotesInGroup.count[shape];
   }
   return noted;
@@ -210,7 +135,9 @@ inline unsigned takeSpecials(StoreRun &run, const BlockMasks &m, unsigned inStri
 // closes the report, are taken, with their quotes noted, the braces outside
 // strings counted and the escapes followed. Stops at the block that holds
 // such a byte, which the byte-wise step then takes.
-inline void storeBlocks(StoreRun &run, const unsigned char *limit, char *out, std::uint16_t *quotes) {
+template <class Set>
+[[gnu::always_inline]] inline void storeBlocks(StoreRun &run, const unsigned char *limit, char *out,
+                                               std::uint16_t *quotes) {
   using namespace block_framing;
   std::uint16_t *const first = quotes + run.count;
   std::uint16_t *noted = first;
@@ -218,28 +145,23 @@ inline void storeBlocks(StoreRun &run, const unsigned char *limit, char *out, st
   // Where the block goes in the text, and its offset in each 16-bit lane,
   // kept up to date block by block rather than worked out from the length.
   char *stored = out + run.length;
-  __m128i offset = _mm_set1_epi16(static_cast<short>(run.length));
-  const __m128i step = _mm_set1_epi16(static_cast<short>(Block));
+  typename Set::Offsets offset = Set::offsets(run.length);
   for (std::ptrdiff_t blocks = (limit - run.p) / Block; blocks > 0; --blocks) {
-    const BlockMasks m = classify(run.p, stored);
+    const typename Set::BlockMasks m = Set::classifyBlock(run.p, stored);
     if (m.hasSpecials()) {
-      const unsigned taken = takeSpecials(run, m, inString());
+      const unsigned taken = takeSpecials(run, m.quotes(), m.specials(), inString());
       if (taken < Block) {
         // The last block, noted apart so that a whole block needs no count
         // of its bytes taken: only the quotes before the byte left to the
         // byte-wise step.
-        const std::uint64_t kept = m.quotes() & ((std::uint64_t{1} << taken) - 1);
-        std::array<std::uint32_t, Lanes> keptLanes{};
-        for (unsigned lane = 0; lane < Lanes; ++lane)
-          keptLanes[lane] = static_cast<std::uint16_t>(kept >> (Lane * lane));
-        noted = noteQuotes(keptLanes, offset, noted);
+        noted = noteQuotes<Set>(QuoteWord{m.quotes() & ((std::uint64_t{1} << taken) - 1)}, offset, noted);
         stored += taken;
         run.p += taken;
         break;
       }
     }
-    noted = noteQuotes(m.quoteLanes, offset, noted);
-    offset = _mm_add_epi16(offset, step);
+    noted = noteQuotes<Set>(m, offset, noted);
+    offset = Set::advance(offset, Block);
     stored += Block;
     run.p += Block;
   }

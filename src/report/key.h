@@ -9,8 +9,8 @@
 
 #include "report/ascii.h"
 
-// The longest key the quote index files; the program's keys are at most 10
-// characters. Longer keys (only ever given at run time) are scanned for.
+// The longest key that may be catalogued (see CataloguedKeys); the
+// program's keys are at most 10 characters.
 inline constexpr std::size_t KeyCapacity = 15;
 
 // A short text in lower case as two words, for comparison with one
@@ -34,43 +34,11 @@ constexpr KeyWords keyWords(const unsigned char *c, std::size_t length) {
   return {packLowered(c, 8), packLowered(c + length - 8, 8)};
 }
 
-// Kinds of short texts: the quote index chains the texts between
-// neighbouring quotes by kind, so that a lookup visits only the texts of its
-// key's kind. All the letters count, so look-alike keys ("cald" beside
-// "call") fall into other kinds. The bit that tells an ASCII capital from
-// its small letter is set in every byte first, so the words of a text
-// give its kind whether or not its capitals have been lowered.
-inline constexpr unsigned KindBits = 10;
-inline constexpr std::size_t Kinds = std::size_t{1} << KindBits;
-
-// Texts that begin with JSON punctuation or white space are the glue
-// between keys and values (":", ",", "},{"), about half of the texts
-// between quotes; the index does not file them, and a key that begins so
-// is scanned for instead.
-inline constexpr std::array<bool, 256> GlueStart = [] {
-  std::array<bool, 256> table{};
-  for (const char c : {':', ',', '{', '}', '[', ']', ' ', '\t', '\n', '\v', '\f', '\r'})
-    table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
-
-constexpr bool isFiledText(const unsigned char *characters, std::size_t length) {
-  return length <= KeyCapacity && (length == 0 || !GlueStart[characters[0]]);
-}
-
-constexpr std::uint32_t keyKind(const KeyWords &words, std::size_t length) {
-  constexpr std::uint64_t smallLetterBits = 0x2020202020202020ULL;
-  const std::uint64_t first = words.first | smallLetterBits;
-  const std::uint64_t last = words.last | smallLetterBits;
-  const std::uint64_t mixed = (first ^ (last << 31 | last >> 33) ^ length) * 0x9E3779B97F4A7C15ULL;
-  return static_cast<std::uint32_t>(mixed >> (64 - KindBits));
-}
-
 // The keys the decoders ask for. The quote index gives each of them a place
 // in one table per report, of where that key first occurs and of which of
 // them each text between quotes is, filled in one walk over the report's
 // quotes; a lookup of one of them reads the table instead of walking. Any
-// other key still works, through the index's chains by kind.
+// other key is found by scanning the report, and a key set may hold none.
 inline constexpr std::array CataloguedKeys{
     "@type",    "alias",     "arpHwLen", "arpHwType", "arpOp",    "arpPtcl",    "arpSndAddr", "arpSndHw",  "arpTgtAddr",
     "arpTgtHw", "bpqSpy",    "call",     "chokeFlag", "cr",       "dest",       "dirn",       "fromAlias", "fromCct",
@@ -192,9 +160,6 @@ constexpr std::uint8_t cataloguedKey(const KeyWords &lowered, std::size_t length
 struct SearchKey {
   const char *text = nullptr;  // the key as given; nullptr: no key at all
   std::size_t length = 0;
-  KeyWords words{};  // the key in lower case, when indexable
-  std::uint32_t kind = 0;
-  bool indexable = false;                   // no quote, and a text the index files (see isFiledText)
   bool hasQuote = false;                    // a quote in the key ends the pattern's key early
   std::uint8_t catalogued = NotCatalogued;  // its place in CataloguedKeys, if it has one
 
@@ -206,22 +171,16 @@ struct SearchKey {
       hasQuote = hasQuote || key[length] == '"';
       ++length;
     }
-    if (length <= KeyCapacity && !hasQuote) {
+    if (length > 0 && length <= KeyCapacity && !hasQuote) {
       std::array<unsigned char, KeyCapacity> characters{};
       for (std::size_t i = 0; i < length; ++i) characters[i] = static_cast<unsigned char>(key[i]);
-      indexable = isFiledText(characters.data(), length);
-      words = keyWords(characters.data(), length);
-      kind = keyKind(words, length);
-      if (indexable && length > 0) catalogued = cataloguedKey(words, length);
+      catalogued = cataloguedKey(keyWords(characters.data(), length), length);
     }
   }
 
-  // The program's own keys: a key the quote index cannot file does not
-  // compile.
+  // The program's own keys, worked out at compile time.
   template <std::size_t N>
-  consteval SearchKey(const char (&key)[N]) : SearchKey(key, AtRunTime{}) {
-    if (!indexable) throw "a key is at most KeyCapacity characters, without a quote, and starts as a key does";
-  }
+  consteval SearchKey(const char (&key)[N]) : SearchKey(key, AtRunTime{}) {}
 
   constexpr bool present() const { return text != nullptr; }
 };
@@ -229,17 +188,9 @@ struct SearchKey {
 constexpr SearchKey searchKey(const char *key) { return SearchKey(key, SearchKey::AtRunTime{}); }
 
 // Keys looked up together from one position, as the fields of a flat
-// object are: worked out at compile time into what lets one walk over the
-// object's quotes pass over most texts between them at a glance (their
-// length or first character is no key's), and find the key a text may be
-// from its kind. Make one with keySetOf, below.
-//
-// The rule: the keys of a set are of different kinds, since a text's kind
-// is how the walk tells which key it may be. Kinds are few (Kinds), so now
-// and then two names share one: today info/host, isNode/time,
-// l3Type/arpPtcl, icrc/name and l4type/@type. When two keys of a set do,
-// take one of them out of the set and look it up alone with json_getValue,
-// which finds the same value.
+// object are: one walk over the report's table of catalogued keys finds
+// them all. Every key of a set must be catalogued (see CataloguedKeys),
+// which the compiler checks. Make one with keySetOf, below.
 inline constexpr std::size_t KeySetCapacity = 32;
 inline constexpr std::uint8_t NoKey = 0xFF;
 inline constexpr std::size_t InOrderKeys = 4;  // keys of a set compared with the table at once (KeySet::inOrder)
@@ -247,12 +198,8 @@ inline constexpr std::size_t InOrderKeys = 4;  // keys of a set compared with th
 struct KeySet {
   std::array<SearchKey, KeySetCapacity> keys{};
   std::size_t size = 0;
-  std::uint32_t lengths = 0;                                  // bit n: a key is n characters long
-  std::array<std::uint64_t, 4> firsts{};                      // bit c: a key starts with c, in either case
-  std::array<std::uint8_t, Kinds> keyOfKind{};                // the key of each kind, or NoKey
-  bool allCatalogued = true;                                  // every key has a place in CataloguedKeys
   std::array<std::uint8_t, CatalogueSize> keyOfCatalogued{};  // the key of each catalogued key, or NoKey
-  // For a set of at most InOrderKeys keys, all catalogued: their places in
+  // For a set of at most InOrderKeys keys: their places in
   // CataloguedKeys, in the set's order, as four 16-bit numbers stand in
   // memory (the first at the lowest address), and which bits of that word
   // they fill; no bits otherwise. Entries of a report's table of keys that
@@ -263,43 +210,32 @@ struct KeySet {
   template <std::size_t N>
   consteval explicit KeySet(const std::array<SearchKey, N> &given) : size(N) {
     static_assert(N <= KeySetCapacity);
-    keyOfKind.fill(NoKey);
     keyOfCatalogued.fill(NoKey);
     for (std::size_t k = 0; k < N; ++k) {
       const SearchKey &key = given[k];
-      if (!key.indexable || key.length == 0) throw "a key of a set is one the quote index files";
-      if (keyOfKind[key.kind] != NoKey)
-        throw "two keys of this set share a kind: look one of them up alone with json_getValue";
-      keys[k] = key;
-      keyOfKind[key.kind] = static_cast<std::uint8_t>(k);
       if (key.catalogued == NotCatalogued)
-        allCatalogued = false;
-      else
-        keyOfCatalogued[key.catalogued] = static_cast<std::uint8_t>(k);
-      if (N <= InOrderKeys && key.catalogued != NotCatalogued) {
+        throw "a key of a set is catalogued: add it to CataloguedKeys (report/key.h)";
+      if (keyOfCatalogued[key.catalogued] != NoKey) throw "a key is in the set twice";
+      keys[k] = key;
+      keyOfCatalogued[key.catalogued] = static_cast<std::uint8_t>(k);
+      if (N <= InOrderKeys) {
         const std::size_t shift = std::endian::native == std::endian::little ? 16 * k : 16 * (InOrderKeys - 1 - k);
         inOrder |= std::uint64_t{key.catalogued} << shift;
         inOrderBits |= std::uint64_t{0xFFFF} << shift;
       }
-      lengths |= std::uint32_t{1} << key.length;
-      const auto first = static_cast<unsigned char>(key.text[0]);
-      for (const unsigned char c : {first, lowerAscii(first), upperAscii(first)})
-        firsts[c / 64] |= std::uint64_t{1} << (c % 64);
     }
-  }
-
-  constexpr bool mayBeKey(const unsigned char *characters, std::size_t length) const {
-    return length < 32 && (lengths >> length & 1U) != 0 &&
-           (firsts[characters[0] / 64] >> (characters[0] % 64) & 1U) != 0;
   }
 };
 
-// Whether no two of the keys share a kind, as the keys of a set must not.
+// Whether every one of the keys is catalogued and none is there twice, as
+// the keys of a set must be.
 template <std::size_t N>
-constexpr bool ofDifferentKinds(const std::array<SearchKey, N> &keys) {
-  for (std::size_t i = 0; i < N; ++i)
+constexpr bool catalogued(const std::array<SearchKey, N> &keys) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (keys[i].catalogued == NotCatalogued) return false;
     for (std::size_t j = i + 1; j < N; ++j)
-      if (keys[i].kind == keys[j].kind) return false;
+      if (keys[i].catalogued == keys[j].catalogued) return false;
+  }
   return true;
 }
 
@@ -327,9 +263,9 @@ constexpr std::array<SearchKey, (N + ...)> joinedKeys(const std::array<SearchKey
 // The set of the keys of `Keys`, a constexpr std::array of SearchKeys.
 template <const auto &Keys>
 consteval KeySet keySetOf() {
-  static_assert(ofDifferentKinds(Keys),
-                "two keys of this set share a kind (see KeySet): take one of them out of the set and look it up "
-                "alone with json_getValue, which finds the same value");
+  static_assert(catalogued(Keys),
+                "a key of this set is not catalogued, or is there twice: add the key to CataloguedKeys "
+                "(report/key.h), or look it up alone with json_getValue, which scans for it");
   return KeySet(Keys);
 }
 

@@ -12,23 +12,16 @@
 
 // A key's pattern is a quote, the key and the next quote, so a lookup need
 // only visit pairs of neighbouring quotes whose text between them is the
-// key. The index files each such text of up to KeyCapacity characters by
-// its kind (see keyKind) and chains the pairs of each kind in text order: a
-// lookup walks its key's chain, which is usually one pair long, instead of
-// rescanning the report for every key (a decoder reads thirty keys and
-// more, a routing report hundreds). Pairs are filed from the first on only
-// as far as lookups need them: a report that the selection turns away
-// after a few keys near its start is never filed beyond them.
-//
-// The keys the decoders ask for (CataloguedKeys, key.h) go another way: one
-// walk over the pairs, as far as lookups need it, notes which of those keys
-// each pair's text is and where each first occurs. A lookup of such a key
-// from the report's start reads where it first occurs, and key sets walk
-// that table instead of the texts; other keys, and lookups from a position
-// past a key's first occurrence, take the chains.
+// key. The keys the decoders ask for (CataloguedKeys, key.h) are all a
+// lookup through the index knows: one walk over the pairs, as far as
+// lookups need it, notes which of those keys each pair's text is and where
+// each first occurs. A lookup of such a key from the report's start reads
+// where it first occurs; from past that, the rest of the report is
+// classified and the table read from there on; key sets walk that table
+// instead of the texts. Any other key is scanned for. A report that the
+// selection turns away after a few keys near its start is never classified
+// beyond them.
 inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
-inline constexpr unsigned PairNumberBits = 12;           // QuoteIndexCapacity pairs at most
-inline constexpr std::uint32_t GenerationLimit = std::uint32_t{1} << (32 - PairNumberBits);
 inline constexpr std::uint16_t NoPair = 0xFFFF;
 // A text whose index is in use is followed by this many readable
 // bytes after its terminator: short texts between quotes are read a word
@@ -45,28 +38,12 @@ struct QuoteIndex {
   // Set once the text is whole. The quotes before the first NUL byte,
   // which are all that lookups see.
   std::size_t quotes = 0;
-  // Filed by lookups, in text order: the pairs before `filed` are chained.
-  std::size_t filed = 0;
-  // For a filed pair i (quote i and quote i + 1): the next filed pair of its
-  // kind, or NoPair.
-  std::array<std::uint16_t, QuoteIndexCapacity> nextOfKind;
-  // For each kind: the first pair of that kind, in the low PairNumberBits,
-  // under the text's generation number (an entry of an older generation
-  // means none), so the table need not be cleared for every report; and,
-  // when there is a first, the last filed so far.
-  std::array<std::uint32_t, Kinds> firstOfKind{};
-  std::array<std::uint16_t, Kinds> lastOfKind;
-  std::uint32_t generation = 1;
 };
 
 // Starts indexing a text again from its first character.
 inline void json_clearQuoteIndex(QuoteIndex &index) {
   index.count = 0;
   index.sawNul = false;
-  if (++index.generation == GenerationLimit) {
-    index.firstOfKind.fill(0);
-    index.generation = 1;
-  }
 }
 
 // Notes the character `c` stored at `offset` of the text.
@@ -78,12 +55,12 @@ inline void json_indexCharacter(QuoteIndex &index, std::size_t offset, unsigned 
 }
 
 // Readies the index for lookups once the whole text is stored and
-// terminated; its pairs are filed as lookups come to them.
+// terminated; its pairs are classified as lookups come to them.
 void json_finishQuoteIndex(QuoteIndex &index, const char *text);
 
 // While one lives, lookups in any position of `text` (terminated at
 // `length`, then TextPadding readable bytes), and in the array elements
-// copied out of it, go through `index`, filing its pairs as they go;
+// copied out of it, go through `index`, classifying its pairs as they go;
 // lookups elsewhere (and all lookups without fast paths, see fast_paths.h)
 // scan as usual, and find the same. Only one may live at a time, and the
 // text must not change while it does.
@@ -125,8 +102,7 @@ bool json_findIndexedValues(const char *text, const KeySet &set, std::span<Found
 // that would start at the copy's terminator starts at the character after
 // the element instead, which reads the same only when that is no quote:
 // give the element whole (up to its '}', or to the text's end). False when
-// the index in use does not cover the element or does not look the set up
-// in place (a key of it is not catalogued); then look it up in the copy.
+// the index in use does not cover the element; then look it up in the copy.
 bool json_findIndexedElementValues(const char *element, std::size_t length, const KeySet &set,
                                    std::span<FoundValue> found, std::uint32_t &present);
 

@@ -17,6 +17,10 @@
 #include "core/sink.h"
 #include "report/number.h"
 #include "run/option_table.h"
+#include "run/palette.h"
+#include "run/record_options.h"
+#include "run/table_options.h"
+#include "run/udp.h"
 
 namespace {
 
@@ -83,12 +87,11 @@ static_assert(
     [] {
       for (const Option &o : options) {
         const std::size_t length = helpFieldLength(o);
-        if (length + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth) || length >= HelpFieldCapacity)
-          return false;
+        if (length >= HelpFieldCapacity) return false;
       }
       return true;
     }(),
-    "every help field fits its column");
+    "every help field fits its buffer");
 
 }  // namespace
 
@@ -104,7 +107,12 @@ void showHelp() {
       std::snprintf(field.data(), field.size(), "-%c, --%s%s", o.letter, o.name, argument.data());
     else
       std::snprintf(field.data(), field.size(), "    --%s%s", o.name, argument.data());
-    std::printf("   %-*s%s\n", HelpFieldWidth, field.data(), o.description);
+    // A field too long for its column has the description on a line of its
+    // own, in the column.
+    if (std::strlen(field.data()) + textLength("  ") > static_cast<std::size_t>(HelpFieldWidth))
+      std::printf("   %s\n   %-*s%s\n", field.data(), HelpFieldWidth, "", o.description);
+    else
+      std::printf("   %-*s%s\n", HelpFieldWidth, field.data(), o.description);
   }
   std::fputs("\nAlso spelt", stdout);
   const char *separator = " ";
@@ -116,17 +124,17 @@ void showHelp() {
   std::fputs(
       ".\n"
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
-      "SIGUSR1 writes the summary of --stats at any time.\n\n",
+      "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
+      "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
+      "SIGUSR2 reopens -o and --save-reports, after log rotation renamed them.\n"
+      "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
+      "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
+      "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
+      "the password comes from --mqtt-password-file or ZELKTRACE_MQTT_PASSWORD.\n\n",
       stdout);
 }
 
 namespace {
-
-void copyFilter(FilterText &filter, const char *argument) {
-  std::size_t i = 0;
-  for (; argument[i] != '\0' && i < FilterCapacity; ++i) filter[i] = argument[i];
-  filter[i] = '\0';
-}
 
 constexpr const char TryHelp[] = "try 'zelktrace --help'";
 
@@ -136,6 +144,23 @@ struct ColourWord {
 };
 constexpr std::array colourWords{ColourWord{"always", ColourWhen::Always}, ColourWord{"auto", ColourWhen::Auto},
                                  ColourWord{"never", ColourWhen::Never}};
+
+// --direction's words, by the first letter of the "dirn" they keep.
+struct DirectionWord {
+  const char *word;
+  char dirn;
+  const char *status;
+};
+// --text's words.
+struct TextWord {
+  const char *word;
+  TextMode mode;
+};
+constexpr std::array textWords{TextWord{"line", TextMode::Line}, TextWord{"lines", TextMode::Lines},
+                               TextWord{"hex", TextMode::Hex}};
+
+constexpr std::array directionWords{DirectionWord{"sent", 's', "Showing sent frames only\n"},
+                                    DirectionWord{"rcvd", 'r', "Showing received frames only\n"}};
 
 // The two dashes that begin a long name.
 constexpr std::size_t DashesLength = textLength("--");
@@ -241,10 +266,35 @@ Reading readOptions(int argc, char **argv, Said &said) {
         TraceFlags |= option->flag;
         break;
       case Action::Filter:
-        copyFilter(*option->filter, optarg);
+        addFilterItems(*option->filter, optarg, option->filterKind);
         break;
-      case Action::Port:
-        PortFilter = decimalValue(optarg);
+      case Action::Direction: {
+        const DirectionWord *found = nullptr;
+        for (const DirectionWord &w : directionWords)
+          if (std::strcmp(optarg, w.word) == 0) found = &w;
+        if (found == nullptr) {
+          say("invalid argument '%s' for '--direction': sent or rcvd; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        DirectionFilter = found->dirn;
+        break;
+      }
+      case Action::Text: {
+        const TextWord *found = nullptr;
+        for (const TextWord &w : textWords)
+          if (std::strcmp(optarg, w.word) == 0) found = &w;
+        if (found == nullptr) {
+          say("invalid argument '%s' for '--text': line, lines or hex; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        PayloadText = found->mode;
+        break;
+      }
+      case Action::Palette:
+        if (!choosePalette(optarg)) {
+          say("invalid argument '%s' for '--palette': dark or light; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
         break;
       case Action::Width:
         DisplayWidth = decimalValue(optarg);
@@ -280,10 +330,31 @@ Reading readOptions(int argc, char **argv, Said &said) {
       case Action::Stats:
         ShowStats = true;
         break;
+      case Action::Table:
+        if (!readTableOption(*option, optarg, TryHelp)) return Reading::Invalid;
+        break;
+      case Action::Setting:
+        *option->setting = optarg;
+        break;
+      case Action::Allow:
+        if (!allowSender(optarg, TryHelp)) return Reading::Invalid;
+        break;
+      case Action::Bytes:
+        if (!readCount(optarg, UdpBufferBytes)) {
+          say("invalid size '%s' for '--udp-buffer': a whole number of bytes from 1 up; %s", optarg, TryHelp);
+          return Reading::Invalid;
+        }
+        break;
+      default:  // the record's options
+        if (!readRecordOption(option->action, optarg)) return Reading::Invalid;
+        break;
     }
   }
   // The words after "--".
   for (int i = optind; i < argc; ++i) ignoreWord(argv[i], said);
+  for (const Option &o : options)
+    if (o.filter != nullptr && o.filter->dropped != 0)
+      say("--%s: only the first %zu items are kept; %zu more ignored", o.name, FilterItemCapacity, o.filter->dropped);
   return Reading::Run;
 }
 
@@ -297,20 +368,22 @@ void writeStatusLine(const Option &option) {
     case Action::Set:
       if (traceOn(option.flag)) uprintf("%s", option.statusBefore);
       break;
-    case Action::Filter:
-      if ((*option.filter)[0] != '\0')
-        uprintf("%s%s%s", option.statusBefore, option.filter->data(), option.statusAfter);
+    case Action::Filter: {
+      std::array<char, FilterListTextCapacity> items{};
+      if (filterItemsText(*option.filter, false, items.data(), items.size()) != 0)
+        uprintf("%s%s%s", option.statusBefore, items.data(), option.statusAfter);
+      if (filterItemsText(*option.filter, true, items.data(), items.size()) != 0)
+        uprintf("%s%s%s", option.hiddenBefore, items.data(), option.hiddenAfter);
       break;
-    case Action::Port:
-      if (PortFilter != 0) uprintf("%s%d%s", option.statusBefore, PortFilter, option.statusAfter);
+    }
+    case Action::Text:
+    case Action::Palette:
       break;
-    case Action::Width:
-    case Action::Capture:
-    case Action::Help:
-    case Action::Version:
-    case Action::Colour:
-    case Action::Count:
-    case Action::Stats:
+    case Action::Direction:
+      for (const DirectionWord &w : directionWords)
+        if (DirectionFilter == w.dirn) uprintf("%s", w.status);
+      break;
+    default:  // the other options have no status line
       break;
   }
 }
@@ -318,5 +391,5 @@ void writeStatusLine(const Option &option) {
 }  // namespace
 
 void writeStatusLines() {
-  for (const char letter : statusOrder) writeStatusLine(*findOption(letter));
+  for (const int code : statusOrder) writeStatusLine(*findOption(code));
 }

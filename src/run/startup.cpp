@@ -14,31 +14,45 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/record.h"
 #include "core/settings.h"
 #include "core/sink.h"
+#include "core/stop.h"
+#include "decode/filters.h"
 #include "decode/l2_names.h"
 #include "report/ascii.h"
+#include "run/live.h"
+#include "run/mqtt.h"
 #include "run/options.h"
+#include "run/palette.h"
+#include "run/record_options.h"
+#include "tables/tables.h"
 
 namespace {
 
+// A non-empty NO_COLOR asks every program for no colour.
+bool noColourAsked() {
+  const char *noColour = std::getenv("NO_COLOR");
+  return noColour != nullptr && noColour[0] != '\0';
+}
+
 // Colour stays on by default, as it always was. -c turns it off wherever it
 // stands; otherwise the last --colour decides, and without one a non-empty
-// NO_COLOR turns it off. auto colours a terminal that can show colour.
+// NO_COLOR turns it off. auto colours a terminal that can show colour,
+// unless NO_COLOR asks for none: only --colour=always (or --colour) is an
+// order that overrides it.
 void decideColour(ColourWhen when) {
   if (!traceOn(TRACE_COLOUR)) return;
   bool on = true;
   switch (when) {
-    case ColourWhen::Unsaid: {
-      const char *noColour = std::getenv("NO_COLOR");
-      on = noColour == nullptr || noColour[0] == '\0';
+    case ColourWhen::Unsaid:
+      on = !noColourAsked();
       break;
-    }
     case ColourWhen::Always:
       break;
     case ColourWhen::Auto: {
       const char *term = std::getenv("TERM");
-      on = isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+      on = !noColourAsked() && isatty(STDOUT_FILENO) == 1 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
       break;
     }
     case ColourWhen::Never:
@@ -46,6 +60,10 @@ void decideColour(ColourWhen when) {
       break;
   }
   if (!on) TraceFlags &= ~TRACE_COLOUR;
+  // Each colour of the palette chosen may be set by hand, as GREP_COLORS
+  // sets grep's.
+  if (const char *colours = std::getenv("ZELKTRACE_COLOURS"); colours != nullptr && traceOn(TRACE_COLOUR))
+    applyColourList(colours);
 }
 
 template <std::size_t Size>
@@ -66,53 +84,71 @@ void sayUnknownName(const char *what, const char *option, const FilterText &filt
 // Notes, on standard error, on choices that leave the screen empty. They
 // change nothing: the run goes on as asked.
 void noteEmptyChoices() {
-  if (TypeFilter[0] != '\0' && !known(TypeFilter, FrameTypes))
-    sayUnknownName("AX.25 frame type", "-T", TypeFilter, FrameTypes);
-  if (ProtoFilter[0] != '\0' && !known(ProtoFilter, Layer3Protocols))
-    sayUnknownName("layer-3 protocol", "-P", ProtoFilter, Layer3Protocols);
+  // Each item of a list on its own: a list may hold one misspelt name among
+  // good ones.
+  for (std::size_t i = 0; i < TypeFilter.count; ++i)
+    if (const FilterText &item = TypeFilter.items[i].text; !isKnownFrameType(item.data()))
+      sayUnknownName("AX.25 frame type", "-T", item, FrameTypes);
+  // A report may carry any ptcl text, and -P matches it as it stands: a
+  // name is worth a note only when no decoder has it, or no ptcl can match.
+  for (std::size_t i = 0; i < ProtoFilter.count; ++i) {
+    const FilterText &item = ProtoFilter.items[i].text;
+    if (std::strlen(item.data()) > KindNameCapacity) {
+      say("-P '%s' never matches: a report's ptcl is read to %zu characters", item.data(), KindNameCapacity);
+    } else if (!known(item, Layer3Protocols)) {
+      NameList list{};
+      for (const ValueName &name : Layer3Protocols) list.add("", name.text);
+      say("-P '%s' names no protocol zelktrace decodes (%s): only a ptcl of that text matches it", item.data(),
+          list.text());
+    }
+  }
   if (traceOn(TRACE_QUIET) && CaptureFile[0] == '\0') say("-q without -o: the traces are written nowhere");
+  if (Rotation != RotateKind::None && CaptureFile[0] == '\0' && SavedReportsFile[0] == '\0')
+    say("--rotate without -o or --save-reports: there is no file to rotate");
 }
 
-// True when `file` is what descriptor `fd` has open, and not a terminal or
-// other character device: those keep no bytes that two users could spoil.
-bool isOpenAs(const struct stat &file, int fd) {
-  struct stat open {};
-  return fstat(fd, &open) == 0 && file.st_dev == open.st_dev && file.st_ino == open.st_ino && !S_ISCHR(file.st_mode);
-}
-
-// Opens the capture file: emptied as by "w", but in append mode, so that
-// when someone else truncates it (log rotation by copy and truncate) the next
-// write lands at the new end instead of leaving a hole of zero bytes. Refused
-// before anything is emptied: a capture that is the file standard input
-// reads (the run would destroy its own input), and, unless the screen is
-// quiet, one that is the file standard output writes (two writers of the
-// same traces, each at its own pace, would mangle it). Terminals and other
-// character devices may be read and written at once, and named as the
-// capture while they are the screen (the traces then show twice, as asked).
-// Returns -1 with the reason in `reason` on failure.
-int openCapture(const char *path, const char *&reason) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+// --save-reports: opened as the capture is, under the same rules, and never
+// the capture file itself (two writers at their own pace would mangle it).
+bool openSavedReports() {
+  const char *reason = "";
+  int fd = openRecord(RecordKind::Reports, SavedReportsFile, reason);
+  struct stat saved {};
+  struct stat capture {};
+  if (fd >= 0 && capturing() && fstat(fd, &saved) == 0 && stat(recordName(RecordKind::Capture), &capture) == 0 &&
+      saved.st_dev == capture.st_dev && saved.st_ino == capture.st_ino && !S_ISCHR(saved.st_mode)) {
+    close(fd);
+    fd = -1;
+    reason = "it is the capture file";
+  }
   if (fd < 0) {
-    reason = std::strerror(errno);
-    return -1;
+    writeScreenDirect("Can't open saved reports file '");
+    writeScreenDirect(SavedReportsFile);
+    writeScreenDirect("'\n");
+    reportFailure("can't open saved reports file", SavedReportsFile, reason);
+    return false;
   }
-  struct stat file {};
-  if (fstat(fd, &file) == 0 && isOpenAs(file, STDIN_FILENO)) {
-    close(fd);
-    reason = "it is the standard input";
-    return -1;
+  useSavedReports(fd, recordName(RecordKind::Reports));
+  writeScreenDirect("Saving reports to file '");
+  writeScreenDirect(recordName(RecordKind::Reports));
+  writeScreenDirect("'\n");
+  return true;
+}
+
+// A live input's options that cannot work, said before anything is written:
+// the run ends with status 1. Companions without their input are noted.
+bool liveOptionsUsable() {
+  if (UdpListen[0] != '\0' && MqttUrl[0] != '\0') {
+    say("--udp and --mqtt: one live input at a time; %s", "try 'zelktrace --help'");
+    return false;
   }
-  if (!traceOn(TRACE_QUIET) && isOpenAs(file, STDOUT_FILENO)) {
-    close(fd);
-    reason = "it is the standard output";
-    return -1;
+  if (MqttUrl[0] != '\0' && !mqttBuiltIn()) {
+    reportFailure("--mqtt", nullptr, "this build of zelktrace has no MQTT (it was built without libmosquitto-dev)");
+    return false;
   }
-  if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
-    reason = std::strerror(errno);
-    close(fd);
-    return -1;
-  }
-  return fd;
+  if (AllowedSenderCount > 0 && UdpListen[0] == '\0') say("--udp-allow without --udp: it has nothing to restrict");
+  if (MqttUrl[0] == '\0' && (MqttId[0] != '\0' || MqttCaFile[0] != '\0' || MqttPasswordFile[0] != '\0'))
+    say("--mqtt-id, --mqtt-ca and --mqtt-password-file are for --mqtt, which is not given");
+  return true;
 }
 
 }  // namespace
@@ -127,6 +163,7 @@ std::optional<int> startup(int argc, char **argv) {
   Said said;
   const Reading reading = readOptions(argc, argv, said);
   if (reading == Reading::Invalid) return 1;
+  if (reading == Reading::Run && (!liveOptionsUsable() || !recordOptionsUsable())) return 1;
   if (reading == Reading::Version) {
     writeScreenDirect("zelktrace ");
     writeScreenDirect(VERSION);
@@ -139,6 +176,9 @@ std::optional<int> startup(int argc, char **argv) {
   writeScreenDirect(", Copyright (C) 2026 the zelktrace developers\n\n");
   if (argc <= 1) writeScreenDirect("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
   if (reading == Reading::Help) {
+    // The banner first: a help text longer than the C library's buffer is
+    // written in part before the end of the run.
+    flushOutputs();
     showHelp();
     return 0;
   }
@@ -149,7 +189,11 @@ std::optional<int> startup(int argc, char **argv) {
     // Both lines go to the screen only; the reason for a refusal goes to
     // standard error, so that it is seen when the screen is thrown away.
     const char *reason = "";
-    const int fd = openCapture(CaptureFile, reason);
+    const int fd = openRecord(RecordKind::Capture, CaptureFile, reason);
+    if (fd < 0 && stopSignal() != 0) {
+      flushOutputs();
+      endByStopSignal();
+    }
     if (fd < 0) {
       writeScreenDirect("Can't open capture file '");
       writeScreenDirect(CaptureFile);
@@ -159,20 +203,23 @@ std::optional<int> startup(int argc, char **argv) {
     }
     // Under -q the capture may be standard output's own file, where the
     // screen's lines (the banner, the next one) would land on the traces.
-    if (struct stat file{}; fstat(fd, &file) == 0 && isOpenAs(file, STDOUT_FILENO)) dropScreen();
-    useCapture(fd, CaptureFile);
+    if (isStandardOutputsFile(fd)) dropScreen();
+    useCapture(fd, recordName(RecordKind::Capture));
     writeScreenDirect("Capturing traces to file '");
-    writeScreenDirect(CaptureFile);
+    writeScreenDirect(recordName(RecordKind::Capture));
     writeScreenDirect("'\n");
-    // The capture must outlive the screen: when the reader of standard
-    // output goes away, writes to it fail instead of ending the run.
-    std::signal(SIGPIPE, SIG_IGN);
   }
 
+  if (SavedReportsFile[0] != '\0' && !openSavedReports()) return 255;
+
+  if (!startTableFiles()) return 1;
   writeStatusLines();
+  writeTableStatusLines();
+  captureBegun();
+  if (liveInput() && !openLiveInput()) return 1;
   // Someone who named a file and is left looking at a silent terminal is
   // told where the reports are awaited, after everything else start-up shows.
-  if (said.wordIgnored && isatty(STDIN_FILENO) == 1) {
+  if (said.wordIgnored && !liveInput() && isatty(STDIN_FILENO) == 1) {
     flushOutputs();
     say("reading reports from the terminal; Ctrl-D ends them");
   }

@@ -8,14 +8,18 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include "core/message_queue.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/stop.h"
 #include "core/tally.h"
 #include "decode/l2.h"
+#include "tables/record.h"
+#include "tables/tables.h"
 
 void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size) {
   for (;;) {
@@ -23,12 +27,19 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
     data += step.used;
     size -= step.used;
     if (step.outcome == Framing::Report) {
+      // A record file due for its next file is switched before the report;
+      // the saved reports get it as read, before any filter.
+      beginTrace();
+      saveReport(r.text.data(), step.length);
       const FramedReport report(r, step);
       tallyReport(process_json(report.text()));
       endTrace();
-      // A stop signal, or the last trace --count asked for, ends the run
-      // after the report in hand; the rest of the input is left unread.
-      if (stopSignal() != 0 || traceLimitReached()) return;
+      // The last trace --count asked for ends the run after the report in
+      // hand; the rest of the input is left unread. A stop signal does not
+      // end the block: its bytes have been read (and counted as read), so
+      // each of its reports is decoded, which takes a moment, and the loop
+      // stops before the next read.
+      if (traceLimitReached()) return;
     } else if (step.outcome == Framing::TooLong) {  // the same byte is read again after the dropped bytes
       tallyTooLong();
       if (traceOn(TRACE_WARN)) writeScreenDirect("[report too long]\n");
@@ -66,19 +77,35 @@ bool inputReady(bool regularFile) {
 int runReportStream() {
   static ReportAssembler assembler;
   static std::array<unsigned char, InputBlockSize> block;
-  // A stop signal is looked at after each report and before each read, so
-  // neither output ends in half a trace.
+  // A stop signal is looked at before each read: the reports of the block
+  // in hand are all decoded, and neither output ends in half a trace.
   // The summary SIGUSR1 asks for is written at the same points.
   bool inputEnded = false;
   const bool regularFile = inputIsRegularFile();
+  // From here on our own lines on standard error are queued for a writer
+  // of their own: a stalled standard error (the same frozen terminal as
+  // the screen) holds up neither input nor capture, nor a stop signal.
+  openMessageQueue();
   while (stopSignal() == 0 && outputsRemain() && !traceLimitReached()) {
-    if (takeSummaryRequest()) writeTally();
+    if (takeSummaryRequest()) {
+      if (keepingTables()) writeTables();
+      writeTally();
+    }
+    // --heard-every: the tables are written when their moment comes, and a
+    // wait for input ends by then.
+    const bool timed = TablesEvery > 0;
+    if (timed && tablesDue(tablesClockMs())) writeTables();
     if (!inputReady(regularFile)) {
       // About to wait for input: let what has been traced so far be seen
       // and kept. A non-blocking input is waited for here as well.
       flushOutputs();
-      if (!waitUntilReady(STDIN_FILENO, POLLIN)) break;
-      if (summaryRequested()) continue;  // the wait ended for the summary, not for input
+      const int screenFd = screenCatchUp();
+      const bool going = waitUntilReady(STDIN_FILENO, POLLIN, screenFd, timed ? msUntilTablesDue(tablesClockMs()) : -1);
+      screenCatchUpEnded();
+      if (!going) break;
+      // The wait may have ended for the summary, a reopening, the screen or
+      // the tables' moment, not for input.
+      if (summaryRequested() || reopenRequested() || screenFd >= 0 || timed) continue;
     }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
     if (got > 0) {
@@ -93,11 +120,28 @@ int runReportStream() {
       break;
     }
   }
-  if (inputEnded && stopSignal() == 0 && outputsRemain()) finishReports(assembler);
+  // The reports read after a report left open are decoded too, also when a
+  // stop signal came after the end of input was read.
+  if (inputEnded && outputsRemain()) finishReports(assembler);
   endOutputs();
+  // The tables, at the end of input and at a stop signal alike. A table on
+  // standard error is larger than the message queue holds: the queue's
+  // lines are waited for (as they would be below), and the tables, the
+  // summary after them, are written straight, whole.
+  if (keepingTables()) {
+    if (tablesOnStandardError()) closeMessageQueue();
+    writeTables();
+  }
   // An empty screen always has a reason: the summary is also written when
   // input came and not one trace, and someone is there to read it.
   if (ShowStats || (nothingTraced() && isatty(STDERR_FILENO) == 1)) writeTally();
+  // Standard error is waited for as the screen is: until a stop signal at
+  // the end of input, and after one while it keeps taking the lines.
+  closeMessageQueue();
   endByStopSignal();
+  // With no other output, the reader of standard output going away ended
+  // the run: it ends by SIGPIPE, as a filter's does, once the summary is
+  // written.
+  if (screenReaderEndedTheRun()) endBySignal(SIGPIPE);
   return failureReported() ? 1 : 0;
 }

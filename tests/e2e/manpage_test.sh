@@ -45,14 +45,15 @@ version=$(sed -n 's/^Version \([^,]*\),.*/\1/p' <<<"$help")
 grep -q "^zelktrace $version " <<<"$rendered" || fail "the page does not say zelktrace $version"
 
 # Help lines read "   -a, --call=<callsign>   Show ALL ..." or, for an
-# option that has only a long name, "       --colour[=<when>]   ..."; the
+# option that has only a long name, "       --colour[=<when>]   ..." (a
+# field too long for its column stands alone on its line); the
 # page's entry for the same option is the tag "-a, --call=callsign" or
 # "--colour[=when]" at the option indent, alone on its line or followed by
 # the start of its description.
 documented=0
 previous=0
 while IFS= read -r line; do
-  [[ $line =~ ^\ \ \ (-[[:alnum:]],\ |\ \ \ \ )(--[[:alnum:]-]+)(\[?=\<([a-z]+)\>\]?)?\  ]] || continue
+  [[ $line =~ ^\ \ \ (-[[:alnum:]],\ |\ \ \ \ )(--[[:alnum:]-]+)(\[?=\<([][a-z:/]+)\>\]?)?(\ |$) ]] || continue
   letter=${BASH_REMATCH[1]// /}
   argument=${BASH_REMATCH[3]//[<>]/}
   tag="${letter:+$letter }${BASH_REMATCH[2]}${argument}"

@@ -30,50 +30,23 @@
 #include "report/framing.h"
 #include "run/startup.h"
 #include "run/stream.h"
+#include "tables/tables.h"
 
 namespace {
 
 constexpr std::size_t MaxWords = 24;
 
-// Every long name and spelling the command line knows, and a few prefixes.
-constexpr std::array LongNames{"no-layer3",
-                               "no-layer4",
-                               "call",
-                               "no-colour",
-                               "no-color",
-                               "capture-colour",
-                               "capture-color",
-                               "from",
-                               "help",
-                               "node",
-                               "header-line",
-                               "no-inp3",
-                               "raw-json",
-                               "no-l3rtt",
-                               "no-blank-line",
-                               "no-nodes",
-                               "output",
-                               "port",
-                               "protocol",
-                               "quiet",
-                               "to",
-                               "no-time",
-                               "frame-type",
-                               "no-ui",
-                               "width",
-                               "warnings",
-                               "colour",
-                               "color",
-                               "count",
-                               "stats",
-                               "version",
-                               "co",
-                               "no-l",
-                               "fr",
-                               "h",
-                               "ver",
-                               "colo",
-                               "out"};
+// Every long name and spelling the command line knows, and a few prefixes;
+// but not --udp and --mqtt, which would open sockets and reach the network
+// from the fuzzer (the process tests run them on the loopback interface).
+constexpr std::array LongNames{
+    "no-layer3", "no-layer4", "call", "no-colour", "no-color", "capture-colour", "capture-color", "from", "help",
+    "node", "header-line", "no-inp3", "raw-json", "no-l3rtt", "no-blank-line", "no-nodes", "output", "port", "protocol",
+    "quiet", "to", "no-time", "frame-type", "no-ui", "width", "warnings", "colour", "color", "count", "stats",
+    "version", "heard", "heard-every", "heard-file", "routes", "routes-file", "route-changes", "udp-allow",
+    "udp-buffer", "mqtt-id", "mqtt-ca", "mqtt-password-file", "co", "no-l", "fr", "h", "ver", "colo", "out", "route",
+    // After the seeds' names, so that they keep their meaning.
+    "time", "local-time", "rotate", "keep", "save-reports"};
 constexpr char LongNameMark = '\x01';
 
 [[noreturn]] void fail(const char *what) {
@@ -131,17 +104,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::filesystem::current_path(scratch);
   resetSettings();
   resetTally();
+  resetTables();
   optind = 0;  // getopt starts afresh
   const std::optional<int> status = startup(static_cast<int>(words.size()), argv.data());
 
   // 1: a value --colour or --count cannot use.
   if (status && *status != 0 && *status != 1 && *status != 255) fail("start-up ended with an unknown status");
   if (TraceLimit < 0) fail("a negative trace count");
-  if (status == 255 && (CaptureFile[0] == '\0' || capturing())) fail("status 255 without a failed capture");
+  if (status == 255 && (CaptureFile[0] == '\0' || capturing()) && SavedReportsFile[0] == '\0')
+    fail("status 255 without a failed capture or saved reports file");
   if (!status && (CaptureFile[0] != '\0') != capturing()) fail("capture file open or not as named");
   if ((TraceFlags & ~0xFFFF) != 0) fail("a switch outside the sixteen");
-  for (const FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
-    if (strnlen(f->data(), f->size()) > FilterCapacity) fail("filter past its capacity");
+  for (const FilterList *f :
+       {&PortFilter, &ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter}) {
+    if (f->count > f->items.size()) fail("filter list past its capacity");
+    for (std::size_t i = 0; i < f->count; ++i)
+      if (strnlen(f->items[i].text.data(), f->items[i].text.size()) > FilterCapacity) fail("filter past its capacity");
+  }
 
   if (!status) decodeTraffic();
   dropCapture();

@@ -43,9 +43,13 @@ inline constexpr std::array<FilterChoice, 16> Filters{
     FilterChoice{FilterKind::Proto, "NET/ROM"}, FilterChoice{FilterKind::Type, "UI"},
     FilterChoice{FilterKind::Type, "I"},        FilterChoice{FilterKind::Port, "-1"},
     FilterChoice{FilterKind::Proto, "IP"},      FilterChoice{FilterKind::Proto, "DATA"},
-    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::None, ""},
-    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::None, ""},
+    FilterChoice{FilterKind::None, ""},         FilterChoice{FilterKind::All, "GB7RDG,G4ZLK-*"},
+    FilterChoice{FilterKind::Type, "!S,UI"},    FilterChoice{FilterKind::Port, "!2"},
 };
+
+// The tables the prefix can ask for: TABLE_HEARD, TABLE_ROUTES and
+// TABLE_ROUTE_CHANGES, whose values these are.
+inline constexpr std::array<std::uint32_t, 4> TableChoices{0, 0x1, 0x2 | 0x4, 0x1 | 0x2 | 0x4};
 
 enum class Capture { None, Checked, DevNull, CheckedToo };
 
@@ -53,7 +57,9 @@ enum class Capture { None, Checked, DevNull, CheckedToo };
 inline constexpr std::array<std::size_t, 4> Chunks{0, 1, 7, 4096};
 
 // Byte 0-1: TraceFlags exclusive-or the default (so zeros mean defaults).
-// Byte 2: low four bits index Widths.
+// Byte 2: low four bits index Widths, bits 4-5 the --text mode (3 as 0).
+// Byte 2, bits 6-7: the tables kept (none, the heard list, the routes and
+// their change lines, all three).
 // Byte 3: bits 0-1 Capture, bits 2-3 index Chunks, bits 4-7 index Filters.
 struct Settings {
   std::int32_t flags;
@@ -61,6 +67,8 @@ struct Settings {
   FilterChoice filter;
   Capture capture;
   std::size_t chunk;
+  int textMode;          // TextMode's value: line, lines, hex
+  std::uint32_t tables;  // TableFlags
 };
 
 inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
@@ -71,6 +79,8 @@ inline Settings decodePrefix(const std::uint8_t *p, std::int32_t defaultFlags) {
       .filter = Filters[p[3] >> 4],
       .capture = static_cast<Capture>(p[3] & 0x03),
       .chunk = Chunks[(p[3] >> 2) & 0x03],
+      .textMode = (p[2] >> 4 & 0x03) % 3,
+      .tables = TableChoices[p[2] >> 6],
   };
 }
 

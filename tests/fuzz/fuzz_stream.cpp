@@ -22,12 +22,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/sink.h"
+#include "decode/filters.h"
 #include "fast_paths.h"
 #include "fuzz_settings.h"
 #include "report/framing.h"
 #include "run/stream.h"
+#include "simd/simd.h"
+#include "tables/tables.h"
 
 namespace {
 
@@ -101,39 +105,36 @@ void record(Recorded &stream, const char *data, std::size_t size) {
 void recordScreen(const char *data, std::size_t size) { record(screen, data, size); }
 void recordCapture(const char *data, std::size_t size) { record(capture, data, size); }
 
-void setFilter(FilterText &filter, const char *text) {
-  std::strncpy(filter.data(), text, FilterCapacity);
-  filter[FilterCapacity] = '\0';
-}
-
 void applySettings(const fuzz::Settings &s) {
   TraceFlags = s.flags;
   DisplayWidth = s.width;
-  PortFilter = 0;
-  for (FilterText *f : {&ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter}) (*f)[0] = '\0';
+  TableFlags = s.tables;
+  PayloadText = static_cast<TextMode>(s.textMode);
+  for (FilterList *f : {&PortFilter, &ReportFilter, &SrcFilter, &DstFilter, &AllFilter, &ProtoFilter, &TypeFilter})
+    *f = FilterList{};
   switch (s.filter.kind) {
     case fuzz::FilterKind::None:
       break;
     case fuzz::FilterKind::Report:
-      setFilter(ReportFilter, s.filter.text);
+      addFilterItems(ReportFilter, s.filter.text, FilterKind::Call);
       break;
     case fuzz::FilterKind::Port:
-      PortFilter = std::atoi(s.filter.text);
+      addFilterItems(PortFilter, s.filter.text, FilterKind::Port);
       break;
     case fuzz::FilterKind::Src:
-      setFilter(SrcFilter, s.filter.text);
+      addFilterItems(SrcFilter, s.filter.text, FilterKind::Call);
       break;
     case fuzz::FilterKind::Dst:
-      setFilter(DstFilter, s.filter.text);
+      addFilterItems(DstFilter, s.filter.text, FilterKind::Call);
       break;
     case fuzz::FilterKind::All:
-      setFilter(AllFilter, s.filter.text);
+      addFilterItems(AllFilter, s.filter.text, FilterKind::Call);
       break;
     case fuzz::FilterKind::Proto:
-      setFilter(ProtoFilter, s.filter.text);
+      addFilterItems(ProtoFilter, s.filter.text, FilterKind::Name);
       break;
     case fuzz::FilterKind::Type:
-      setFilter(TypeFilter, s.filter.text);
+      addFilterItems(TypeFilter, s.filter.text, FilterKind::FrameType);
       break;
   }
   switch (s.capture) {
@@ -151,9 +152,13 @@ void applySettings(const fuzz::Settings &s) {
 
 // Decodes the stream as the read loop does, `chunk` bytes per read (0: all
 // at once), then ends the input.
+// Each decode starts with empty tables, so that the route change lines of
+// one pass are those of the next.
 void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
+  resetTimeStamps();  // each run's first delta counts from nothing
+  resetTables();
   if (chunk == 0) chunk = size;
   for (std::size_t at = 0; at < size; at += chunk)
     feedReports(assembler, data + at, size - at < chunk ? size - at : chunk);
@@ -165,6 +170,8 @@ void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk
 void decodeInRaggedReads(const unsigned char *data, std::size_t size) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
+  resetTimeStamps();  // each run's first delta counts from nothing
+  resetTables();
   for (std::size_t at = 0, k = 0; at < size; ++k) {
     const std::size_t chunk = std::min<std::size_t>((data[k % size] + k) % 97, size - at);
     feedReports(assembler, data + at, chunk);
@@ -322,6 +329,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     decodeStream(stream, streamSize, settings.chunk);
     if (takeOutput() == whole) fail("fast paths and their plain twins differ");
   }
+#ifdef ZELKTRACE_NEON_STEP
+  // 32-bit ARM: the portable block steps, taken where the machine has no
+  // NEON, against NEON's.
+  simd::useNeon(false);
+  decodeStream(stream, streamSize, settings.chunk);
+  const Output portable = takeOutput();
+  simd::useNeon(true);
+  if (portable != whole) {
+    decodeStream(stream, streamSize, settings.chunk);
+    if (takeOutput() == whole) fail("the portable block steps and NEON's differ");
+  }
+#endif
   tapCapture(nullptr);
   dropCapture();
 #ifdef ZELKTRACE_FUZZ_SESSION

@@ -36,12 +36,13 @@ std::uint8_t widthIndex(std::int32_t width) {
 
 // The filter table entry for the first filter the settings hold, if any.
 std::uint8_t filterIndex() {
-  const std::string port = std::to_string(PortFilter);
+  // The first item of each filter: the settings prefix names one item.
+  const auto firstItem = [](const FilterList &list) { return list.count != 0 ? list.items[0].text.data() : ""; };
   const std::pair<fuzz::FilterKind, const char *> set[] = {
-      {fuzz::FilterKind::Report, ReportFilter.data()}, {fuzz::FilterKind::Port, PortFilter != 0 ? port.c_str() : ""},
-      {fuzz::FilterKind::Src, SrcFilter.data()},       {fuzz::FilterKind::Dst, DstFilter.data()},
-      {fuzz::FilterKind::All, AllFilter.data()},       {fuzz::FilterKind::Proto, ProtoFilter.data()},
-      {fuzz::FilterKind::Type, TypeFilter.data()}};
+      {fuzz::FilterKind::Report, firstItem(ReportFilter)}, {fuzz::FilterKind::Port, firstItem(PortFilter)},
+      {fuzz::FilterKind::Src, firstItem(SrcFilter)},       {fuzz::FilterKind::Dst, firstItem(DstFilter)},
+      {fuzz::FilterKind::All, firstItem(AllFilter)},       {fuzz::FilterKind::Proto, firstItem(ProtoFilter)},
+      {fuzz::FilterKind::Type, firstItem(TypeFilter)}};
   for (const auto &[kind, text] : set) {
     if (text[0] == '\0') continue;
     for (std::size_t i = 0; i < fuzz::Filters.size(); ++i)
@@ -64,6 +65,9 @@ std::string prefixFor(const GoldenCase &c) {
   resetStartup();
   std::vector<std::string> words{"zelktrace"};
   for (std::string arg : c.args) {
+    // A table's file is no part of the prefix, and /dev/null is no file to
+    // replace with a table.
+    if (arg.starts_with("--heard-file=") || arg.starts_with("--routes-file=")) continue;
     // The capture file may stand alone or inside a word ("-o@CAPTURE").
     if (const std::size_t at = arg.find("@CAPTURE"); at != std::string::npos) arg.replace(at, 8, "/dev/null");
     words.push_back(arg);
@@ -74,8 +78,9 @@ std::string prefixFor(const GoldenCase &c) {
   startup(static_cast<int>(words.size()), argv.data());
   const bool captured = capturing();
   dropCapture();
-  const std::string bytes = prefix(TraceFlags & 0xFFFF, widthIndex(DisplayWidth), filterIndex(),
-                                   captured ? fuzz::Capture::Checked : fuzz::Capture::None);
+  const std::string bytes = prefix(
+      TraceFlags & 0xFFFF, static_cast<std::uint8_t>(widthIndex(DisplayWidth) | static_cast<int>(PayloadText) << 4),
+      filterIndex(), captured ? fuzz::Capture::Checked : fuzz::Capture::None);
   resetStartup();
   return bytes;
 }

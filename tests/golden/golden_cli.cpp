@@ -38,13 +38,42 @@ const std::string Help =
     "   -w, --width=<width>           Display width (default 80 cols)\n"
     "   -W, --warnings                Enable warnings of missing/bad JSON fields\n"
     "       --colour[=<when>]         When to colour: always, auto or never\n"
+    "       --palette=<dark|light>    Colours for a dark (default) or light terminal\n"
+    "       --direction=<sent|rcvd>   Show only the frames sent, or only those received\n"
+    "       --text=<lines|hex>        Payloads a line per line of text, or in hex\n"
     "       --count=<n>               Stop after <n> traces\n"
+    "       --time=<format>           Time stamp as hms, date, iso, epoch or delta\n"
+    "       --local-time              Time stamps and --rotate in the zone of TZ\n"
+    "       --rotate=<when>           New file hourly, daily or at a size (100M, 1G)\n"
+    "       --keep=<n>                Keep the newest <n> files of --rotate\n"
+    "       --save-reports=<file>     Save every report as read to <file>\n"
     "       --stats                   Write a summary on standard error at the end\n"
+    "       --heard                   List the stations heard at the end and on SIGUSR1\n"
+    "       --heard-every=<n>         Write the tables every <n> seconds as well\n"
+    "       --heard-file=<file>       Rewrite the list of stations heard into <file>\n"
+    "       --routes                  List the routes heard at the end and on SIGUSR1\n"
+    "       --routes-file=<file>      Rewrite the list of routes heard into <file>\n"
+    "       --route-changes           Trace a line when a route appears, changes or is lost\n"
     "       --version                 Show the version and exit\n"
+    "       --udp=<[addr:]port>       Receive reports as UDP datagrams on <port>\n"
+    "       --udp-allow=<addr[/bits]>\n"
+    "                                 Take datagrams only from these (repeatable)\n"
+    "       --udp-buffer=<bytes>      UDP receive buffer (default 4194304 bytes)\n"
+    "       --mqtt=<url>              Receive reports from an MQTT broker's topic\n"
+    "       --mqtt-id=<id>            Persistent MQTT session under client <id>\n"
+    "       --mqtt-ca=<file>          CA file for mqtts:// (else the system's)\n"
+    "       --mqtt-password-file=<file>\n"
+    "                                 Read the MQTT password from <file>\n"
     "\n"
     "Also spelt --no-color, --capture-color, --color.\n"
     "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
-    "SIGUSR1 writes the summary of --stats at any time.\n"
+    "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
+    "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
+    "SIGUSR2 reopens -o and --save-reports, after log rotation renamed them.\n"
+    "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
+    "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
+    "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
+    "the password comes from --mqtt-password-file or ZELKTRACE_MQTT_PASSWORD.\n"
     "\n";
 
 const std::string Esc = "\x1b";
@@ -87,12 +116,19 @@ const std::vector<GoldenCase> cliCases{
      .args = {"-cl", "-p", "x7", "-p0"},
      .input = Report,
      .output = Trace},
-    {.name = "grouped options, words that are not options, later options win",
+    {.name = "grouped options, words that are not options, a repeated filter adds to its list",
      .args = {"stray", "-clr", "NOBODY", "word", "-r", "g4zlk", "-x", "-w"},
      .input = Report,
-     .output = "Showing reports from node 'g4zlk' only\n" + Trace,
+     .output = "Showing reports from node 'NOBODY,g4zlk' only\n" + Trace,
      .errors = Ignoring("stray") + Ignoring("word") + "zelktrace: invalid option -- 'x'; " + TryHelp +
                "zelktrace: option requires an argument -- 'w'; " + TryHelp},
+    {.name = "--direction with a word it does not know ends the run before anything is written",
+     .args = {"--direction=out", "-o", "@CAPTURE"},
+     .input = Report,
+     .output = "",
+     .status = 1,
+     .wholeOutput = true,
+     .errors = "zelktrace: invalid argument 'out' for '--direction': sent or rcvd; " + TryHelp},
     {.name = "--help ends the run where it stands; later words are not read",
      .args = {"-s", "-o", "@CAPTURE", "--help", "-x", "stray"},
      .input = Report,
@@ -271,7 +307,8 @@ const std::vector<GoldenCase> mistypedCases = [] {
       {"--output-file=x.log", "unrecognized option '--output-file=x.log'"},
       {"--co", "option '--co' is ambiguous (--colour, --count)"},
       {"--no-layer", "option '--no-layer' is ambiguous (--no-layer3, --no-layer4)"},
-      {"--h", "option '--h' is ambiguous (--help, --header-line)"},
+      {"--h", "option '--h' is ambiguous (--help, --header-line, --heard, --heard-every, --heard-file)"},
+      {"--route", "option '--route' is ambiguous (--routes, --routes-file, --route-changes)"},
       {"--stats=yes", "option '--stats' doesn't allow an argument"},
       {"--no-ui=1", "option '--no-ui' doesn't allow an argument"},
       {"--node", "option '--node' requires an argument"},
@@ -298,6 +335,15 @@ std::string UnknownName(const std::string &option, const std::string &value, con
   return "zelktrace: " + option + " '" + value + "' matches no " + what + "; the known ones are " + names + "\n";
 }
 const std::string FrameTypes = "I, RR, RNR, REJ, SREJ, UI, SABM, SABME, DISC, DM, UA, FRMR, XID, TEST";
+// A report may carry any ptcl text, and -P matches it: the note says what
+// is true of a name that no decoder has, or that no ptcl can match.
+std::string UndecodedProtocol(const std::string &value) {
+  return "zelktrace: -P '" + value +
+         "' names no protocol zelktrace decodes (NET/ROM, IP, ARP, DATA): only a ptcl of that text matches it\n";
+}
+std::string ProtocolTooLong(const std::string &value) {
+  return "zelktrace: -P '" + value + "' never matches: a report's ptcl is read to 7 characters\n";
+}
 
 const std::vector<GoldenCase> noteCases{
     {.name = "a frame type that none is called",
@@ -309,7 +355,19 @@ const std::vector<GoldenCase> noteCases{
      .args = {"-cl", "--protocol=netrom"},
      .input = Report,
      .output = "Showing frames with L3 protocol 'netrom' only\n",
-     .errors = UnknownName("-P", "netrom", "layer-3 protocol", "NET/ROM, IP, ARP, DATA")},
+     .errors = UndecodedProtocol("netrom")},
+    {.name = "a protocol longer than a report's ptcl is read",
+     .args = {"-cl", "-P", "AX25DATA"},
+     .input = Report,
+     .output = "Showing frames with L3 protocol 'AX25DATA' only\n",
+     .errors = ProtocolTooLong("AX25DATA")},
+    {.name = "a list: each unknown item is said, classes and negated names are known",
+     .args = {"-cl", "-T", "RR,RRR,S", "-T", "!UIX,u", "-P", "IP,netrom"},
+     .input = Report,
+     .output = "Showing 'RR,RRR,S' frames only\nNot showing 'UIX,u' frames\n"
+               "Showing frames with L3 protocol 'IP,netrom' only\n",
+     .errors = UnknownName("-T", "RRR", "AX.25 frame type", FrameTypes) +
+               UnknownName("-T", "UIX", "AX.25 frame type", FrameTypes) + UndecodedProtocol("netrom")},
     {.name = "known names in any case get no note",
      .args = {"-cl", "-Tui", "-P", "net/rom"},
      .input = Report,
@@ -326,6 +384,11 @@ const std::vector<GoldenCase> noteCases{
      .output = "Capturing traces to file '@CAPTURE'\n",
      .capture = Trace,
      .errors = ""},
+    {.name = "a rotation without a file to rotate",
+     .args = {"-cl", "--rotate=daily"},
+     .input = Report,
+     .output = Trace,
+     .errors = "zelktrace: --rotate without -o or --save-reports: there is no file to rotate\n"},
     {.name = "a word that names a file says how to read it",
      .args = {"-cl", "/dev/null", "/"},
      .input = Report,

@@ -1,5 +1,6 @@
 // Golden cases for the run as a whole: when to colour (--colour, NO_COLOR,
-// -c), how many traces (--count), and the summary line of --stats.
+// -c), how many traces (--count), the summary line of --stats, and the
+// reports saved as read (--save-reports).
 #include <string>
 #include <vector>
 
@@ -61,6 +62,35 @@ const std::vector<GoldenCase> colourCases{
      .output = "Capturing traces to file '@CAPTURE'\n" + Trace,
      .capture = Trace,
      .errors = ""},
+    {.name = "the light palette, by port kind and direction",
+     .args = {"-l", "--palette=light"},
+     .input = Received + frame("A", "B", "UI", R"("dirn":"sent","isRF":true)") +
+              frame("A", "B", "UI", R"("isRF":true)") + frame("A", "B", "UI", R"("dirn":"rcvd","isRF":false)") +
+              frame("A", "B", "UI", R"("dirn":"sent","isRF":false)") + frame("A", "B", "UI", R"("isRF":false)") +
+              frame("A", "B", "UI"),
+     .output = Esc + "[38;2;0;110;0m" + Trace + Esc + "[38;2;170;0;0m01:02:03 G4ZLK(2)S A>B <UI>\n" + Esc +
+               "[38;2;130;90;0m01:02:03 G4ZLK(2)  A>B <UI>\n" + Esc + "[38;2;0;100;100m01:02:03 G4ZLK(2)R A>B <UI>\n" +
+               Esc + "[38;2;140;40;90m01:02:03 G4ZLK(2)S A>B <UI>\n" + Esc +
+               "[38;2;0;60;170m01:02:03 G4ZLK(2)  A>B <UI>\n" + Esc + "[0m01:02:03 G4ZLK(2)  A>B <UI>\n",
+     .errors = ""},
+    {.name = "ZELKTRACE_COLOURS sets a role over the palette; a part not of its form is said and left out",
+     .args = {"-l", "--palette=light"},
+     .input = Received + frame("A", "B", "UI", R"("dirn":"sent","isRF":true)") + frame("A", "B", "UI"),
+     .output = Esc + "[1;32m" + Trace + Esc + "[38;2;170;0;0m01:02:03 G4ZLK(2)S A>B <UI>\n" + Esc +
+               "[m01:02:03 G4ZLK(2)  A>B <UI>\n",
+     .errors = "zelktrace: ZELKTRACE_COLOURS: ignoring 'rs=31m\x1b[2J': a key (rr rs ro nr ns no un), '=' and SGR "
+               "parameters such as 1;32\n"
+               "zelktrace: ZELKTRACE_COLOURS: ignoring 'zz=1': a key (rr rs ro nr ns no un), '=' and SGR parameters "
+               "such as 1;32\n",
+     .environment = {"ZELKTRACE_COLOURS=rr=1;32:rs=31m\x1b[2J::zz=1:un="}},
+    coloured("ZELKTRACE_COLOURS changes nothing without colour", {"-c"}, false, {"ZELKTRACE_COLOURS=rr=1"}),
+    {.name = "an unknown palette ends the run before anything is written",
+     .args = {"--palette=white"},
+     .input = Received,
+     .output = "",
+     .status = 1,
+     .wholeOutput = true,
+     .errors = "zelktrace: invalid argument 'white' for '--palette': dark or light" + TryHelp},
     {.name = "an unknown WHEN ends the run before anything is written",
      .args = {"--colour=yes", "-o", "@CAPTURE"},
      .input = Received,
@@ -119,12 +149,18 @@ const std::vector<GoldenCase> countCases = [] {
 }();
 ZELK_GOLDEN_SUITE(TraceCount, countCases);
 
+// `count` and the word for one or for many.
+std::string counted(std::size_t count, const std::string &one, const std::string &many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string summaryLine(std::size_t bytes, int reports, int traced, int filtered, int other, int tooLong,
                         std::size_t captured) {
-  return "zelktrace: read " + std::to_string(bytes) + " bytes, " + std::to_string(reports) +
-         " reports: " + std::to_string(traced) + " traced, " + std::to_string(filtered) + " filtered out, " +
-         std::to_string(other) + " not L2 trace reports or incomplete, " + std::to_string(tooLong) +
-         " too long; captured " + std::to_string(captured) + " bytes\n";
+  const auto n = [](int count) { return static_cast<std::size_t>(count); };
+  return "zelktrace: read " + counted(bytes, "byte", "bytes") + ", " + counted(n(reports), "report", "reports") + ": " +
+         std::to_string(traced) + " traced, " + std::to_string(filtered) + " filtered out, " +
+         counted(n(other), "not an L2 trace report or incomplete", "not L2 trace reports or incomplete") + ", " +
+         std::to_string(tooLong) + " too long; captured " + counted(captured, "byte", "bytes") + "\n";
 }
 
 // One report of every kind: traced, filtered out by -u, without a record
@@ -142,6 +178,13 @@ const std::vector<GoldenCase> summaryCases{
      .output = "Capturing traces to file '@CAPTURE'\n" + EveryKindShown,
      .capture = EveryKindShown,
      .errors = summaryLine(EveryKind.size(), 6, 1, 1, 3, 1, EveryKindShown.size())},
+    // Reports from other nodes are dropped before most of their fields are
+    // looked up; one that lacks a mandatory field is still counted as such.
+    {.name = "under -r without -W, a report without a mandatory field is incomplete",
+     .args = {"-cl", "-r", "G4ZEL-3", "--stats"},
+     .input = EveryKind,
+     .output = "Showing reports from node 'G4ZEL-3' only\n",
+     .errors = summaryLine(EveryKind.size(), 6, 0, 2, 3, 1, 0)},
     {.name = "empty input",
      .args = {"-cl", "--stats"},
      .input = "",
@@ -159,5 +202,26 @@ const std::vector<GoldenCase> summaryCases{
      .errors = ""},
 };
 ZELK_GOLDEN_SUITE(Summary, summaryCases);
+
+// --save-reports: every report as read, its bytes between the braces kept
+// exactly (white space, a nested object, a brace and a quote in a string, a
+// line break), before any filter and whatever its type, one to a line; the
+// text between reports and a report never closed are not kept.
+const std::string Other = R"({"@type":"L2Trace","reportFrom":"GB7RDG","port":"1","srce":"A","dest":"B","l2Type":"UI"})";
+const std::string Odd = "{ \"@type\" : \"Other\", \"x\":{\"s\":\"} \\\" {\"},\n \"y\":1}";
+const std::vector<GoldenCase> savedReportCases{
+    {.name = "every report as read, before the filters",
+     .args = {"-c", "-l", "-r", "G4ZLK", "--save-reports=@CAPTURE"},
+     .input = "noise " + Received.substr(0, Received.size() - 1) + Other + "\n\n" + Odd + "{\"@type\":\"L2Trace\"",
+     .output = "Saving reports to file '@CAPTURE'\nShowing reports from node 'G4ZLK' only\n" + Trace,
+     .capture = Received + Other + "\n" + Odd + "\n"},
+    {.name = "a saved reports file that cannot be opened ends the run",
+     .args = {"--save-reports=/nonexistent/dir/saved.json"},
+     .input = Received,
+     .output = "Can't open saved reports file '/nonexistent/dir/saved.json'\n",
+     .status = 255,
+     .errors = "zelktrace: can't open saved reports file '/nonexistent/dir/saved.json': No such file or directory\n"},
+};
+ZELK_GOLDEN_SUITE(SavedReports, savedReportCases);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // descriptors, and the plain colour at the end on a terminal.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +139,58 @@ TEST_P(StopSignal, CaptureEndsWithAWholeTraceAndHoldsEveryTraceShown) {
   EXPECT_EQ(captured.substr(0, shown.size()), shown) << "the screen showed a trace the capture lacks";
 }
 
+// The signal comes while the run is in the middle of a block of input it has
+// read: the capture, a FIFO the test holds full, has stopped the run halfway
+// through the block's reports. Every report of that block has been read and
+// is counted as read, so every one is decoded and captured before the run
+// ends by the signal.
+TEST_P(StopSignal, EveryReportOfTheBlockInHandIsDecoded) {
+  const int signal = GetParam();
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  // Whole reports, less than the pipe and the loop's input block hold, so
+  // that one read takes them all; under -j their traces are some 100 KiB.
+  std::string input;
+  int count = 0;
+  for (; input.size() + report(count).size() < 60000; ++count) input += report(count);
+  const std::string reference = path("block-reference");
+  const std::string in = path("block-input");
+  writeFile(in, input);
+  Child whole = start({"-c", "-l", "-j", "-o", reference}, fromPath(in, O_RDONLY), fromPath("/dev/null", O_WRONLY));
+  ASSERT_TRUE(exitedWith(finish(whole), 0));
+
+  const std::string fifo = path("block-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int captured = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(captured, 0);
+  constexpr int Small = 4096;
+  ASSERT_EQ(fcntl(captured, F_SETPIPE_SZ, Small), Small);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  ASSERT_TRUE(zelktest::writeAll(ends[1], input));  // there before the first read
+  Child child = start({"-c", "-l", "-j", "--stats", "-o", fifo}, fromFd(ends[0]), fromPath("/dev/null", O_WRONLY));
+  close(ends[0]);
+  child.input = ends[1];  // stays open: only the signal ends the run
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int held = 0;
+  while ((ioctl(captured, FIONREAD, &held) != 0 || held < Small) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(held, Small) << "the capture's first block never came";
+  kill(child.pid, signal);
+  // Room for the rest of the capture, well within the grace after the signal.
+  fcntl(captured, F_SETPIPE_SZ, 1 << 20);
+  const std::string capture = readToEnd(captured);
+  close(captured);
+  const std::string errors = readToEnd(child.error);
+  const int status = finish(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+  EXPECT_EQ(errors.substr(0, errors.find(" traced")), "zelktrace: read " + std::to_string(input.size()) + " bytes, " +
+                                                          std::to_string(count) + " reports: " + std::to_string(count))
+      << errors;
+  EXPECT_TRUE(capture == readFile(reference))
+      << "the capture holds " << capture.size() << " bytes of " << readFile(reference).size();
+}
+
 INSTANTIATE_TEST_SUITE_P(Each, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const testing::TestParamInfo<int> &param) {
                            return std::string(sigabbrev_np(param.param));
@@ -242,6 +296,38 @@ TEST_F(IoEdges, UnopenableCaptureSaysWhyOnStandardError) {
   EXPECT_EQ(errors, "zelktrace: can't open capture file '" + name + "': No such file or directory\n");
 }
 
+// A capture that is a FIFO nobody reads yet: open(2) waits for a reader. A
+// stop signal during that wait ends the run by the signal, with the banner
+// shown and no failure said: nothing failed, the user ended the run.
+TEST_F(IoEdges, StopSignalWhileTheCaptureOpensEndsTheRunByTheSignal) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const std::string fifo = path(std::string("open-fifo-") + sigabbrev_np(signal));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child child = start({"-c", "-o", fifo}, fromPath("/dev/null", O_RDONLY));
+    // Asleep in the open: the only wait of the start-up.
+    const std::string stat = "/proc/" + std::to_string(child.pid) + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string state;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string line = readFile(stat);
+      const std::size_t paren = line.rfind(')');
+      state = paren != std::string::npos && paren + 2 < line.size() ? line.substr(paren + 2, 1) : "";
+      if (state == "S") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(state, "S") << "the run never waited for the FIFO's reader";
+    kill(child.pid, signal);
+    const std::string screen = readToEnd(child.output);
+    const std::string errors = readToEnd(child.error);
+    const int status = finish(child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << sigabbrev_np(signal) << ": status " << status;
+    EXPECT_EQ(screen, Banner);
+    EXPECT_EQ(errors, "");
+  }
+}
+
 // Log rotation by copy and truncate: the next traces land at the front of
 // the emptied file, with no hole of zero bytes before them.
 TEST_F(IoEdges, CaptureTruncatedFromOutsideHasNoHole) {
@@ -296,6 +382,32 @@ TEST_F(IoEdges, NonBlockingOutputThatFillsLosesNothing) {
   EXPECT_TRUE(exitedWith(finish(child), 0));
   EXPECT_EQ(screen, Banner + liveTraces(0, 3000));
   EXPECT_EQ(errors, "");
+}
+
+// While the run waits for that full output, SIGUSR1 still writes the
+// summary line at once, and the wait goes on.
+TEST_F(IoEdges, SummarySignalWhileWaitingForANonBlockingOutput) {
+  const std::string input = path("nonblocking-summary-input");
+  writeFile(input, reports(0, 3000));
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+  constexpr int Small = 4096;
+  ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, Small), Small);
+  Child child = start({"-c", "-l"}, fromPath(input, O_RDONLY), fromFd(ends[1]));
+  close(ends[1]);
+  child.output = ends[0];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int held = 0;
+  while ((ioctl(child.output, FIONREAD, &held) != 0 || held < Small) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(held, Small);
+  kill(child.pid, SIGUSR1);
+  std::string errors;
+  EXPECT_TRUE(readUntil(child.error, errors, "\n")) << "no summary line while the output was full";
+  EXPECT_EQ(errors.rfind("zelktrace: read ", 0), 0U) << errors;
+  const std::string screen = readToEnd(child.output);
+  EXPECT_TRUE(exitedWith(finish(child), 0));
+  EXPECT_EQ(screen, Banner + liveTraces(0, 3000));
 }
 
 // With standard output closed at start the capture must not become

@@ -79,4 +79,27 @@ TEST(LiveOutput, WithoutCaptureAClosedScreenEndsTheRun) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
 }
 
+// `zelktrace --stats < file | head`: the reader goes away, and the run still
+// ends by SIGPIPE, as a filter's does, but with the summary that was asked for.
+TEST(LiveOutput, AClosedScreenEndsTheRunWithTheSummaryAskedFor) {
+  const std::string input = zelktest::scratchFile(testing::TempDir(), "zelk-process-input");
+  const std::string errors = zelktest::scratchFile(testing::TempDir(), "zelk-process-errors");
+  std::string reports;
+  for (int second = 1; second <= 20; ++second) reports += liveReport(second);
+  ASSERT_TRUE(zelktest::writeFile(input, reports));
+  setenv("TZ", "UTC", 1);
+  Child child;
+  std::string why;
+  ASSERT_TRUE(zelktest::spawnChild({ZELKTRACE_BINARY, "-c", "-l", "--stats"},
+                                   zelktest::Redirect{.input = input, .output = "", .error = errors}, child, why))
+      << why;
+  zelktest::closeOutput(child);
+  const int status = finish(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+  const std::string said = zelktest::readFile(errors);
+  EXPECT_EQ(said.rfind("zelktrace: read ", 0), 0U) << said;
+  unlink(input.c_str());
+  unlink(errors.c_str());
+}
+
 }  // namespace

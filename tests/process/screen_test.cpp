@@ -304,6 +304,27 @@ TEST_P(StallWithCapture, CaptureGoesOnAndTheScreenSaysWhatItMissed) {
   EXPECT_EQ(zelktest::readFile(capture), liveTraces(0, next)) << "the capture lacks traces or has the gap's line";
 }
 
+// On a quiet channel no later report comes to carry the line: it is written
+// as soon as the screen has taken everything queued before it.
+TEST_P(StallWithCapture, TheScreenSaysWhatItMissedWithoutALaterReport) {
+  const bool onTerminal = GetParam();
+  const std::string capture = scratch("capture");
+  if (!start({"-c", "-l", "-o", capture}, onTerminal)) GTEST_SKIP() << "no pseudo-terminal available";
+  ASSERT_TRUE(sendAll(child_.input, liveReports(0, StallReports)));
+  const std::string all = liveTraces(0, StallReports);
+  ASSERT_EQ(waitForFile(capture, all.size()), all);
+  // The input stays open and idle while the screen is read again.
+  std::string seen;
+  ASSERT_TRUE(zelktest::readUntil(screen(), seen, MarkerTail, HangMs)) << "the screen never said what it missed";
+  zelktest::closeInput(child_);
+  const std::optional<int> status = waitForExit(child_);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(exitedWith(*status, 0)) << "status " << *status;
+  seen += restOfScreen();
+  expectOneGap(seen, captureHead(capture), StallReports);
+  EXPECT_EQ(seen.substr(seen.size() - MarkerTail.size()), MarkerTail);
+}
+
 // At the end of input the run waits for the screen to take everything
 // queued, and then says what it missed.
 TEST_P(StallWithCapture, EndOfInputWaitsForTheScreen) {
@@ -329,6 +350,69 @@ TEST_P(StallWithCapture, EndOfInputWaitsForTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Screen, StallWithCapture, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &param) {
                            return std::string(param.param ? "Terminal" : "Pipe");
+                         });
+
+// Waits until the file holds `lines` whole lines; its text.
+std::string waitForLines(const std::string &path, long lines) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangMs);
+  std::string text = zelktest::readFile(path);
+  while (std::count(text.begin(), text.end(), '\n') < lines && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+    text = zelktest::readFile(path);
+  }
+  return text;
+}
+
+// The run waits for its stalled screen: at the end of its input, or for
+// room once the capture has failed and the screen is the only output left
+// (true). SIGUSR1 writes the summary line then, each time, and the wait
+// goes on.
+class SummaryWhileWaiting : public StalledScreen, public testing::WithParamInterface<bool> {};
+
+TEST_P(SummaryWhileWaiting, EachSignalWritesTheLineAndTheWaitGoesOn) {
+  const bool captureFails = GetParam();
+  const std::string errors = scratch("errors");
+  const std::string capture = captureFails ? std::string("/dev/full") : scratch("capture");
+  ASSERT_TRUE(start({"-c", "-l", "-o", capture}, false, errors));
+  const std::string input = liveReports(0, StallReports);
+  std::thread feeder;
+  std::string said;
+  if (captureFails) {
+    // Held back by its screen once the capture has gone, the run stops
+    // reading: the feeder blocks, and ends the input once it is through.
+    const int fd = child_.input;
+    child_.input = -1;
+    feeder = std::thread([fd, &input] {
+      zelktest::writeAll(fd, input);
+      close(fd);
+    });
+    said = "zelktrace: writing capture file '/dev/full': No space left on device\n";
+    ASSERT_EQ(waitForLines(errors, 1), said);
+    ASSERT_TRUE(waitUntilScreenFull());
+  } else {
+    ASSERT_TRUE(sendAll(child_.input, input));
+    const std::string all = liveTraces(0, StallReports);
+    ASSERT_EQ(waitForFile(capture, all.size()), all);
+    zelktest::closeInput(child_);
+  }
+  const long before = captureFails ? 1 : 0;
+  for (long asked = 1; asked <= 2; ++asked) {
+    kill(child_.pid, SIGUSR1);
+    const std::string text = waitForLines(errors, before + asked);
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), before + asked) << "SIGUSR1 number " << asked << ": " << text;
+    EXPECT_EQ(text.rfind("zelktrace: read "), text.rfind('\n', text.size() - 2) + 1) << text;
+  }
+  EXPECT_EQ(waitpid(child_.pid, nullptr, WNOHANG), 0) << "the run ended on SIGUSR1";
+  restOfScreen();  // to its end: the run ends once the screen has taken everything
+  if (feeder.joinable()) feeder.join();
+  const std::optional<int> status = waitForExit(child_);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(exitedWith(*status, captureFails ? 1 : 0)) << "status " << *status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, SummaryWhileWaiting, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &param) {
+                           return std::string(param.param ? "ForRoomAfterTheCaptureFailed" : "AtTheEndOfInput");
                          });
 
 // ---------------------------------------------------------------------------
@@ -396,6 +480,99 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopDuringStall,
                          [](const testing::TestParamInfo<StopCase> &param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------
+// Standard error on the same stalled terminal, one open file description
+// for both, as in an ssh session.
+
+struct SharedCase {
+  const char *name;
+  bool capture;
+  int signal;
+};
+
+void PrintTo(const SharedCase &c, std::ostream *out) { *out << c.name; }
+
+class StderrOnTheStalledScreen : public StalledScreen, public testing::WithParamInterface<SharedCase> {
+ protected:
+  // Starts the program with standard output and standard error on one
+  // descriptor of the terminal.
+  bool startShared(std::vector<std::string> args) {
+    terminal_ = openTerminal();
+    if (!terminal_) return false;
+    const int slave = open(terminal_->slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) return false;
+    args.insert(args.begin(), ZELKTRACE_BINARY);
+    std::string why;
+    EXPECT_TRUE(
+        zelktest::spawnChild(args, zelktest::pipeEnd(), zelktest::fromFd(slave), zelktest::fromFd(slave), child_, why))
+        << why;
+    close(slave);
+    return child_.pid > 0;
+  }
+
+  // Output stopped, as by Ctrl-S: the terminal takes not one byte more,
+  // however little a write asks to put in (a full terminal may still have
+  // room for a short line).
+  void stopOutput() {
+    stopped_ = open(terminal_->slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(stopped_, 0);
+    ASSERT_EQ(tcflow(stopped_, TCOOFF), 0);
+  }
+
+  void TearDown() override {
+    StalledScreen::TearDown();
+    if (stopped_ >= 0) close(stopped_);
+  }
+
+ private:
+  int stopped_ = -1;
+};
+
+// With a capture, SIGUSR1 queues its line and the run reads and captures
+// on; a stop signal then ends the run by that signal, --stats line and all.
+// Without one, the screen holds the run back, and the stop signal still
+// ends it, though the --stats line cannot be written.
+TEST_P(StderrOnTheStalledScreen, NeitherTheSummaryNorAStopWaitsForIt) {
+  const SharedCase &c = GetParam();
+  const std::string capture = c.capture ? scratch("capture") : "";
+  std::vector<std::string> args{"-c", "-l", "--stats"};
+  if (c.capture) args.insert(args.end(), {"-o", capture});
+  if (!startShared(args)) GTEST_SKIP() << "no pseudo-terminal available";
+  const std::string input = liveReports(0, StallReports);
+  std::thread feeder;
+  constexpr int More = 100;
+  if (c.capture) {
+    ASSERT_TRUE(sendAll(child_.input, input));
+    ASSERT_TRUE(waitForFile(capture, liveTraces(0, StallReports).size()) == liveTraces(0, StallReports));
+    stopOutput();
+    kill(child_.pid, SIGUSR1);
+    ASSERT_TRUE(sendAll(child_.input, liveReports(StallReports, StallReports + More)));
+    const std::string all = liveTraces(0, StallReports + More);
+    // Whole streams of traces: a mismatch is reported without dumping them.
+    ASSERT_TRUE(waitForFile(capture, all.size()) == all) << "the capture stopped growing after SIGUSR1";
+  } else {
+    feeder = std::thread([fd = child_.input, &input] { zelktest::writeAll(fd, input); });
+    ASSERT_TRUE(waitUntilScreenFull());
+    stopOutput();
+    kill(child_.pid, SIGUSR1);
+  }
+  kill(child_.pid, c.signal);
+  const std::optional<int> status = waitForExit(child_);
+  if (feeder.joinable()) feeder.join();
+  ASSERT_TRUE(status) << "the run did not end on the signal with standard error stalled";
+  EXPECT_TRUE(killedBy(*status, c.signal)) << "status " << *status;
+  if (c.capture) {
+    EXPECT_TRUE(zelktest::readFile(capture) == liveTraces(0, StallReports + More));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StderrOnTheStalledScreen,
+                         testing::Values(SharedCase{"IntCapture", true, SIGINT},
+                                         SharedCase{"TermCapture", true, SIGTERM},
+                                         SharedCase{"IntNoCapture", false, SIGINT},
+                                         SharedCase{"TermNoCapture", false, SIGTERM}),
+                         [](const testing::TestParamInfo<SharedCase> &param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------
 // Without a capture the screen holds the run back, and misses nothing.
 
 void StalledScreen::expectHeldBack(const std::string &head, int status, const std::string &errors) {
@@ -419,6 +596,33 @@ void StalledScreen::expectHeldBack(const std::string &head, int status, const st
   seen += restOfScreen();
   // Whole streams of traces: a mismatch is reported without dumping them.
   EXPECT_TRUE(seen == head + liveTraces(0, StallReports)) << "the screen missed traces";
+}
+
+// The saved reports, without a capture file, keep the screen from holding
+// up the run as a capture does: every report is saved during the stall, and
+// the screen's line counts the traces it missed, claiming no capture.
+TEST_F(StalledScreen, SavedReportsAloneKeepTheRunGoing) {
+  const std::string saved = scratch("saved");
+  ASSERT_TRUE(start({"-c", "-l", "--save-reports=" + saved}, false));
+  ASSERT_TRUE(sendAll(child_.input, liveReports(0, StallReports)))
+      << "the run stopped reading while the screen stalled";
+  std::string expected;
+  for (int n = 0; n < StallReports; ++n) expected += liveReport(n) + "\n";
+  ASSERT_EQ(waitForFile(saved, expected.size()), expected) << "the saved reports did not get every report";
+  const std::string tail = " traces not shown: the screen fell behind]\n";
+  std::string seen;
+  int next = StallReports;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangMs);
+  while (seen.find(tail) == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the screen never said what it missed";
+    ASSERT_TRUE(sendAll(child_.input, liveReport(next++)));
+    zelktest::readUntil(screen(), seen, tail, 100);
+  }
+  zelktest::closeInput(child_);
+  zelktest::readAll(screen());
+  const std::optional<int> status = waitForExit(child_);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(exitedWith(*status, 0));
 }
 
 TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {

@@ -33,11 +33,13 @@ constexpr int WaitMs = 5000;
 // The summary line's beginning for `reports` reports that were all traced.
 std::string summaryOf(int reports, std::size_t bytes) {
   return "zelktrace: read " + std::to_string(bytes) + " bytes, " + std::to_string(reports) +
-         " reports: " + std::to_string(reports) + " traced, 0 filtered out";
+         (reports == 1 ? " report: " : " reports: ") + std::to_string(reports) + " traced, 0 filtered out";
 }
 
-Child spawn(std::vector<std::string> args, const Redirect &redirect) {
-  args.insert(args.begin(), ZELKTRACE_BINARY);
+// The program with `args`; with `program` false, `args` name the command
+// whole (a program that starts ours, such as env).
+Child spawn(std::vector<std::string> args, const Redirect &redirect, bool program = true) {
+  if (program) args.insert(args.begin(), ZELKTRACE_BINARY);
   setenv("TZ", "UTC", 1);
   unsetenv("NO_COLOR");
   Child child;
@@ -173,28 +175,36 @@ TEST_F(Operator, TerminalInputAfterAFileWordIsAnnounced) {
   EXPECT_TRUE(exitedWith(zelktest::finishChild(child), 0));
 }
 
-// --colour=auto colours a terminal that can show colour, and nothing else.
+// --colour=auto colours a terminal that can show colour, and nothing else;
+// a non-empty NO_COLOR turns it off there too (only --colour=always wins).
 TEST_F(Operator, AutoColourFollowsTheTerminal) {
   struct Case {
     const char *term;
+    const char *noColour;  // NO_COLOR's value, or nullptr for none
     bool colour;
   };
   const char *before = std::getenv("TERM");
   const std::string saved = before != nullptr ? before : "";
-  for (const Case c : {Case{"xterm", true}, Case{"dumb", false}}) {
+  for (const Case c : {Case{"xterm", nullptr, true}, Case{"dumb", nullptr, false}, Case{"xterm", "1", false},
+                       Case{"xterm", "", true}}) {
     Terminal terminal;
     if (!openTerminal(terminal)) GTEST_SKIP() << "no pseudo-terminal available";
     const std::string input = scratch("zelk-in");
     ASSERT_TRUE(zelktest::writeFile(input, liveReport(1)));
     setenv("TERM", c.term, 1);
-    Child child = spawn({"-l", "--colour=auto"}, Redirect{.input = input, .output = terminal.path, .error = ""});
+    Child child =
+        c.noColour == nullptr
+            ? spawn({"-l", "--colour=auto"}, Redirect{.input = input, .output = terminal.path, .error = ""})
+            : spawn({"/usr/bin/env", std::string("NO_COLOR=") + c.noColour, ZELKTRACE_BINARY, "-l", "--colour=auto"},
+                    Redirect{.input = input, .output = terminal.path, .error = ""}, false);
     if (before != nullptr)
       setenv("TERM", saved.c_str(), 1);
     else
       unsetenv("TERM");
     std::string seen;
     ASSERT_TRUE(zelktest::readUntil(terminal.master, seen, "<UI>", WaitMs)) << seen;
-    EXPECT_EQ(seen.find('\033') != std::string::npos, c.colour) << "TERM=" << c.term << ": " << seen;
+    EXPECT_EQ(seen.find('\033') != std::string::npos, c.colour)
+        << "TERM=" << c.term << " NO_COLOR=" << (c.noColour != nullptr ? c.noColour : "(none)") << ": " << seen;
     EXPECT_TRUE(exitedWith(zelktest::finishChild(child), 0));
   }
 }

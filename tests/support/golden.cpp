@@ -41,6 +41,7 @@ std::vector<std::string> entriesOf(const std::string &directory) {
 struct CaseEnvironment {
   explicit CaseEnvironment(const std::vector<std::string> &settings) {
     unsetenv("NO_COLOR");
+    unsetenv("ZELKTRACE_COLOURS");
     for (const std::string &setting : settings) {
       const std::size_t equals = setting.find('=');
       names.push_back(setting.substr(0, equals));

@@ -25,8 +25,8 @@ struct GoldenCase {
   bool wholeOutput = false;
   // Standard error's exact bytes; not looked at when not given.
   std::optional<std::string> errors = std::nullopt;
-  // "NAME=value" settings for the program's environment. NO_COLOR is taken
-  // out of it unless a case sets it here.
+  // "NAME=value" settings for the program's environment. NO_COLOR and
+  // ZELKTRACE_COLOURS are taken out of it unless a case sets them here.
   std::vector<std::string> environment = {};
 };
 

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
+#include "decode/raw_report.h"
 #include "fast_paths.h"
 
 namespace {
@@ -102,5 +104,45 @@ TEST(ShortFields, ALineInOneGoIsWhatEachFieldWritesAndReadsNoFurtherThanItsValue
   tapCapture(nullptr);
   TraceFlags = savedFlags;
 }
+
+#if ZELKTRACE_SIMD
+// A raw report as the block copy of each instruction set shows it and as
+// its plain twin does: a control byte, TAB, CR, LF or DEL at every place of
+// every length to past two blocks, alone and as CRLF, LFCR or a CR before
+// the terminator or a NUL; every byte; and texts at the capacity and past
+// it, with a CRLF across the cut.
+TEST(RawReport, ShownInBlocksAsAByteAtATime) {
+  const std::string letters = R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"1"})";
+  std::vector<std::string> texts{std::string(), "\r", "\r\n", "\n\r"};
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c) everyByte += static_cast<char>(c);
+  texts.push_back(everyByte);
+  const std::vector<std::string> odds{"\x01", "\t",   "\n",   "\r",   "\r\n",
+                                      "\n\r", "\x1f", "\x7f", "\x80", std::string("\r\0x", 3)};
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (std::size_t at = 0; at < length; ++at)
+      for (const std::string &odd : odds) {
+        std::string text = letters.substr(0, length);
+        text.replace(at, odd.size() < length - at ? odd.size() : length - at, odd);
+        texts.push_back(text);
+      }
+  }
+  for (const std::size_t cut : {RawReportCharacters - 1, RawReportCharacters, RawReportCharacters + 1}) {
+    std::string text(RawReportCharacters + 40, 'x');
+    text[cut - 1] = '\r';
+    text[cut] = '\n';
+    texts.push_back(text);
+  }
+  const auto show = [](const std::string &text, auto copy) {
+    RawLine line;
+    return std::string(line.data(), copy(line.data(), text.c_str()));
+  };
+  for (const std::string &text : texts) {
+    const std::string expected = show(text, showRawReportByteWise);
+    EXPECT_EQ(show(text, showRawReportWith<simd::Native>), expected) << "native, " << text.size() << " bytes";
+    EXPECT_EQ(show(text, showRawReportWith<simd::Portable>), expected) << "portable, " << text.size() << " bytes";
+  }
+}
+#endif
 
 }  // namespace

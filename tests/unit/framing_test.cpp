@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/framing.h"
+#include "report/framing_block.h"
 #include "report/quote_index.h"
 
 #include "framing_steps.h"
@@ -394,6 +395,75 @@ TEST(BulkFraming, MatchesPushingOneByteAtATimeWhereverABlockEnds) {
     }
   }
 }
+
+#if ZELKTRACE_SIMD
+// What a block step did with a run: where it stopped, its state, the text
+// stored and the quotes noted.
+struct StoredRun {
+  std::size_t taken;
+  std::size_t length;
+  std::size_t count;
+  unsigned inString;
+  std::int32_t depth;
+  std::string text;
+  std::vector<std::uint16_t> quotes;
+  bool operator==(const StoredRun &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const StoredRun &run) {
+  return out << "taken " << run.taken << ", length " << run.length << ", quotes " << run.count << ", in string "
+             << run.inString << ", depth " << run.depth;
+}
+
+template <class Set>
+StoredRun storeWith(const std::string &input, unsigned inString, std::int32_t depth) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(input.data());
+  // Room for the whole last block and the eight places a group writes.
+  std::vector<char> out(input.size() + block_framing::Block);
+  std::vector<std::uint16_t> quotes(input.size() + block_framing::Group);
+  StoreRun run{bytes, 0, 0, inString, depth};
+  storeBlocks<Set>(run, bytes + input.size(), out.data(), quotes.data());
+  return {static_cast<std::size_t>(run.p - bytes),
+          run.length,
+          run.count,
+          run.inString,
+          run.depth,
+          std::string(out.data(), run.length),
+          std::vector<std::uint16_t>(quotes.begin(), quotes.begin() + static_cast<std::ptrdiff_t>(run.count))};
+}
+
+TEST(BulkFraming, EveryInstructionSetStoresTheBlocksTheMachinesSetStores) {
+  // The portable eight-byte step against the set this machine takes (which
+  // the tests above hold to the byte loop), on noisy streams started in
+  // and out of a string, at the report's level and nested.
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    const std::string input = noisyStream(random, round % 2 == 0).substr(0, 3000);
+    for (unsigned inString = 0; inString < 2; ++inString) {
+      for (const std::int32_t depth : {1, 1000}) {
+        const StoredRun expected = storeWith<simd::Native>(input, inString, depth);
+        EXPECT_EQ(storeWith<simd::Portable>(input, inString, depth), expected)
+            << "round " << round << ", in string " << inString << ", depth " << depth;
+      }
+    }
+  }
+#ifdef ZELKTRACE_NEON_STEP
+  // 32-bit ARM: the same streams framed with NEON turned off take the
+  // portable step in frameBytes, against the byte loop.
+  const bool neon = simd::neonInUse();
+  simd::useNeon(false);
+  for (int round = 0; round < 10; ++round) {
+    const std::string input = noisyStream(random, round % 2 == 0);
+    static ReportAssembler one;
+    static ReportAssembler bulk;
+    one = ReportAssembler{};
+    bulk = ReportAssembler{};
+    EXPECT_EQ(eventsOf(bulk, input, frameBytes), eventsOf(one, input, frameByteAtATime)) << "round " << round;
+  }
+  simd::useNeon(neon);
+#endif
+}
+#endif
 
 TEST(BulkFraming, MatchesPushingOneByteAtATimeBetweenReports) {
   // The bulk step opens a report at once when its brace is the next byte or

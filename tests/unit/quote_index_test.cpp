@@ -60,30 +60,6 @@ std::string repeated(const std::string &piece, std::size_t times) {
 
 const std::string Nul(1, '\0');
 
-// A text of the same length as `key` (letters and digits, none of them
-// the key's in any case) that the quote index files under the key's kind.
-std::string sameKind(const std::string &key, int skip = 0) {
-  const std::uint32_t kind = searchKey(key.c_str()).kind;
-  std::string text(key.size(), 'a');
-  for (std::uint64_t n = 0;; ++n) {
-    std::uint64_t digits = n;
-    for (char &c : text) {
-      c = "0123456789qwxz"[digits % 14];
-      digits /= 14;
-    }
-    if (searchKey(text.c_str()).kind == kind && skip-- == 0) return text;
-  }
-}
-
-// Pairs of one kind that are not the key, before, between and after its
-// occurrences, in a walk's array and in records.
-std::string sameKindText() {
-  const std::string a = sameKind("call"), b = sameKind("call", 1), q = sameKind("qual");
-  return R"("nodes":[{")" + a + R"(":1,"call":"A","qual":1},{")" + b + R"(":2,")" + q + R"(":2},{")" + a +
-         R"(":3},{"call":"B",")" + q + R"(":4,"qual":5},{")" + b + R"(":6,"CALL":"C"},{")" + a + R"(":7}],")" + q +
-         R"(":8)";
-}
-
 const std::vector<std::string> lookupTexts{
     R"("@type":"L2Trace","serial":9,"time":1765800003,"reportFrom":"GB7WLN","port":"1","dirn":"rcvd","isRF":true,"srce":"M0XPK-7","dest":"BEACON","l2Type":"UI","cr":"C","ilen":38,"pid":240,"ptcl":"DATA","info":"M0XPK-7 node"})",
     R"("@type":"L2Trace","ptcl":"NET/ROM","l3Type":"Routing info","type":"NODES","fromAlias":"WLN","nodes":[{"call":"GB7RDG","alias":"RDG","via":"GB7WLN","qual":200},{"call":"G4ZLK-1","alias":"PZT","qual":150}])",
@@ -114,7 +90,6 @@ const std::vector<std::string> lookupTexts{
     repeated(R"("call" "via" )", 30) + ":" + std::string(300, ' ') + R"("G1B", "qual")" + ":" + std::string(300, '7') +
         "}",
     repeated(R"({"call"}"alias"})", 20) + ": \t\n" + std::string(200, 'Z') + R"(,"via":"V")",
-    sameKindText(),
     // A key at the very end, with and without its colon or value, and
     // with a string value that the text's end (a NUL byte) leaves open.
     R"("port":"1","call")",
@@ -128,7 +103,7 @@ const std::vector<std::string> lookupTexts{
     R"("port" :"2","srce":"cr","tt" : 3,"pf":"srce")",
 };
 
-const std::vector<const char *> lookupKeys{
+const std::vector<std::string> lookupKeys{
     "@type",
     "port",
     "PORT",
@@ -164,19 +139,6 @@ const std::vector<const char *> lookupKeys{
     "cr",
     "tt",
 };
-
-// The keys looked up in turn: those above, then with them texts of the
-// kinds of "call" and "qual", which take those keys' place in the index.
-const std::vector<std::vector<std::string>> &keySets() {
-  static const std::vector<std::vector<std::string>> sets = [] {
-    std::vector<std::string> plain(lookupKeys.begin(), lookupKeys.end());
-    std::vector<std::string> all = plain;
-    for (const char *key : {"call", "qual"}) all.push_back(sameKind(key));
-    all.push_back(sameKind("call", 1));
-    return std::vector<std::vector<std::string>>{plain, all};
-  }();
-  return sets;
-}
 
 // What a lookup gives: the value's offset in the text searched (or -1), and
 // the value as json_getValue copies it with the offset it returns.
@@ -244,27 +206,28 @@ void expectIndexFindsWhatAScanFinds(const IndexedReport &report, const std::vect
 
 TEST(QuoteIndex, LookupsFindWhatAScanFinds) {
   std::mt19937 random(3);
-  for (const std::vector<std::string> &keys : keySets())
-    for (const std::string &text : lookupTexts) {
-      const IndexedReport report(text);
-      // Several keys from each position, as the decoders look up a route's
-      // or a record's fields.
-      ASSERT_NO_FATAL_FAILURE(expectIndexFindsWhatAScanFinds(report, keys, searchOrder(report.length(), random), text));
-    }
+  for (const std::string &text : lookupTexts) {
+    const IndexedReport report(text);
+    // Several keys from each position, as the decoders look up a route's
+    // or a record's fields.
+    ASSERT_NO_FATAL_FAILURE(
+        expectIndexFindsWhatAScanFinds(report, lookupKeys, searchOrder(report.length(), random), text));
+  }
 }
 
-// The index files a report's pairs only as far as lookups need them, so
-// the first lookups in a report may start anywhere: each key is looked up
-// first from one position, then from the start and from that position again.
+// The index classifies a report's pairs only as far as lookups need them,
+// so the first lookups in a report may start anywhere, past a key's first
+// pair while the table is partial: each key is looked up first from one
+// position, then from the start and from that position again.
 TEST(QuoteIndex, LookupsFindWhatAScanFindsWhereverTheFirstStarts) {
   std::mt19937 random(5);
   for (const std::string &text : lookupTexts)
-    for (const std::string &first : keySets().back())
+    for (const std::string &first : lookupKeys)
       for (int round = 0; round < 4; ++round) {
         const IndexedReport report(text);
         const std::size_t from = std::uniform_int_distribution<std::size_t>(0, report.length())(random);
         const std::string &second =
-            keySets().back()[std::uniform_int_distribution<std::size_t>(0, keySets().back().size() - 1)(random)];
+            lookupKeys[std::uniform_int_distribution<std::size_t>(0, lookupKeys.size() - 1)(random)];
         const std::vector<std::pair<std::size_t, const std::string *>> lookups{
             {from, &first}, {0, &second}, {0, &first}, {from, &second}};
         std::vector<LookupResult> scanned;
@@ -372,30 +335,28 @@ TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
       // Records whose keys, colons or values lie in later records, empty
       // records, and a NUL byte inside the last record.
       R"("nodes":[{"call"},{:"A"},{},{"via" "qual"},{  :  7},{"alias":},{"call":"B)" + Nul + R"("}],"x":1)",
-      sameKindText(),
   };
   std::mt19937 random(5);
-  for (const std::vector<std::string> &keys : keySets())
-    for (const std::string &text : texts) {
-      const IndexedReport report(text);
-      // Every cut of the first records, and none.
-      std::vector<std::size_t> capacities{1023};
-      for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
-      for (const std::size_t capacity : capacities) {
-        const QuoteIndexInUse inUse = report.use();
-        const char *array = json_findArray(report.text(), "nodes");
-        ASSERT_NE(array, nullptr);
-        std::array<char, 1024> record{};
-        for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
-             element = json_getNextArrayElement(element, record.data(), capacity)) {
-          const std::string copy(record.data());  // a text the index knows nothing of
-          for (const std::size_t from : searchOrder(copy.size(), random))
-            for (const std::string &key : keys)
-              ASSERT_EQ(lookUp(record.data() + from, key.c_str()), lookUp(copy.c_str() + from, key.c_str()))
-                  << "key '" << key << "' from " << from << " in " << copy;
-        }
+  for (const std::string &text : texts) {
+    const IndexedReport report(text);
+    // Every cut of the first records, and none.
+    std::vector<std::size_t> capacities{1023};
+    for (std::size_t c = 1; c <= 70; ++c) capacities.push_back(c);
+    for (const std::size_t capacity : capacities) {
+      const QuoteIndexInUse inUse = report.use();
+      const char *array = json_findArray(report.text(), "nodes");
+      ASSERT_NE(array, nullptr);
+      std::array<char, 1024> record{};
+      for (const char *element = json_getNextArrayElement(array, record.data(), capacity); element != nullptr;
+           element = json_getNextArrayElement(element, record.data(), capacity)) {
+        const std::string copy(record.data());  // a text the index knows nothing of
+        for (const std::size_t from : searchOrder(copy.size(), random))
+          for (const std::string &key : lookupKeys)
+            ASSERT_EQ(lookUp(record.data() + from, key.c_str()), lookUp(copy.c_str() + from, key.c_str()))
+                << "key '" << key << "' from " << from << " in " << copy;
       }
     }
+  }
 }
 
 // The fields of a record looked up together, in one walk: each as a
@@ -403,8 +364,6 @@ TEST(QuoteIndex, LookupsInACopiedArrayElementFindWhatAScanFinds) {
 // of the look-alike texts, from every position, cut or whole, and in a
 // text the index does not cover.
 TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
-  static constexpr std::array<SearchKey, 6> lookAlikes{"cald", "call", "aaaaaaaaa", "via", "x", "timestamp"};
-  static constexpr KeySet lookAlikeSet = keySetOf<lookAlikes>();
   // A report's own fields, as the decoders look them up from its start.
   static constexpr std::array<SearchKey, 10> reportFields{"@type", "port", "srce",  "dest", "isRF",
                                                           "type",  "info", "nodes", "ttl",  "l2Type"};
@@ -435,7 +394,7 @@ TEST(QuoteIndex, KeysLookedUpTogetherFindWhatEachFindsAlone) {
       R"("nodes":[{"via":"C1","qual":1,"alias":"B1","call":"A1"},{"call":"A2","alias":"B2","via":"C2","qual":)" +
       std::string(300, '9') + R"(},{"call":"A3","alias":"B3","via":"C3","qual":3}],"call")");
   std::mt19937 random(9);
-  for (const KeySet *set : {&recordSet, &routeSet, &routeStartSet, &lookAlikeSet, &reportSet})
+  for (const KeySet *set : {&recordSet, &routeSet, &routeStartSet, &reportSet})
     for (const std::string &text : texts) {
       const IndexedReport report(text);
       for (const std::size_t capacity : {std::size_t{1023}, std::size_t{7}, std::size_t{30}}) {
@@ -532,11 +491,8 @@ std::vector<ElementFields> walkElements(const IndexedReport &report, const KeySe
 // its end, instead of in its copy: it finds what the plain twin (the copy,
 // scanned) finds, in records cut at every length, with keys missing,
 // repeated, used as values, lying between records or past a record's end,
-// braces inside strings and unbalanced, and a NUL byte; and a set that the
-// index does not look up in place is looked up in the copy.
+// braces inside strings and unbalanced, and a NUL byte.
 TEST(QuoteIndex, AnArrayWalkLooksUpEachElementAsItsCopy) {
-  static constexpr std::array<SearchKey, 6> lookAlikes{"cald", "call", "aaaaaaaaa", "via", "x", "timestamp"};
-  static constexpr KeySet lookAlikeSet = keySetOf<lookAlikes>();
   const std::vector<std::string> texts{
       R"("type":"INP3","nodes":[{"call":"GB7RDG","hops":2,"tt":130,"alias":"call","isNode":true},)"
       R"({"CALL":"G4ZLK-1","Hops" : 3,"tt":"200"},{"alias":"X","call":"Y","isnode":"true"},)"
@@ -551,11 +507,10 @@ TEST(QuoteIndex, AnArrayWalkLooksUpEachElementAsItsCopy) {
       R"("nodes":[{"call"},{:"A"},{},{"hops" "tt"},{  :  7},{"alias":},{"tt":5,"call":"C"}])",
       // A NUL byte ends the text inside a record, which is never closed.
       R"("nodes":[{"tt":5,"call":"B)" + Nul + R"(","hops":1},{"tt":2}],"x":1)",
-      sameKindText(),
   };
   std::vector<std::size_t> capacities{1023};
   for (std::size_t c = 0; c <= 100; ++c) capacities.push_back(c);
-  for (const KeySet *set : {&inp3RecordKeys(), &nodesRouteKeys(), &lookAlikeSet})
+  for (const KeySet *set : {&inp3RecordKeys(), &nodesRouteKeys()})
     for (const std::string &text : texts) {
       const IndexedReport report(text);
       for (const std::size_t capacity : capacities) {
@@ -565,7 +520,7 @@ TEST(QuoteIndex, AnArrayWalkLooksUpEachElementAsItsCopy) {
         const QuoteIndexInUse inUse = report.use();
         // Twice: the second walk starts before where the first stopped.
         for (int walk = 0; walk < 2; ++walk)
-          ASSERT_EQ(walkElements(report, *set, capacity, fastPathsOn() && set != &lookAlikeSet), plain)
+          ASSERT_EQ(walkElements(report, *set, capacity, fastPathsOn()), plain)
               << "walk " << walk << ", capacity " << capacity << " in " << text;
       }
     }
@@ -662,19 +617,6 @@ TEST(QuoteIndex, AnArrayElementCopyChangedByItsOwnerIsScanned) {
   Field<9> value{};
   ASSERT_NE(json_getValue(record.data(), "cxll", value), nullptr);
   EXPECT_STREQ(value.data(), "GB7RDG");
-}
-
-TEST(QuoteIndex, StaysRightWhenItsGenerationsWrapAround) {
-  IndexedReport::assembler().quotes.generation = GenerationLimit - 3;
-  for (int i = 0; i < 6; ++i) {
-    const std::string &text = lookupTexts[static_cast<std::size_t>(i) % 3];
-    const IndexedReport report(text);
-    for (const char *key : lookupKeys) {
-      const LookupResult scanned = lookUp(report.text(), key);
-      const QuoteIndexInUse inUse = report.use();
-      ASSERT_EQ(lookUp(report.text(), key), scanned) << "key '" << key << "' report " << i;
-    }
-  }
 }
 
 TEST(QuoteIndex, TextOutsideTheIndexedReportIsScanned) {

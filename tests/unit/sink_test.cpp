@@ -182,6 +182,33 @@ std::string shown(const std::string &text) {
   return out;
 }
 
+#if ZELKTRACE_SIMD
+// Each instruction set's sixteen bytes as shown, and the place of their
+// first NUL byte: every byte value at every place of a block, among
+// letters, against the table of shown characters.
+template <class Set>
+void expectShownAndEndsAsTheTable(const char *set) {
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t at = 0; at < 16; ++at) {
+      std::array<char, 16> block;
+      std::memcpy(block.data(), "GB7RDG-15>G4ZLK:", block.size());
+      block[at] = static_cast<char>(c);
+      std::array<char, 16> out{};
+      Set::store(out.data(), Set::shown(Set::load(block.data())));
+      std::string expected;
+      for (const char b : block) expected += shownCharacter(b);
+      ASSERT_EQ(std::string(out.data(), out.size()), expected) << set << ", byte " << c << " at " << at;
+      ASSERT_EQ(Set::firstNul(Set::load(block.data())), c == 0 ? at : 16U) << set << ", byte " << c << " at " << at;
+    }
+  }
+}
+
+TEST_F(SinkFormatting, EveryInstructionSetShowsTextAndFindsItsEndAsTheTable) {
+  expectShownAndEndsAsTheTable<simd::Native>("native");
+  expectShownAndEndsAsTheTable<simd::Portable>("portable");
+}
+#endif
+
 // Report text goes into trace text with its control bytes shown as '.',
 // the same on the fast copy and its plain twin: a control byte (and its
 // neighbours TAB, space, DEL and the bytes from 0x80 up) at every place of

@@ -1,0 +1,1 @@
+"""zelktrace's benchmark: measurements, results as data, verdicts from the data."""

@@ -1,0 +1,35 @@
+// Block bytes: what each instruction set's classification of a framing
+// block finds, written once a byte at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace simd {
+
+// Bytes classified at once by the framing's block step (a bit each in a
+// word), and bytes in one sixteen-byte register.
+inline constexpr unsigned FramingBlock = 64;
+inline constexpr unsigned Lane = 16;
+inline constexpr unsigned LanesPerBlock = FramingBlock / Lane;
+// Bytes whose quotes are noted at once: a byte of a mask.
+inline constexpr unsigned QuoteGroup = 8;
+
+// The framing's special bytes are found with one test rather than one per
+// value: with the 0x20 bit set, "{", "\" and "}" become 0x7B to 0x7D (and
+// so do "[", "]" and "|"); the lesser of the distance from 0x7B, wrapped to
+// a byte, and the byte itself is at most 2 just for those and for the bytes
+// 0 to 2. The same test a byte at a time:
+constexpr bool sharesTheSpecialTest(unsigned byte) {
+  const unsigned distance = ((byte | 0x20U) - '{') & 0xFFU;
+  return (distance < byte ? distance : byte) <= 2;
+}
+static_assert([] {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const bool special =
+        byte <= 2 || byte == '[' || byte == '\\' || byte == ']' || byte == '{' || byte == '|' || byte == '}';
+    if (sharesTheSpecialTest(byte) != special) return false;
+  }
+  return true;
+}());
+
+}  // namespace simd

@@ -1,0 +1,146 @@
+// The heard list: a fixed table of stations keyed by reporting node, port and
+// source call, kept by how recently each was heard, written sorted.
+#include "tables/heard.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "tables/key_text.h"
+#include "tables/lru_table.h"
+#include "tables/table_line.h"
+#include "tables/table_out.h"
+
+namespace {
+
+// The kinds of AX.25 frame the list counts apart.
+enum class FrameKind : std::uint8_t { I, S, U, UI, Other };
+
+struct KindName {
+  std::string_view name;
+  FrameKind kind;
+};
+// Supervisory frames carry acknowledgements; unnumbered ones set up, end and
+// refuse links, or carry data outside a link (UI, counted on its own).
+constexpr std::array kindNames{
+    KindName{"I", FrameKind::I},    KindName{"RR", FrameKind::S},    KindName{"RNR", FrameKind::S},
+    KindName{"REJ", FrameKind::S},  KindName{"SREJ", FrameKind::S},  KindName{"UI", FrameKind::UI},
+    KindName{"SABM", FrameKind::U}, KindName{"SABME", FrameKind::U}, KindName{"DISC", FrameKind::U},
+    KindName{"DM", FrameKind::U},   KindName{"UA", FrameKind::U},    KindName{"FRMR", FrameKind::U},
+    KindName{"XID", FrameKind::U},  KindName{"TEST", FrameKind::U},
+};
+
+// The layer-3 protocols the list says it has seen from a station.
+constexpr std::array<std::string_view, 3> layer3Names{"NET/ROM", "IP", "ARP"};
+
+std::string_view viewOf(TableText value) {
+  return value.text == nullptr ? std::string_view{} : std::string_view(value.text, value.length);
+}
+
+struct Station {
+  std::uint64_t frames = 0;
+  std::array<std::uint64_t, 4> byKind{};  // I, S, U, UI
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::uint8_t layer3 = 0;  // bit i: layer3Names[i] seen
+};
+
+// The key: node, port and call, each in a part of its own.
+constexpr std::size_t PartRoom = FilterCapacity + 1;
+constexpr std::size_t NodeAt = 0;
+constexpr std::size_t PortAt = PartRoom;
+constexpr std::size_t CallAt = 2 * PartRoom;
+constexpr std::size_t KeySize = 3 * PartRoom;
+
+using HeardTable = LruTable<Station, HeardCapacity, KeySize>;
+constinit HeardTable table;
+std::int64_t newest = 0;
+bool heardAny = false;
+
+const char *part(const HeardTable::Key &key, std::size_t at) { return key.data() + at; }
+
+// Node, then port (numbers in their order), then newest first, then call.
+bool listedBefore(std::size_t a, std::size_t b) {
+  const HeardTable::Key &ka = table.keyAt(a);
+  const HeardTable::Key &kb = table.keyAt(b);
+  if (const int c = std::strcmp(part(ka, NodeAt), part(kb, NodeAt)); c != 0) return c < 0;
+  const std::size_t pa = std::strlen(part(ka, PortAt));
+  const std::size_t pb = std::strlen(part(kb, PortAt));
+  if (pa != pb) return pa < pb;
+  if (const int c = std::strcmp(part(ka, PortAt), part(kb, PortAt)); c != 0) return c < 0;
+  if (table.valueAt(a).last != table.valueAt(b).last) return table.valueAt(a).last > table.valueAt(b).last;
+  return std::strcmp(part(ka, CallAt), part(kb, CallAt)) < 0;
+}
+
+std::array<std::uint32_t, HeardCapacity> order;
+
+}  // namespace
+
+void noteHeard(const HeardFrame &frame) {
+  HeardTable::Key key{};
+  putKeyText(key.data() + NodeAt, FilterCapacity, frame.node);
+  putKeyText(key.data() + PortAt, FilterCapacity, frame.port);
+  putKeyText(key.data() + CallAt, FilterCapacity, frame.call);
+  const HeardTable::Touched touched = table.touch(key);
+  Station &s = *touched.value;
+  // Reports from several nodes may come out of order: the earliest and the
+  // latest time are kept.
+  s.first = touched.added ? frame.time : std::min(s.first, frame.time);
+  s.last = touched.added ? frame.time : std::max(s.last, frame.time);
+  ++s.frames;
+  const std::string_view type = viewOf(frame.frameType);
+  for (const KindName &k : kindNames)
+    if (k.name == type) {
+      ++s.byKind[static_cast<std::size_t>(k.kind)];
+      break;
+    }
+  const std::string_view protocol = viewOf(frame.protocol);
+  for (std::size_t i = 0; i < layer3Names.size(); ++i)
+    if (layer3Names[i] == protocol) s.layer3 = static_cast<std::uint8_t>(s.layer3 | 1U << i);
+  newest = heardAny ? std::max(newest, frame.time) : frame.time;
+  heardAny = true;
+}
+
+void writeHeard(TableOut &out) {
+  out.title("heard: %zu stations, %llu dropped to make room (room for %zu); newest report %s%s", table.size(),
+            static_cast<unsigned long long>(table.dropped()), HeardCapacity,
+            heardAny ? timeText(newest).data() : "none", heardAny ? " UTC" : "");
+  out.line("%-9s %-4s %-9s %7s %6s %6s %6s %6s  %-19s  %-19s  %s", "NODE", "PORT", "CALL", "FRAMES", "I", "S", "U",
+           "UI", "FIRST HEARD", "LAST HEARD", "L3");
+  const std::size_t count = table.size();
+  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), listedBefore);
+  for (std::size_t n = 0; n < count; ++n) {
+    const HeardTable::Key &key = table.keyAt(order[n]);
+    const Station &s = table.valueAt(order[n]);
+    // The protocols seen, "NET/ROM,IP,ARP" at most, or "-".
+    std::array<char, 16> layer3{};
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < layer3Names.size(); ++i) {
+      if ((s.layer3 >> i & 1U) == 0) continue;
+      if (used > 0) layer3[used++] = ',';
+      std::memcpy(layer3.data() + used, layer3Names[i].data(), layer3Names[i].size());
+      used += layer3Names[i].size();
+    }
+    if (used == 0) layer3[used++] = '-';
+    TableLine line;
+    line.text(part(key, NodeAt), 9);
+    line.text(part(key, PortAt), 4);
+    line.text(part(key, CallAt), 9);
+    line.number(s.frames, 7);
+    for (std::size_t kind = 0; kind < s.byKind.size(); ++kind)
+      line.number(s.byKind[kind], 6, kind + 1 < s.byKind.size() ? 1 : 2);
+    line.time(s.first, 2);
+    line.time(s.last, 2);
+    line.text(layer3.data(), 0, 0);
+    out.put(line);
+  }
+}
+
+void resetHeard() {
+  table.clear();
+  newest = 0;
+  heardAny = false;
+}
