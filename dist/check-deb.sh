@@ -40,8 +40,8 @@ lintian --fail-on error "$deb"
 arch=$(dpkg-deb -f "$deb" Architecture)
 case $arch in
   "$(dpkg --print-architecture)") run=() ;;
-  arm64) run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) ;;
-  armhf) run=(qemu-arm -L /usr/arm-linux-gnueabihf) ;;
+  arm64) run=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/lib:/usr/lib/aarch64-linux-gnu) ;;
+  armhf) run=(qemu-arm -L /usr/arm-linux-gnueabihf -E LD_LIBRARY_PATH=/lib:/usr/lib/arm-linux-gnueabihf) ;;
   *) fail "$deb is for $arch, which this check cannot run" ;;
 esac
 
