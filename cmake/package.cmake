@@ -7,20 +7,25 @@
 # build (toolchain file from cmake/) makes the package of its target's
 # Debian architecture.
 find_program(GZIP_PROGRAM gzip REQUIRED)
-# The package is built with --mqtt; dpkg-shlibdeps then adds libmosquitto1
-# to its dependencies.
-if(NOT ZELKTRACE_HAVE_MQTT)
-  message(FATAL_ERROR "make deb builds --mqtt, which needs libmosquitto (apt-get install libmosquitto-dev)")
-endif()
 find_program(DPKG_ARCHITECTURE_PROGRAM dpkg-architecture REQUIRED)
 if(CMAKE_CROSSCOMPILING)
   execute_process(COMMAND ${DPKG_ARCHITECTURE_PROGRAM} -t ${CROSS_TRIPLET} -qDEB_HOST_ARCH
                   OUTPUT_VARIABLE ZELKTRACE_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(ZELKTRACE_DEB_LIBDIR /usr/${CROSS_TRIPLET}/lib)
+  # The target's own libmosquitto, from Debian's multiarch packages.
+  set(mosquitto_package "libmosquitto-dev:${ZELKTRACE_DEB_ARCH}")
+  set(mosquitto_install "dpkg --add-architecture ${ZELKTRACE_DEB_ARCH}; apt-get update; apt-get install ${mosquitto_package}")
 else()
   execute_process(COMMAND ${DPKG_ARCHITECTURE_PROGRAM} -qDEB_HOST_ARCH
                   OUTPUT_VARIABLE ZELKTRACE_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   set(ZELKTRACE_DEB_LIBDIR "")
+  set(mosquitto_package libmosquitto-dev)
+  set(mosquitto_install "apt-get install ${mosquitto_package}")
+endif()
+# The package is built with --mqtt; dpkg-shlibdeps then adds libmosquitto1
+# to its dependencies.
+if(NOT ZELKTRACE_HAVE_MQTT)
+  message(FATAL_ERROR "make deb builds --mqtt, which needs libmosquitto for ${ZELKTRACE_DEB_ARCH} (${mosquitto_install})")
 endif()
 set(ZELKTRACE_DEB_DIR ${PROJECT_BINARY_DIR}/deb)
 set(ZELKTRACE_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zelktrace)
