@@ -86,23 +86,39 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES) && echo "format-check: $(words $(SOURCES)) sources laid out as .clang-format says"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(DEB_BUILD) $(addprefix build-cross-,$(CROSS_TARGETS))
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD) $(DEB_BUILD) build-deb build-deb-arm64 build-deb-armhf \
+	  $(addprefix build-cross-,$(CROSS_TARGETS))
 
 # The Debian package, built into $(DEB_BUILD) with all of Debian's hardening
-# flags. CPack finds the library dependencies with dpkg-shlibdeps, and the
-# programs among the packed files with `file`.
+# flags. CPack finds the programs among the packed files with `file`, and
+# dpkg-shlibdeps the library dependencies. ARCH=arm64 or ARCH=armhf
+# cross-builds the package for the Raspberry Pi with the toolchain files in
+# cmake/, into build-deb-ARCH; the flags are Debian's for that architecture.
+DEB_NATIVE_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+ARCH ?= $(DEB_NATIVE_ARCH)
+DEB_TOOLCHAIN_arm64 = cmake/aarch64-linux-gnu.cmake
+DEB_TOOLCHAIN_armhf = cmake/arm-linux-gnueabihf.cmake
+ifeq ($(ARCH),$(DEB_NATIVE_ARCH))
 DEB_BUILD ?= build-deb
-DEB_TOOLS = dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file
+DEB_CROSS =
+else
+DEB_BUILD ?= build-deb-$(ARCH)
+DEB_CROSS = --toolchain $(DEB_TOOLCHAIN_$(ARCH))
+endif
+DEB_TOOLS = dpkg-architecture:dpkg-dev dpkg-buildflags:dpkg-dev dpkg-shlibdeps:dpkg-dev file:file
 .PHONY: deb
 deb:
 	@for tool in $(DEB_TOOLS); do \
 	  command -v $${tool%%:*} >/dev/null || \
 	    { echo "make deb: $${tool%%:*} is missing: apt-get install $${tool#*:}" >&2; exit 1; }; \
 	done
-	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	@if [ '$(ARCH)' != '$(DEB_NATIVE_ARCH)' ] && [ -z '$(DEB_TOOLCHAIN_$(ARCH))' ]; then \
+	  echo "make deb: no cross build for ARCH=$(ARCH): arm64, armhf or this machine's $(DEB_NATIVE_ARCH)" >&2; exit 1; \
+	fi
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH=$(ARCH); \
 	CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS 2>/dev/null) $$(dpkg-buildflags --get CXXFLAGS 2>/dev/null)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS 2>/dev/null)" \
-	cmake -S . -B $(DEB_BUILD) -DZELKTRACE_DEB=ON -DZELKTRACE_TESTS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(DEB_BUILD) $(DEB_CROSS) -DZELKTRACE_DEB=ON -DZELKTRACE_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 

@@ -155,9 +155,13 @@ def calls_per_function(profile, prefixes):
 
 # -- qemu-user -----------------------------------------------------------------
 def qemu_instructions(emulator, plugin, argv, stdin_path, sysroot=None):
-    """Guest instructions of one run under qemu-user, counted by the plugin."""
+    """Guest instructions of one run under qemu-user, counted by the plugin.
+    A cross build's C library comes from the cross root (sysroot, /lib in
+    the emulator) and libmosquitto from the target's multiarch directory,
+    as in the cross toolchain files (cmake/debian-cross.cmake)."""
     with tempfile.NamedTemporaryFile("r", suffix=".count") as count:
-        command = [emulator] + (["-L", sysroot] if sysroot else []) + ["-plugin", f"{plugin},out={count.name}"]
+        root = ["-L", sysroot, "-E", f"LD_LIBRARY_PATH=/lib:/usr/lib/{os.path.basename(sysroot)}"] if sysroot else []
+        command = [emulator] + root + ["-plugin", f"{plugin},out={count.name}"]
         with open(stdin_path, "rb") as source:
             done = subprocess.run(command + argv, stdin=source, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)

@@ -79,8 +79,12 @@ constexpr std::size_t TimeCapacity = 20;
 
 // The report's time, read in 64 bits so that it passes 2038, or the clock's
 // when the report has none.
-void writeTraceTime(TraceText &line, const FoundValue &time) {
-  const Moment when = time.value != nullptr ? Moment{foundValueWideNumber(time, TimeCapacity), 0} : clockNow();
+Moment reportTime(const FoundValue &time) {
+  return time.value != nullptr ? Moment{foundValueWideNumber(time, TimeCapacity), 0} : clockNow();
+}
+
+// The trace's time stamp of `when`.
+void writeTraceTime(TraceText &line, const Moment &when) {
   TimeStampText stamp;
   // The time of day (the default) is short enough to go in as one block
   // whose end is found in it; the longer forms go in as one copy.
@@ -253,10 +257,10 @@ TableText tableText(const FrameValues &f, FrameKey key) {
   const ValueText value = json_valueText(f[key], frameCapacities[key]);
   return {value.text, value.length};
 }
-void noteForTables(const FrameValues &f) {
+void noteForTables(const FrameValues &f, const Moment &when) {
   HeardFrame frame{tableText(f, ReportFrom), tableText(f, Port), tableText(f, Srce), tableText(f, L2Type),
                    tableText(f, Ptcl)};
-  frame.time = f[Time].value != nullptr ? foundValueWideNumber(f[Time], TimeCapacity) : clockNow().seconds;
+  frame.time = when.seconds;
   noteFrame(frame);
 }
 
@@ -321,7 +325,9 @@ ReportOutcome process_json(const char *text) {
   }
 
   if (!selected(found)) return ReportOutcome::FilteredOut;
-  if (keepingTables()) noteForTables(found);
+  // The time is read once, for the tables and the trace alike.
+  const Moment when = traceOn(TRACE_TIME) || keepingTables() ? reportTime(found[Time]) : Moment{0, 0};
+  if (keepingTables()) noteForTables(found, when);
 
   if (traceOn(TRACE_COLOUR)) writeColour(colourFor(first(found, IsRF), first(found, Dirn)));
   if (traceOn(TRACE_JSON)) writeRawReport(text);
@@ -330,7 +336,7 @@ ReportOutcome process_json(const char *text) {
   // holds).
   TraceText line;
   if (traceOn(TRACE_BLANK)) line.addCharacter('\n');
-  if (traceOn(TRACE_TIME)) writeTraceTime(line, found[Time]);
+  if (traceOn(TRACE_TIME)) writeTraceTime(line, when);
   writeHeader(line, found);
   writeFrameSummary(line, found);
   writeLayer3(line, text, found);

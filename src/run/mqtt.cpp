@@ -263,7 +263,9 @@ void drainUntilClosed(int fd) {
   for (;;) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    // In 64 bits, as time_t is here (_TIME_BITS=64): long has 32 on 32-bit ARM.
+    const std::int64_t spent =
+        static_cast<std::int64_t>(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     pollfd readable{.fd = fd, .events = POLLIN, .revents = 0};
     if (spent >= DrainMs || poll(&readable, 1, static_cast<int>(DrainMs - spent)) <= 0) return;
     const ssize_t got = read(fd, unread.data(), unread.size());

@@ -35,9 +35,37 @@ constexpr std::array kindNames{
 // The layer-3 protocols the list says it has seen from a station.
 constexpr std::array<std::string_view, 3> layer3Names{"NET/ROM", "IP", "ARP"};
 
-std::string_view viewOf(TableText value) {
-  return value.text == nullptr ? std::string_view{} : std::string_view(value.text, value.length);
+// A name of up to seven bytes as one word: its bytes, and its length in the
+// top byte. A frame's type and protocol are told among the names above by
+// comparing such words; a longer text (or none) is no name.
+constexpr std::uint64_t packedName(std::string_view name) {
+  std::uint64_t word = std::uint64_t{name.size()} << 56;
+  for (std::size_t i = 0; i < name.size(); ++i) word |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return word;
 }
+constexpr std::uint64_t NoName = 0;  // the length of no name is 0
+std::uint64_t packedName(TableText value) {
+  if (value.text == nullptr || value.length == 0 || value.length >= sizeof(std::uint64_t)) return NoName;
+  return keyBytes(value.text, value.length) | std::uint64_t{value.length} << 56;
+}
+
+struct PackedKind {
+  std::uint64_t name;
+  FrameKind kind;
+};
+constexpr auto packedKinds = [] {
+  std::array<PackedKind, kindNames.size()> packed{};
+  for (std::size_t i = 0; i < kindNames.size(); ++i) packed[i] = {packedName(kindNames[i].name), kindNames[i].kind};
+  return packed;
+}();
+constexpr auto packedLayer3 = [] {
+  std::array<std::uint64_t, layer3Names.size()> packed{};
+  for (std::size_t i = 0; i < layer3Names.size(); ++i) packed[i] = packedName(layer3Names[i]);
+  return packed;
+}();
+static_assert(std::ranges::all_of(kindNames, [](const KindName &k) { return !k.name.empty() && k.name.size() < 8; }) &&
+                  std::ranges::all_of(layer3Names, [](std::string_view n) { return !n.empty() && n.size() < 8; }),
+              "every name is one word");
 
 struct Station {
   std::uint64_t frames = 0;
@@ -48,7 +76,8 @@ struct Station {
 };
 
 // The key: node, port and call, each in a part of its own.
-constexpr std::size_t PartRoom = FilterCapacity + 1;
+constexpr std::size_t PartRoom = sizeof(KeyWords);
+static_assert(FilterCapacity < PartRoom);
 constexpr std::size_t NodeAt = 0;
 constexpr std::size_t PortAt = PartRoom;
 constexpr std::size_t CallAt = 2 * PartRoom;
@@ -78,27 +107,28 @@ std::array<std::uint32_t, HeardCapacity> order;
 
 }  // namespace
 
-void noteHeard(const HeardFrame &frame) {
-  HeardTable::Key key{};
-  putKeyText(key.data() + NodeAt, FilterCapacity, frame.node);
-  putKeyText(key.data() + PortAt, FilterCapacity, frame.port);
-  putKeyText(key.data() + CallAt, FilterCapacity, frame.call);
-  const HeardTable::Touched touched = table.touch(key);
+void noteHeard(const HeardFrame &frame, KeyWords node, KeyWords call) {
+  HeardTable::Key key;
+  putKeyWords(key.data() + NodeAt, node);
+  const KeyWords port = keyWords(FilterCapacity, frame.port);
+  putKeyWords(key.data() + PortAt, port);
+  putKeyWords(key.data() + CallAt, call);
+  const HeardTable::Touched touched = table.touch(key, mixKeyWords(mixKeyWords(mixKeyWords(0, node), port), call));
   Station &s = *touched.value;
   // Reports from several nodes may come out of order: the earliest and the
   // latest time are kept.
   s.first = touched.added ? frame.time : std::min(s.first, frame.time);
   s.last = touched.added ? frame.time : std::max(s.last, frame.time);
   ++s.frames;
-  const std::string_view type = viewOf(frame.frameType);
-  for (const KindName &k : kindNames)
+  const std::uint64_t type = packedName(frame.frameType);
+  for (const PackedKind &k : packedKinds)
     if (k.name == type) {
       ++s.byKind[static_cast<std::size_t>(k.kind)];
       break;
     }
-  const std::string_view protocol = viewOf(frame.protocol);
-  for (std::size_t i = 0; i < layer3Names.size(); ++i)
-    if (layer3Names[i] == protocol) s.layer3 = static_cast<std::uint8_t>(s.layer3 | 1U << i);
+  const std::uint64_t protocol = packedName(frame.protocol);
+  for (std::size_t i = 0; i < packedLayer3.size(); ++i)
+    if (packedLayer3[i] == protocol) s.layer3 = static_cast<std::uint8_t>(s.layer3 | 1U << i);
   newest = heardAny ? std::max(newest, frame.time) : frame.time;
   heardAny = true;
 }

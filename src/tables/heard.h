@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "tables/key_text.h"
 #include "tables/record.h"
 
 class TableOut;
@@ -12,6 +13,7 @@ class TableOut;
 // least recently makes way for a new one, and the list counts it dropped.
 inline constexpr std::size_t HeardCapacity = 1024;
 
-void noteHeard(const HeardFrame &frame);
+// A frame heard, with its node and source call as keys hold them.
+void noteHeard(const HeardFrame &frame, KeyWords node, KeyWords call);
 void writeHeard(TableOut &out);
 void resetHeard();

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "tables/record.h"
 
@@ -28,6 +30,114 @@ inline void putKeyText(char *out, std::size_t capacity, TableText value) {
   out[n] = '\0';
 }
 
+// A part of a key of up to sixteen bytes, as two words: the first eight
+// bytes and the next eight, in memory order, zero padded.
+struct KeyWords {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+};
+
+namespace key_words {
+
+template <class Word>
+Word load(const char *p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The word with each byte 'a' to 'z' made a capital, as KeyCharacters does:
+// a byte below 0x80 is a small letter when adding 0x80 - 'a' sets its top
+// bit and adding 0x80 - 'z' - 1 does not (neither sum carries out of its byte).
+inline std::uint64_t capitals(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  const std::uint64_t seven = word & ones * 0x7F;
+  const std::uint64_t fromA = seven + ones * (0x80 - 'a');
+  const std::uint64_t pastZ = seven + ones * (0x80 - 'z' - 1);
+  const std::uint64_t small = fromA & ~pastZ & ~word & ones * 0x80;
+  return word ^ small >> 2;
+}
+
+// The first `n` (below eight) bytes at `p` as a word, byte i in bits 8i to
+// 8i + 7: two overlapping loads for four bytes or more, else one by one.
+inline std::uint64_t readShort(const char *p, std::size_t n) {
+  if (n >= 4) {
+    // The second load's first bytes are the first load's last ones again.
+    return load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4));
+  }
+  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+  return n > 0 ? byte(0) | byte(n / 2) | byte(n - 1) : 0;
+}
+
+// The first `n` (at most sixteen) bytes at `p` with their small letters
+// made capitals, read in a few loads that stay within them: two overlapping
+// ones for four to sixteen bytes, the bytes one by one below four; a word
+// known to be zero is not folded. On a little-endian machine only.
+inline KeyWords readCapitals(const char *p, std::size_t n) {
+  if (n >= 8) {
+    const std::uint64_t low = capitals(load<std::uint64_t>(p));
+    return {low, n > 8 ? capitals(load<std::uint64_t>(p + n - 8) >> (8 * (16 - n))) : 0};
+  }
+  return {capitals(readShort(p, n)), 0};
+}
+
+}  // namespace key_words
+
+// The plain twin of keyWords: the bytes putKeyText stores, as two words.
+inline KeyWords plainKeyWords(std::size_t capacity, TableText value) {
+  KeyWords words;
+  std::array<char, 2 * sizeof(std::uint64_t)> bytes{};
+  putKeyText(bytes.data(), capacity < bytes.size() ? capacity : bytes.size() - 1, value);
+  std::memcpy(&words.low, bytes.data(), sizeof words.low);
+  std::memcpy(&words.high, bytes.data() + sizeof words.low, sizeof words.high);
+  return words;
+}
+
+// The bytes putKeyText stores for `value` with `capacity` (at most fifteen,
+// so that a terminator follows), zero padded to sixteen: read and folded a
+// word at a time, or by the plain twin (in a ZELKTRACE_PLAIN build, and on
+// a machine whose words hold their bytes the other way round). The choice
+// is made as the program is compiled, not by fastPathsOn(): the tables'
+// sources stay out of the link-time optimisation, and a look at the run-time
+// switch from them would keep it from being folded into the report path.
+[[gnu::always_inline]] inline KeyWords keyWords(std::size_t capacity, TableText value) {
+#ifndef ZELKTRACE_PLAIN
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::size_t n = value.text == nullptr ? 0 : (value.length < capacity ? value.length : capacity);
+    return key_words::readCapitals(value.text, n);
+  }
+#endif
+  return plainKeyWords(capacity, value);
+}
+
+// The first `n` (below eight) bytes at `p` as a word, byte i in bits 8i to
+// 8i + 7, for names compared as words: read as keyWords reads, or one by
+// one (ZELKTRACE_PLAIN, and on a big-endian machine).
+inline std::uint64_t keyBytes(const char *p, std::size_t n) {
+#ifndef ZELKTRACE_PLAIN
+  if constexpr (std::endian::native == std::endian::little) return key_words::readShort(p, n);
+#endif
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  return word;
+}
+
+// Stores the words' sixteen bytes at `out`.
+inline void putKeyWords(char *out, KeyWords words) {
+  std::memcpy(out, &words.low, sizeof words.low);
+  std::memcpy(out + sizeof words.low, &words.high, sizeof words.high);
+}
+
+// A hash of a key's parts: each part's words mixed into the hash of the
+// parts before it (0 for the first), so that the parts a table's keys
+// share are mixed once.
+inline std::uint64_t mixKeyWords(std::uint64_t seed, KeyWords words) {
+  std::uint64_t x = (words.low * 0x9E3779B97F4A7C15ULL) ^ (words.high * 0xC2B2AE3D27D4EB4FULL) ^ seed;
+  x ^= x >> 32;
+  x *= 0x165667B19E3779F9ULL;
+  return x ^ (x >> 29);
+}
+
 // The value's leading decimal digits as a number, or -1 when it has none
 // (or no value); a number of more digits than the tables keep (nine) is
 // held at the largest of nine.
@@ -38,11 +148,16 @@ inline std::int32_t tableNumber(TableText value) {
   const char *p = value.text;
   const char *end = p + value.length;
   while (p < end && *p == ' ') ++p;
-  const char *digits = p;
-  std::int32_t number = 0;
-  for (; p < end && static_cast<unsigned char>(*p - '0') < 10 && p - digits < static_cast<std::ptrdiff_t>(MostDigits);
-       ++p)
-    number = number * 10 + (*p - '0');
-  if (p == digits) return -1;
-  return p < end && static_cast<unsigned char>(*p - '0') < 10 ? Largest : number;
+  const auto room = static_cast<std::size_t>(end - p);
+  const std::size_t most = room < MostDigits ? room : MostDigits;
+  std::size_t n = 0;
+  std::uint32_t number = 0;
+  for (; n < most; ++n) {
+    const unsigned digit = static_cast<unsigned char>(p[n]) - unsigned{'0'};
+    if (digit > 9) break;
+    number = number * 10 + digit;
+  }
+  if (n == 0) return -1;
+  return n < room && static_cast<unsigned char>(p[n]) - unsigned{'0'} <= 9 ? Largest
+                                                                           : static_cast<std::int32_t>(number);
 }

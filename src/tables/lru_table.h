@@ -24,13 +24,17 @@ class LruTable {
 
   // The entry for `key`, which becomes the most recent; made (in place of the
   // least recent one when the table is full) when it is absent.
-  Touched touch(const Key &key) {
-    const std::uint64_t hash = hashOf(key);
+  Touched touch(const Key &key) { return touch(key, hashOf(key)); }
+
+  // The same with the key's hash worked out by the caller, who may have most
+  // of it from parts the keys share; every touch of one table must hash a
+  // key alike.
+  Touched touch(const Key &key, std::uint64_t hash) {
     std::size_t slot = hash & SlotMask;
     for (; slots_[slot] != Empty; slot = (slot + 1) & SlotMask) {
       const std::uint32_t at = slots_[slot] - 1;
-      if (nodes_[at].hash == hash && nodes_[at].key == key) {
-        moveToFront(at);
+      if (nodes_[at].hash == hash && sameKey(nodes_[at].key, key)) {
+        moveToFront(at + 1);
         return {&nodes_[at].value, false};
       }
     }
@@ -38,8 +42,8 @@ class LruTable {
     if (used_ < Capacity) {
       at = static_cast<std::uint32_t>(used_++);
     } else {
-      at = tail_ - 1;
-      unlink(at);
+      at = links_[Ring].newer - 1;
+      unlink(at + 1);
       removeSlotOf(at);
       ++dropped_;
       // The slot found empty may have moved while the old entry's was freed.
@@ -49,7 +53,7 @@ class LruTable {
     nodes_[at].hash = hash;
     nodes_[at].value = Value{};
     slots_[slot] = at + 1;
-    pushFront(at);
+    pushFront(at + 1);
     return {&nodes_[at].value, true};
   }
 
@@ -62,7 +66,7 @@ class LruTable {
     slots_.fill(Empty);
     used_ = 0;
     dropped_ = 0;
-    head_ = tail_ = None;
+    links_[Ring] = Link{};
   }
 
  private:
@@ -73,15 +77,23 @@ class LruTable {
   // so that a table that holds nothing is all zero bytes: the program's
   // tables then take no room in its file, and memory only as they fill.
   static constexpr std::uint32_t Empty = 0;
-  static constexpr std::uint32_t None = 0;
+
+  // The order of use is a ring of links, in an array of their own beside the
+  // entries: entry i's links at i + 1, and at 0 (Ring) the ring's own, whose
+  // older link is the most recent entry and whose newer link the least
+  // recent. With the ring closed on itself, moving an entry takes no test of
+  // whether it or its neighbours are at an end; an empty ring is zero bytes.
+  struct Link {
+    std::uint32_t newer = 0;
+    std::uint32_t older = 0;
+  };
+  static constexpr std::uint32_t Ring = 0;
 
   // A Value's fresh state should be all zero bytes too.
   struct Node {
     Key key{};
     std::uint64_t hash = 0;
     Value value{};
-    std::uint32_t newer = None;
-    std::uint32_t older = None;
   };
 
   // Pairs of the key's words, each pair's exclusive-or times its own odd
@@ -102,27 +114,39 @@ class LruTable {
     return hash ^ (hash >> 31);
   }
 
-  void unlink(std::uint32_t at) {
-    Node &n = nodes_[at];
-    if (n.newer != None) nodes_[n.newer - 1].older = n.older;
-    if (n.older != None) nodes_[n.older - 1].newer = n.newer;
-    if (head_ == at + 1) head_ = n.older;
-    if (tail_ == at + 1) tail_ = n.newer;
-    n.newer = n.older = None;
+  // Whether two keys are the same, compared a word at a time.
+  static bool sameKey(const Key &a, const Key &b) {
+    std::uint64_t differ = 0;
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < KeySize; i += sizeof(std::uint64_t)) {
+      std::uint64_t x = 0;
+      std::uint64_t y = 0;
+      std::memcpy(&x, a.data() + i, sizeof x);
+      std::memcpy(&y, b.data() + i, sizeof y);
+      differ |= x ^ y;
+    }
+    return differ == 0;
   }
 
-  void pushFront(std::uint32_t at) {
-    nodes_[at].older = head_;
-    nodes_[at].newer = None;
-    if (head_ != None) nodes_[head_ - 1].newer = at + 1;
-    head_ = at + 1;
-    if (tail_ == None) tail_ = at + 1;
+  // Takes the entry whose links are at `link` out of the ring.
+  void unlink(std::uint32_t link) {
+    const Link l = links_[link];
+    links_[l.newer].older = l.older;
+    links_[l.older].newer = l.newer;
   }
 
-  void moveToFront(std::uint32_t at) {
-    if (head_ == at + 1) return;
-    unlink(at);
-    pushFront(at);
+  // Puts the entry whose links are at `link` in the ring as the most recent.
+  void pushFront(std::uint32_t link) {
+    const std::uint32_t head = links_[Ring].older;
+    links_[link] = {Ring, head};
+    links_[head].newer = link;
+    links_[Ring].older = link;
+  }
+
+  void moveToFront(std::uint32_t link) {
+    if (links_[Ring].older == link) return;
+    unlink(link);
+    pushFront(link);
   }
 
   // Frees the slot of entry `at` and moves the later entries of its probe run
@@ -147,6 +171,5 @@ class LruTable {
   std::array<std::uint32_t, SlotCount> slots_{};
   std::size_t used_ = 0;
   std::uint64_t dropped_ = 0;
-  std::uint32_t head_ = None;  // the most recent
-  std::uint32_t tail_ = None;  // the least recent
+  std::array<Link, Capacity + 1> links_{};
 };

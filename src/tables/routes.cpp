@@ -52,8 +52,8 @@ constexpr std::size_t AliasCapacity = 6;
 // A number the route does not have is -1. A route in the table starts as
 // zero bytes, which the first note of it fills in.
 struct Route {
-  std::array<char, AliasCapacity + 1> alias{};
-  std::array<char, CallCapacity + 1> via{};
+  std::array<char, sizeof(std::uint64_t)> alias{};  // AliasCapacity and a terminator, in one word
+  std::array<char, sizeof(KeyWords)> via{};         // CallCapacity and a terminator, in two
   std::int32_t quality = 0;
   std::int32_t tripTime = 0;
   std::int32_t hops = 0;
@@ -64,13 +64,17 @@ struct Route {
 
 // The key: reporting node, destination, source and broadcaster, each zero
 // padded, in the order the table is listed in, so that the key's bytes sort
-// its lines.
+// its lines. Each part has sixteen bytes of its own (the source the last of
+// the destination's), so that a part is stored as two words.
 constexpr std::size_t NodeAt = 0;
-constexpr std::size_t DestAt = NodeAt + FilterCapacity + 1;
-constexpr std::size_t SourceAt = DestAt + CallCapacity + 1;
-constexpr std::size_t FromAt = SourceAt + 1;
-constexpr std::size_t KeySize = 48;
-static_assert(FromAt + FilterCapacity + 1 <= KeySize);
+constexpr std::size_t DestAt = NodeAt + sizeof(KeyWords);
+constexpr std::size_t SourceAt = DestAt + sizeof(KeyWords) - 1;
+constexpr std::size_t FromAt = DestAt + sizeof(KeyWords);
+constexpr std::size_t KeySize = FromAt + sizeof(KeyWords);
+static_assert(FilterCapacity < sizeof(KeyWords) && DestAt + CallCapacity < SourceAt);
+
+// A key's hash: the frame's node and broadcaster mixed once for all its
+// routes (frameHash), then each route's destination and source into that.
 
 using RouteTable = LruTable<Route, RouteCapacity, KeySize>;
 constinit RouteTable table;
@@ -79,6 +83,7 @@ bool heardAny = false;
 
 // The frame whose routes are being noted.
 RouteTable::Key frameKey{};
+std::uint64_t frameHash = 0;
 std::int64_t frameTime = 0;
 
 // The change lines of the frame being decoded, written after its trace. A
@@ -154,13 +159,22 @@ void addChangeLine(const RouteTable::Key &key, const Route &now, const Route *be
   pendingUsed += size;
 }
 
+// The key of the route to `call` in the frame being noted, and its hash.
+[[gnu::always_inline]] inline RouteTable::Key routeKey(Source source, TableText call, std::uint64_t &hash) {
+  RouteTable::Key key = frameKey;
+  const KeyWords dest = keyWords(CallCapacity, call);
+  putKeyWords(key.data() + DestAt, dest);
+  key[SourceAt] = static_cast<char>(source);
+  hash = mixKeyWords(frameHash, {dest.low, dest.high + static_cast<std::uint64_t>(source)});
+  return key;
+}
+
 // The route of `call` heard in the frame being noted, made when it is new
 // (`added`); the caller fills it in.
-Route &touchRoute(Source source, TableText call, bool &added) {
-  RouteTable::Key key = frameKey;
-  putKeyText(key.data() + DestAt, CallCapacity, call);
-  key[SourceAt] = static_cast<char>(source);
-  const RouteTable::Touched touched = table.touch(key);
+[[gnu::always_inline]] inline Route &touchRoute(Source source, TableText call, bool &added) {
+  std::uint64_t hash = 0;
+  const RouteTable::Key key = routeKey(source, call, hash);
+  const RouteTable::Touched touched = table.touch(key, hash);
   added = touched.added;
   Route &r = *touched.value;
   r.first = touched.added ? frameTime : std::min(r.first, frameTime);
@@ -170,9 +184,8 @@ Route &touchRoute(Source source, TableText call, bool &added) {
 
 // The change lines of a route whose values were `before` and are now `r`.
 void noteChange(Source source, TableText call, const Route &before, const Route &r, bool added) {
-  RouteTable::Key key = frameKey;
-  putKeyText(key.data() + DestAt, CallCapacity, call);
-  key[SourceAt] = static_cast<char>(source);
+  std::uint64_t hash = 0;
+  const RouteTable::Key key = routeKey(source, call, hash);
   const bool lostNow = isLost(source, r.routeClass);
   if (added || isLost(source, before.routeClass)) {
     if (!lostNow) addChangeLine(key, r, nullptr, "appeared");
@@ -189,6 +202,30 @@ void noteChange(Source source, TableText call, const Route &before, const Route 
   }
 }
 
+[[gnu::always_inline]] inline void putAlias(Route &r, TableText alias) {
+  static_assert(AliasCapacity < sizeof r.alias);
+  const std::uint64_t word = keyWords(AliasCapacity, alias).low;
+  std::memcpy(r.alias.data(), &word, sizeof word);
+}
+
+// A route's values from a NODES route and from an INP3 record; an absent
+// alias keeps the one heard before.
+[[gnu::always_inline]] inline void fillNodesRoute(Route &r, TableText alias, TableText via, TableText quality) {
+  if (alias.text != nullptr) putAlias(r, alias);
+  putKeyWords(r.via.data(), keyWords(CallCapacity, via));
+  r.quality = tableNumber(quality);
+  r.tripTime = r.hops = -1;
+  r.routeClass = classOf(r.quality, nodesClasses);
+}
+[[gnu::always_inline]] inline void fillInp3Route(Route &r, TableText alias, TableText hops, TableText tripTime) {
+  if (alias.text != nullptr) putAlias(r, alias);
+  r.via[0] = '\0';
+  r.quality = -1;
+  r.hops = tableNumber(hops);
+  r.tripTime = tableNumber(tripTime);
+  r.routeClass = classOf(r.tripTime, inp3Classes);
+}
+
 bool changesWanted() { return (TableFlags & TABLE_ROUTE_CHANGES) != 0; }
 
 bool listedBefore(std::uint32_t a, std::uint32_t b) {
@@ -199,10 +236,10 @@ std::array<std::uint32_t, RouteCapacity> order;
 
 }  // namespace
 
-void beginRoutes(const HeardFrame &frame) {
-  frameKey.fill('\0');
-  putKeyText(frameKey.data() + NodeAt, FilterCapacity, frame.node);
-  putKeyText(frameKey.data() + FromAt, FilterCapacity, frame.call);
+void beginRoutes(const HeardFrame &frame, KeyWords node, KeyWords call) {
+  putKeyWords(frameKey.data() + NodeAt, node);
+  putKeyWords(frameKey.data() + FromAt, call);
+  frameHash = mixKeyWords(mixKeyWords(0, node), call);
   frameTime = frame.time;
   newest = heardAny ? std::max(newest, frame.time) : frame.time;
   heardAny = true;
@@ -212,27 +249,20 @@ void noteNodesRoute(TableText call, TableText alias, TableText via, TableText qu
   if (call.text == nullptr) return;  // a route needs its destination
   bool added = false;
   Route &r = touchRoute(Source::Nodes, call, added);
-  const Route before = changesWanted() ? r : Route{};
-  if (alias.text != nullptr) putKeyText(r.alias.data(), AliasCapacity, alias);
-  putKeyText(r.via.data(), CallCapacity, via);
-  r.quality = tableNumber(quality);
-  r.tripTime = r.hops = -1;
-  r.routeClass = classOf(r.quality, nodesClasses);
-  if (changesWanted()) noteChange(Source::Nodes, call, before, r, added);
+  if (!changesWanted()) return fillNodesRoute(r, alias, via, quality);
+  const Route before = r;
+  fillNodesRoute(r, alias, via, quality);
+  noteChange(Source::Nodes, call, before, r, added);
 }
 
 void noteInp3Route(TableText call, TableText alias, TableText hops, TableText tripTime) {
   if (call.text == nullptr) return;
   bool added = false;
   Route &r = touchRoute(Source::Inp3, call, added);
-  const Route before = changesWanted() ? r : Route{};
-  if (alias.text != nullptr) putKeyText(r.alias.data(), AliasCapacity, alias);
-  r.via[0] = '\0';
-  r.quality = -1;
-  r.hops = tableNumber(hops);
-  r.tripTime = tableNumber(tripTime);
-  r.routeClass = classOf(r.tripTime, inp3Classes);
-  if (changesWanted()) noteChange(Source::Inp3, call, before, r, added);
+  if (!changesWanted()) return fillInp3Route(r, alias, hops, tripTime);
+  const Route before = r;
+  fillInp3Route(r, alias, hops, tripTime);
+  noteChange(Source::Inp3, call, before, r, added);
 }
 
 void writeRouteChanges() {

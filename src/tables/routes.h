@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "tables/key_text.h"
 #include "tables/record.h"
 
 class TableOut;
@@ -12,7 +13,8 @@ class TableOut;
 // recently makes way for a new one, and the table counts it dropped.
 inline constexpr std::size_t RouteCapacity = 4096;
 
-// The frame whose routes come next.
-void beginRoutes(const HeardFrame &frame);
+// The frame whose routes come next, with its node and source call as keys
+// hold them.
+void beginRoutes(const HeardFrame &frame, KeyWords node, KeyWords call);
 void writeRoutes(TableOut &out);
 void resetRoutes();

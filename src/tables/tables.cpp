@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/sink.h"
 #include "tables/heard.h"
+#include "tables/key_text.h"
 #include "tables/record.h"
 #include "tables/routes.h"
 #include "tables/table_out.h"
@@ -26,8 +27,11 @@ std::int64_t dueAtMs = 0;
 }  // namespace
 
 void noteFrame(const HeardFrame &frame) {
-  if ((TableFlags & TABLE_HEARD) != 0) noteHeard(frame);
-  if (foldingRoutes()) beginRoutes(frame);
+  // The node and the source call are parts of the keys of both tables.
+  const KeyWords node = keyWords(FilterCapacity, frame.node);
+  const KeyWords call = keyWords(FilterCapacity, frame.call);
+  if ((TableFlags & TABLE_HEARD) != 0) noteHeard(frame, node, call);
+  if (foldingRoutes()) beginRoutes(frame, node, call);
 }
 
 namespace {

@@ -11,8 +11,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
+#include "tables/key_text.h"
 #include "tables/lru_table.h"
 #include "tables/tables.h"
 
@@ -64,6 +66,66 @@ TEST(LruTable, KeepsTheMostRecentKeysAsAPlainModelDoes) {
   std::map<std::string, int> held;
   for (std::size_t i = 0; i < table.size(); ++i) held[table.keyAt(i).data()] = table.valueAt(i);
   EXPECT_EQ(held, values);
+}
+
+// The sixteen bytes putKeyText stores for `value`, zero padded.
+std::string byteLoop(std::size_t capacity, TableText value) {
+  std::array<char, 16> bytes{};
+  putKeyText(bytes.data(), capacity, value);
+  return std::string(bytes.data(), bytes.size());
+}
+
+std::string bytesOf(KeyWords words) {
+  std::array<char, 16> bytes{};
+  putKeyWords(bytes.data(), words);
+  return std::string(bytes.data(), bytes.size());
+}
+
+// The word-at-a-time fold against the byte loop it stands in for: every
+// length from none to past the capacity, each byte either side of the small
+// letters, bytes with the top bit set (0xE1 is 'a' with it), control bytes.
+// (A ZELKTRACE_PLAIN build compares the twin with itself and the loop.)
+// Each text is a heap block of exactly its length, so that the sanitizer
+// build sees a read past its end.
+TEST(TableKeys, FoldedWordsMatchTheByteLoop) {
+  const std::string alphabet = std::string("`az{@AZ[g8pzt-1") + "\xE1\xFA\x80\xFF\x01\x1F\x7F 9";
+  for (const std::size_t capacity : {std::size_t{6}, std::size_t{9}, FilterCapacity}) {
+    for (std::size_t length = 0; length <= 17; ++length) {
+      for (std::size_t start = 0; start < alphabet.size(); ++start) {
+        std::vector<char> text(length);
+        for (std::size_t i = 0; i < length; ++i) text[i] = alphabet[(start + i * 7) % alphabet.size()];
+        const TableText value{text.data(), length};
+        const std::string fast = bytesOf(keyWords(capacity, value));
+        const std::string plain = bytesOf(plainKeyWords(capacity, value));
+        ASSERT_EQ(fast, byteLoop(capacity, value)) << "capacity " << capacity << " length " << length;
+        ASSERT_EQ(plain, fast) << "capacity " << capacity << " length " << length;
+      }
+    }
+    EXPECT_EQ(bytesOf(keyWords(capacity, TableText{})), std::string(16, '\0'));
+  }
+}
+
+TEST(TableKeys, NumbersReadFromTheirLeadingDigits) {
+  const struct {
+    const char *text;
+    std::int32_t number;
+  } cases[] = {
+      {"192", 192},
+      {"  7", 7},
+      {"12a", 12},
+      {"abc", -1},
+      {"", -1},
+      {" ", -1},
+      {"-5", -1},
+      {"0", 0},
+      {"123456789", 123456789},
+      {"1234567890", 999999999},
+      {"123456789x", 123456789},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(tableNumber(TableText{c.text, std::strlen(c.text)}), c.number) << "'" << c.text << "'";
+  EXPECT_EQ(tableNumber(TableText{}), -1);
+  EXPECT_EQ(tableNumber(TableText{"42", 1}), 4) << "the value's length bounds it";
 }
 
 class TableSchedule : public testing::Test {
