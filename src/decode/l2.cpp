@@ -267,6 +267,19 @@ void noteForTables(const FrameValues &f, const Moment &when) {
 // The fields without which a report is no trace.
 constexpr std::array MandatoryKeys{ReportFrom, Port, Srce, Dest, L2Type};
 
+// The mandatory fields after the node, for a report from another node: one
+// that lacks any of them is incomplete, not filtered out. Each is looked up
+// alone, so that the report's keys are classified only as far as the last
+// of them, l2Type, which stands near the start in the reports nodes send:
+// it is looked up before the node, and the rest are read off what that
+// lookup classified.
+constexpr std::array<SearchKey, 3> restOfMandatory{"dest", "srce", "port"};
+
+bool lacksAMandatoryFieldAfterTheNode(const char *text) {
+  return std::any_of(restOfMandatory.begin(), restOfMandatory.end(),
+                     [text](const SearchKey &key) { return json_findValue(text, key).value == nullptr; });
+}
+
 // The record type counts up to this many characters.
 constexpr std::size_t RecordTypeCapacity = 80;
 
@@ -283,12 +296,25 @@ bool isL2Trace(const FoundValue &recordType) {
 }  // namespace
 
 ReportOutcome process_json(const char *text) {
-  // Nearly every report is an L2 trace report, whose fields are all wanted
-  // (a report from another node under -r as well: only the whole table of
-  // its keys tells one that lacks a mandatory field, counted as such, from
-  // one that is filtered out): the record type is looked up with them. The
-  // lookup writes every value, so the array is kept from report to report,
-  // not cleared.
+  // Replays of a whole network's traffic are usually cut down to one node.
+  // Without warnings a report that lacks a mandatory field and one that the
+  // node filter drops both end silently, so a report from another node is
+  // dropped before the rest of its fields are looked up, all but the
+  // mandatory ones, which tell the tally which of the two it was.
+  // The frame type, which follows the node and the record type, is looked
+  // up first, so that they are read off what that lookup classified.
+  if (!traceOn(TRACE_WARN) && filterSet(ReportFilter)) {
+    const bool hasFrameType = json_findValue(text, "l2Type").value != nullptr;
+    FrameField reportFrom{};
+    const bool hasNode = json_getValue(text, "reportFrom", reportFrom.data(), frameCapacities[ReportFrom]) != nullptr;
+    if (!isL2Trace(json_findValue(text, "@type"))) return ReportOutcome::NotATrace;
+    if (hasNode && !filterPasses(ReportFilter, FilterKind::Call, &reportFrom, 1))
+      return !hasFrameType || lacksAMandatoryFieldAfterTheNode(text) ? ReportOutcome::NotATrace
+                                                                     : ReportOutcome::FilteredOut;
+  }
+  // Otherwise nearly every report is an L2 trace report, whose fields are
+  // all wanted: the record type is looked up with them. The lookup writes
+  // every value, so the array is kept from report to report, not cleared.
   static FrameValues found;
   json_findValues(text, frameKeys, found);
   if (!isL2Trace(found[RecordType])) return ReportOutcome::NotATrace;

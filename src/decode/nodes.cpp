@@ -33,7 +33,7 @@ constexpr KeySet routeKeys = keySetOf<routeKeyList>();
 
 // Just past the next '}' from `position`, or the end of the text.
 const char *pastNextClose(const char *position) {
-  const char *close = std::strchr(position, '}');
+  const char *close = json_findCharacter(position, '}');
   return close != nullptr ? close + 1 : position + std::strlen(position);
 }
 

@@ -53,3 +53,12 @@ inline std::uint64_t loadWord(const unsigned char *p) {
   if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   return word;
 }
+
+// The four characters at `p` as one 32-bit word, the first in the lowest
+// byte.
+inline std::uint32_t loadHalfWord(const unsigned char *p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+  return word;
+}

@@ -73,7 +73,7 @@ inline unsigned takeSpecials(StoreRun &run, std::uint64_t quotes, std::uint64_t 
   std::uint64_t toggles = quotes ^ inString;
   std::uint64_t inside = prefixParity(toggles);
   for (; specials != 0; specials &= specials - 1) {
-    const auto at = static_cast<unsigned>(std::countr_zero(specials));
+    const unsigned at = simd::trailingZeros(specials);
     const unsigned char byte = run.p[at];
     if (byte == '{' || byte == '}') {
       if ((inside >> at & 1U) != 0) continue;  // a brace inside a string

@@ -150,14 +150,14 @@ const char *json_nextArrayElement(ArrayWalk &walk, char *out, std::size_t capaci
 
   // The element runs to its first '}'; a ']' before that ends the array
   // after it, as json_getNextArrayElement finds on its next call.
-  const char *end = std::strchr(p, '}');
+  const char *end = json_findCharacter(p, '}');
   const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) + 1 : std::strlen(p);
   walk.length = length < capacity ? length : capacity;
   walk.cut = length > capacity;
   walk.copied = false;
   walk.position = p;
   if (!walk.bracketKnown) {
-    walk.bracket = std::strchr(p, ']');
+    walk.bracket = json_findCharacter(p, ']');
     walk.bracketKnown = true;
   }
   walk.next = end != nullptr && (walk.bracket == nullptr || walk.bracket > end) ? end : nullptr;

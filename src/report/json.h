@@ -7,9 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
+#include "fast_paths.h"
 #include "report/key.h"
+#include "report/quote_index.h"
 
 // A report's text: the object without its outer braces, at most 4095
 // characters, and its terminator.
@@ -21,6 +24,32 @@ inline constexpr std::size_t ReportCapacity = 4096;
 // Lookups in the report being decoded (see FramedReport in framing.h), and
 // in the array elements copied out of it, go through the report's quote
 // index instead of scanning; they find exactly what a scan finds.
+
+// The first `c` (not NUL) from `p` on, as std::strchr finds it; in the
+// text in use (see QuoteIndexInUse), by memchr up to the text's end, where
+// nothing else is known (std::strchr otherwise). The first two characters
+// are looked at first: the brace that closes an empty element is next.
+inline constexpr std::size_t NearbyCharacters = 2;
+inline const char *json_findCharacterBounded(const char *p, char c) {
+  for (std::size_t i = 0; i < NearbyCharacters; ++i) {
+    if (p[i] == c) return p + i;
+    if (p[i] == '\0') return nullptr;
+  }
+  p += NearbyCharacters;
+  if (const char *end = json_textInUseEnd(p); end != nullptr)
+    return static_cast<const char *>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
+  return std::strchr(p, c);
+}
+
+// The same, the way that costs least on the machine: the C library's
+// strchr goes a byte at a time on 32-bit ARM, where its memchr reads words,
+// so there the search is bounded by the text's end when that is known.
+inline const char *json_findCharacter(const char *p, char c) {
+#if defined(__arm__) && !defined(__aarch64__)
+  if (fastPathsOn()) return json_findCharacterBounded(p, c);
+#endif
+  return std::strchr(p, c);
+}
 
 // Position of the key's value (its first character after ':' and white
 // space), or nullptr.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "report/ascii.h"
 
@@ -93,6 +94,19 @@ inline constexpr std::size_t CataloguedShortest = [] {
   return shortest;
 }();
 
+// The lowest first character of a catalogued key in either case; a text
+// that begins with a lower one (as the glue ":" and "," and what stands
+// between them and a number) is none of them.
+inline constexpr unsigned char CataloguedLowestFirst = [] {
+  unsigned char lowest = 0xFF;
+  for (const char *key : CataloguedKeys) {
+    const auto first = static_cast<unsigned char>(key[0]);
+    for (const unsigned char c : {first, lowerAscii(first), upperAscii(first)}) lowest = c < lowest ? c : lowest;
+  }
+  return lowest;
+}();
+static_assert(CataloguedLowestFirst > ':' && CataloguedLowestFirst > ',');
+
 // The longest catalogued key; a longer text is none of them.
 inline constexpr std::size_t CataloguedLongest = [] {
   std::size_t longest = 0;
@@ -109,43 +123,85 @@ inline constexpr std::size_t CataloguedLongest = [] {
 // it at once; the zero bytes past a short key's end tell its length apart.
 inline constexpr unsigned CatalogueSlotBits = 9;
 inline constexpr std::size_t CatalogueSlots = std::size_t{1} << CatalogueSlotBits;
+inline constexpr std::uint64_t SmallLetterBits = 0x2020202020202020ULL;
 
-constexpr std::uint32_t catalogueSlot(std::uint64_t firstWord, std::uint64_t multiplier) {
-  constexpr std::uint64_t smallLetterBits = 0x2020202020202020ULL;
-  return static_cast<std::uint32_t>((firstWord | smallLetterBits) * multiplier >> (64 - CatalogueSlotBits));
+// Where the machine's words are 32 bits, a 64-bit multiply takes three
+// instructions and a register pair for its multiplier: there the first word
+// is hashed as its two halves, the upper one mixed into the lower by one
+// multiply-add, and the sum multiplied as a 32-bit word.
+inline constexpr bool HashesInHalves = sizeof(void *) < sizeof(std::uint64_t);
+inline constexpr std::uint32_t HalvesMix = 0x85EBCA77U;
+
+template <bool InHalves>
+using SlotMultiplier = std::conditional_t<InHalves, std::uint32_t, std::uint64_t>;
+
+// The halves' mix, case bits set, that the slot of a first word in halves
+// is worked out from.
+constexpr std::uint32_t mixedHalves(std::uint32_t low, std::uint32_t high) {
+  constexpr auto smallLetterBits = static_cast<std::uint32_t>(SmallLetterBits);
+  return (low | smallLetterBits) + (high | smallLetterBits) * HalvesMix;
+}
+
+template <bool InHalves>
+constexpr std::uint32_t catalogueSlotIn(std::uint64_t firstWord, SlotMultiplier<InHalves> multiplier) {
+  if constexpr (InHalves) {
+    const std::uint32_t mixed =
+        mixedHalves(static_cast<std::uint32_t>(firstWord), static_cast<std::uint32_t>(firstWord >> 32));
+    return (mixed * multiplier) >> (32 - CatalogueSlotBits);
+  } else {
+    return static_cast<std::uint32_t>((firstWord | SmallLetterBits) * multiplier >> (64 - CatalogueSlotBits));
+  }
 }
 
 // No two catalogued keys have the same first word with every case bit set,
-// or no multiplier could part them.
+// nor the same mix of its halves, or no multiplier could part them.
 static_assert([] {
-  constexpr std::uint64_t smallLetterBits = 0x2020202020202020ULL;
   for (std::size_t i = 0; i < CatalogueSize; ++i)
-    for (std::size_t j = i + 1; j < CatalogueSize; ++j)
-      if ((Catalogue[i].words.first | smallLetterBits) == (Catalogue[j].words.first | smallLetterBits)) return false;
+    for (std::size_t j = i + 1; j < CatalogueSize; ++j) {
+      const std::uint64_t a = Catalogue[i].words.first | SmallLetterBits;
+      const std::uint64_t b = Catalogue[j].words.first | SmallLetterBits;
+      if (a == b || mixedHalves(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32)) ==
+                        mixedHalves(static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(b >> 32)))
+        return false;
+    }
   return true;
 }());
 
-inline constexpr std::uint64_t CatalogueMultiplier = [] {
-  for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ULL;; multiplier += 0x5851F42D4C957F2EULL) {
+template <bool InHalves>
+constexpr SlotMultiplier<InHalves> firstPartingMultiplier() {
+  using Multiplier = SlotMultiplier<InHalves>;
+  for (auto multiplier = static_cast<Multiplier>(0x9E3779B97F4A7C15ULL);;
+       multiplier += static_cast<Multiplier>(0x5851F42D4C957F2EULL)) {
     std::array<bool, CatalogueSlots> taken{};
     bool clash = false;
     for (const CataloguedKey &key : Catalogue) {
-      const std::uint32_t slot = catalogueSlot(key.words.first, multiplier);
+      const std::uint32_t slot = catalogueSlotIn<InHalves>(key.words.first, multiplier);
       clash = clash || taken[slot];
       taken[slot] = true;
     }
     if (!clash) return multiplier;
   }
-}();
+}
+
+template <bool InHalves>
+inline constexpr SlotMultiplier<InHalves> CatalogueMultiplierIn = firstPartingMultiplier<InHalves>();
+
+// The slot of a first word, as the machine's classifying loop hashes it.
+constexpr std::uint32_t catalogueSlot(std::uint64_t firstWord) {
+  return catalogueSlotIn<HashesInHalves>(firstWord, CatalogueMultiplierIn<HashesInHalves>);
+}
 
 // The catalogued key of each slot, or NotCatalogued.
-inline constexpr std::array<std::uint8_t, CatalogueSlots> CataloguedOfSlot = [] {
+template <bool InHalves>
+constexpr std::array<std::uint8_t, CatalogueSlots> cataloguedOfSlotIn() {
   std::array<std::uint8_t, CatalogueSlots> table{};
   table.fill(NotCatalogued);
   for (std::size_t k = 0; k < CatalogueSize; ++k)
-    table[catalogueSlot(Catalogue[k].words.first, CatalogueMultiplier)] = static_cast<std::uint8_t>(k);
+    table[catalogueSlotIn<InHalves>(Catalogue[k].words.first, CatalogueMultiplierIn<InHalves>)] =
+        static_cast<std::uint8_t>(k);
   return table;
-}();
+}
+inline constexpr std::array<std::uint8_t, CatalogueSlots> CataloguedOfSlot = cataloguedOfSlotIn<HashesInHalves>();
 
 // The catalogued key that is the given text (in lower case), or
 // NotCatalogued.

@@ -14,8 +14,61 @@ namespace {
 // them (see classifyUntil). Run for every pair of nearly every report, so each step counts:
 // about half the pairs are the glue between keys and values, passed over by
 // their length alone.
+// Whether the text is a catalogued key, and which, as the machine's form
+// of the loop tells (see HashesInHalves).
+template <typename Table>
+[[gnu::always_inline]] inline bool isCataloguedText(const Table &table, const unsigned char *text, std::size_t length,
+                                                    std::uint8_t &k) {
+  if constexpr (HashesInHalves)
+    return isKeyInHalves(table.halves, text, length, k);
+  else
+    return isSlotKey<false>({table.slots, table.ofSlot, table.patterns, table.leadingBytes}, text, length, k);
+}
+
+// The same loop where the machine's words are 32 bits (see HashesInHalves),
+// with the fewer registers such machines have: the pairs walked by pointer,
+// and each text compared as halves of its words.
+template <bool All>
+void classifyInHalves(std::uint8_t wanted) {
+  KeyTable &table = lookups.table;
+  const std::size_t pairs = table.allPairs;
+  if (table.classified >= pairs) return;
+  const auto *const characters = reinterpret_cast<const unsigned char *>(lookups.text);
+  std::uint16_t *const at = lookups.index->at.data();
+  std::size_t entries = table.entries;
+  const std::uint16_t kept = at[pairs + 1];
+  at[pairs + 1] = static_cast<std::uint16_t>(at[pairs] + 1 + CataloguedShortest);
+  const std::uint16_t *const last = at + pairs;
+  const std::uint16_t *quote = at + table.classified;
+  for (;; ++quote) {
+    const std::size_t opening = quote[0];
+    const std::size_t length = quote[1] - opening - 1;
+    if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
+    if (quote == last) break;
+    const unsigned char *const text = characters + opening + 1;
+    // The glue before a number or a literal (":1,") is of a key's length,
+    // but no key begins with the colon.
+    if (text[0] < CataloguedLowestFirst) continue;
+    std::uint8_t k = NotCatalogued;
+    if (!isCataloguedText(table, text, length, k)) continue;
+    const auto pair = static_cast<std::uint16_t>(quote - at);
+    table.pairs[entries] = pair;
+    table.keys[entries] = k;
+    ++entries;
+    if (table.firstPairOf[k] == NoPair) table.firstPairOf[k] = pair;
+    if (!All && k == wanted) {
+      ++quote;
+      break;
+    }
+  }
+  at[pairs + 1] = kept;
+  table.entries = entries;
+  table.classified = static_cast<std::size_t>(quote - at);
+}
+
 template <bool All>
 void classify(std::uint8_t wanted) {
+  if constexpr (HashesInHalves) return classifyInHalves<All>(wanted);
   KeyTable &table = lookups.table;
   const std::size_t pairs = table.allPairs;
   if (table.classified >= pairs) return;
@@ -37,17 +90,9 @@ void classify(std::uint8_t wanted) {
     if (length - CataloguedShortest > CataloguedLongest - CataloguedShortest) continue;
     if (pair == pairs) break;
     const unsigned char *const text = characters + opening + 1;
-    const std::uint64_t first = loadWord(text) & table.leadingBytes[length];
-    // No byte of a text in use is NUL (the text ends at its first), and a
-    // key's bytes are letters, digits and '@': so where the text or the key
-    // is shorter than a word, equal first words mean equal lengths as well.
-    const std::uint32_t slot = catalogueSlot(first, CatalogueMultiplier);
-    if (((first ^ table.slots.words[slot]) & table.slots.mustMatch[slot]) != 0) continue;
-    const std::uint8_t k = table.ofSlot[slot];
-    const KeyPattern &key = table.patterns[k];
-    if (length >= 8 &&
-        (key.length != length || ((loadWord(text + length - 8) ^ key.words.last) & key.mustMatch.last) != 0))
-      continue;
+    if (text[0] < CataloguedLowestFirst) continue;  // see classifyInHalves
+    std::uint8_t k = NotCatalogued;
+    if (!isCataloguedText(table, text, length, k)) continue;
     table.pairs[entries] = static_cast<std::uint16_t>(pair);
     table.keys[entries] = k;
     ++entries;

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "report/key.h"
+#include "report/key_halves.h"
 #include "report/quote_index.h"
 
 // The first `length` bytes of a word, for length 0 to 8.
@@ -49,15 +51,45 @@ struct SlotWords {
   std::array<std::uint64_t, CatalogueSlots> words;
   std::array<std::uint64_t, CatalogueSlots> mustMatch;
 };
-inline constexpr SlotWords KeySlotWords = [] {
+template <bool InHalves>
+constexpr SlotWords slotWordsIn() {
+  constexpr std::array<std::uint8_t, CatalogueSlots> ofSlot = cataloguedOfSlotIn<InHalves>();
   SlotWords slots{};
   for (std::size_t slot = 0; slot < CatalogueSlots; ++slot) {
-    const std::uint8_t k = CataloguedOfSlot[slot];
+    const std::uint8_t k = ofSlot[slot];
     slots.words[slot] = k == NotCatalogued ? 0 : KeyPatterns[k].words.first;
     slots.mustMatch[slot] = k == NotCatalogued ? ~std::uint64_t{0} : KeyPatterns[k].mustMatch.first;
   }
   return slots;
-}();
+}
+inline constexpr SlotWords KeySlotWords = slotWordsIn<HashesInHalves>();
+
+// The tables a text is classified by, hashed whole or in halves (see
+// HashesInHalves).
+struct SlotTables {
+  const SlotWords &slots;
+  const std::array<std::uint8_t, CatalogueSlots> &ofSlot;
+  const std::array<KeyPattern, CatalogueSize> &patterns;
+  const std::array<std::uint64_t, CataloguedLongest + 1> &leadingBytes;
+};
+
+// Whether the `length` characters at `text` are a catalogued key, and if
+// so which (`k`): only the text's slot's key can be it. `length` is one a
+// catalogued key may have, and a word's bytes are readable from `text` on.
+template <bool InHalves>
+[[gnu::always_inline]] inline bool isSlotKey(const SlotTables &tables, const unsigned char *text, std::size_t length,
+                                             std::uint8_t &k) {
+  const std::uint64_t first = loadWord(text) & tables.leadingBytes[length];
+  // No byte of a text in use is NUL (the text ends at its first), and a
+  // key's bytes are letters, digits and '@': so where the text or the key
+  // is shorter than a word, equal first words mean equal lengths as well.
+  const std::uint32_t slot = catalogueSlotIn<InHalves>(first, CatalogueMultiplierIn<InHalves>);
+  if (((first ^ tables.slots.words[slot]) & tables.slots.mustMatch[slot]) != 0) return false;
+  k = tables.ofSlot[slot];
+  const KeyPattern &key = tables.patterns[k];
+  return length < 8 ||
+         (key.length == length && ((loadWord(text + length - 8) ^ key.words.last) & key.mustMatch.last) == 0);
+}
 
 // The report's table of catalogued keys (see CataloguedKeys), for the
 // pairs from the first up to `classified`: the pairs whose text is one of
@@ -79,6 +111,15 @@ struct KeyTable {
   std::array<std::uint64_t, CataloguedLongest + 1> leadingBytes = KeyLeadingBytes;
   std::array<std::uint8_t, CatalogueSlots> ofSlot = CataloguedOfSlot;
   SlotWords slots = KeySlotWords;
+  // Where the machine's words are 32 bits (see HashesInHalves), the tables
+  // the loop reads instead of the four above.
+  struct NoHalves {};
+  [[no_unique_address]] std::conditional_t<HashesInHalves, HalvesTable, NoHalves> halves = [] {
+    if constexpr (HashesInHalves)
+      return KeyHalves;
+    else
+      return NoHalves{};
+  }();
 
   bool whole() const { return classified == allPairs; }
 };

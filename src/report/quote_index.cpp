@@ -121,3 +121,9 @@ void json_noteElementCopy(const char *copy, std::size_t length, const char *sour
   lookups.element.from = fromIndexedText ? static_cast<std::size_t>(source - lookups.text) : 0;
   lookups.element.check = CopyCheck::Unchecked;
 }
+
+const char *json_textInUseEnd(const char *p) {
+  const LookupState &state = lookups;
+  return state.index != nullptr && p >= state.text && p <= state.text + state.length ? state.text + state.length
+                                                                                     : nullptr;
+}

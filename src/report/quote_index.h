@@ -111,3 +111,7 @@ bool json_findIndexedElementValues(const char *element, std::size_t length, cons
 // is compared with its source once, at its first lookup; it must not change
 // after that.
 void json_noteElementCopy(const char *copy, std::size_t length, const char *source);
+
+// The end of the text in use (its first NUL byte) when `p` lies in it (up
+// to that end), or nullptr when it does not or no index is in use.
+const char *json_textInUseEnd(const char *p);

@@ -1,7 +1,9 @@
 // Block bytes: what each instruction set's classification of a framing
-// block finds, written once a byte at a time.
+// block finds, written once a byte at a time, and the bit count the masks
+// are read with.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace simd {
@@ -31,5 +33,18 @@ static_assert([] {
   }
   return true;
 }());
+
+// std::countr_zero of a 64-bit mask. Where the machine's words are 32 bits
+// the compiler makes that a call into its runtime library; two 32-bit
+// counts are a few instructions in line.
+[[gnu::always_inline]] inline unsigned trailingZeros(std::uint64_t mask) {
+  if constexpr (sizeof(void *) < sizeof(std::uint64_t)) {
+    const auto low = static_cast<std::uint32_t>(mask);
+    return low != 0 ? static_cast<unsigned>(std::countr_zero(low))
+                    : 32 + static_cast<unsigned>(std::countr_zero(static_cast<std::uint32_t>(mask >> 32)));
+  } else {
+    return static_cast<unsigned>(std::countr_zero(mask));
+  }
+}
 
 }  // namespace simd

@@ -85,7 +85,7 @@ struct Neon {
   // pair right by four keeps a nibble of each).
   ZELKTRACE_NEON_INLINE unsigned firstNul(Bytes bytes) {
     const uint8x8_t nibbles = vshrn_n_u16(vreinterpretq_u16_u8(vceqq_u8(bytes, vdupq_n_u8(0))), 4);
-    return static_cast<unsigned>(std::countr_zero(vget_lane_u64(vreinterpret_u64_u8(nibbles), 0))) / 4;
+    return trailingZeros(vget_lane_u64(vreinterpret_u64_u8(nibbles), 0)) / 4;
   }
 
   struct BlockMasks {

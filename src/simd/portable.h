@@ -96,8 +96,8 @@ struct Portable {
 
   [[gnu::always_inline]] static unsigned firstNul(Bytes bytes) {
     const std::uint64_t low = zeroTops(bytes.low);
-    if (low != 0) return static_cast<unsigned>(std::countr_zero(low)) / 8;
-    return 8 + static_cast<unsigned>(std::countr_zero(zeroTops(bytes.high))) / 8;  // 16 when none
+    if (low != 0) return trailingZeros(low) / 8;
+    return 8 + trailingZeros(zeroTops(bytes.high)) / 8;  // 16 when none
   }
 
   struct BlockMasks {

@@ -171,6 +171,22 @@ const std::string EveryKind = frame("N0", "B", "I") + frame("N1", "B", "UI") + R
                               textOfLength(5000, "G4ZLK") + "}\n";
 const std::string EveryKindShown = "Not showing UI frames\n" + traceOf(0, "I");
 
+// Reports from another node, each dropped by -r unless it lacks a
+// mandatory field: all there; without each in turn after the node; without
+// the node; without the record type; with "port" only as a last value; with
+// the mandatory fields before the node; with a key in capitals.
+const std::string OtherNodes =
+    std::string(R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"I"})") + "\n" +
+    R"({"@type":"L2Trace","reportFrom":"G4ZLK","srce":"A","dest":"B","l2Type":"I"})" + "\n" +
+    R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","dest":"B","l2Type":"I"})" + "\n" +
+    R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","l2Type":"I"})" + "\n" +
+    R"({"@type":"L2Trace","reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B"})" + "\n" +
+    R"({"@type":"L2Trace","port":"2","srce":"A","dest":"B","l2Type":"I"})" + "\n" +
+    R"({"reportFrom":"G4ZLK","port":"2","srce":"A","dest":"B","l2Type":"I"})" + "\n" +
+    R"({"@type":"L2Trace","reportFrom":"G4ZLK","srce":"A","dest":"B","l2Type":"I","x":"port"})" + "\n" +
+    R"({"port":"2","srce":"A","dest":"B","l2Type":"I","@type":"L2Trace","reportFrom":"G4ZLK"})" + "\n" +
+    R"({"@type":"L2Trace","reportFrom":"G4ZLK","PORT":"2","srce":"A","dest":"B","l2Type":"I"})" + "\n";
+
 const std::vector<GoldenCase> summaryCases{
     {.name = "every kind of report, the bytes read and captured",
      .args = {"-cl", "-u", "--stats", "-o", "@CAPTURE"},
@@ -185,6 +201,20 @@ const std::vector<GoldenCase> summaryCases{
      .input = EveryKind,
      .output = "Showing reports from node 'G4ZEL-3' only\n",
      .errors = summaryLine(EveryKind.size(), 6, 0, 2, 3, 1, 0)},
+    // The same counts whichever way the lookups go: dropped early (without
+    // -W), or after every field is looked up (with -W).
+    {.name = "under -r, reports from another node are filtered out unless incomplete",
+     .args = {"-cl", "-r", "G4ZEL-3", "--stats"},
+     .input = OtherNodes,
+     .output = "Showing reports from node 'G4ZEL-3' only\n",
+     .errors = summaryLine(OtherNodes.size(), 10, 0, 3, 7, 0, 0)},
+    {.name = "under -r -W, reports from another node are filtered out unless incomplete",
+     .args = {"-cl", "-r", "G4ZEL-3", "-W", "--stats"},
+     .input = OtherNodes,
+     .output = "Showing reports from node 'G4ZEL-3' only\n[Mandatory field missing]\n[Mandatory field missing]\n"
+               "[Mandatory field missing]\n[Mandatory field missing]\n[Mandatory field missing]\n"
+               "[missing '@type']\n[Mandatory field missing]\n",
+     .errors = summaryLine(OtherNodes.size(), 10, 0, 3, 7, 0, 0)},
     {.name = "empty input",
      .args = {"-cl", "--stats"},
      .input = "",
