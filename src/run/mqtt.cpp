@@ -26,7 +26,7 @@
 #include "core/sink.h"
 #include "core/stop.h"
 #include "core/tally.h"
-#include "run/live.h"
+#include "run/live_message.h"
 
 namespace {
 
