@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "core/sink.h"
 #include "fuzz_settings.h"
+#include "run/mqtt.h"
 #include "run/startup.h"
 #include "support/golden.h"
 
@@ -92,6 +93,9 @@ std::string prefixFor(const GoldenCase &c) {
   startup(static_cast<int>(words.size()), argv.data());
   const bool captured = capturing();
   dropCapture();
+  // A client start-up readied for --mqtt (never connected) is let go, as
+  // the next case readies its own.
+  closeMqttInput();
   const std::string bytes = prefix(
       TraceFlags & 0xFFFF, static_cast<std::uint8_t>(widthIndex(DisplayWidth) | static_cast<int>(PayloadText) << 4),
       filterIndex(), captured ? fuzz::Capture::Checked : fuzz::Capture::None);
