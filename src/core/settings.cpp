@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/clock.h"
+
 namespace {
 
 std::array<ColourSequence, ColourRoleCount> darkColours() {
@@ -31,6 +33,12 @@ std::array<ColourSequence, ColourRoleCount> Colours = darkColours();
 const char *CaptureFile = "";
 std::int64_t TraceLimit = 0;
 bool ShowStats = false;
+TimeForm TimeStampForm = TimeForm::Hms;
+bool LocalTime = false;
+RotateKind Rotation = RotateKind::None;
+std::uint64_t RotateBytes = 0;
+std::uint32_t KeepFiles = 0;
+const char *SavedReportsFile = "";
 std::uint32_t TableFlags = 0;
 std::int32_t TablesEvery = 0;
 const char *HeardFile = "";
@@ -55,6 +63,13 @@ void resetSettings() {
   CaptureFile = "";
   TraceLimit = 0;
   ShowStats = false;
+  TimeStampForm = TimeForm::Hms;
+  LocalTime = false;
+  Rotation = RotateKind::None;
+  RotateBytes = 0;
+  KeepFiles = 0;
+  SavedReportsFile = "";
+  resetTimeStamps();
   TableFlags = 0;
   TablesEvery = 0;
   HeardFile = "";

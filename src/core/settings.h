@@ -101,6 +101,32 @@ extern std::int64_t TraceLimit;
 // --stats: the summary line on standard error when the run ends.
 extern bool ShowStats;
 
+// --time: how a trace's time stamp is written.
+enum class TimeForm : std::uint8_t {
+  Hms,    // 22:13:20, the default
+  Date,   // 2027-01-03 22:13:20
+  Iso,    // 2027-01-03T22:13:20Z, or with the zone's offset
+  Epoch,  // 1799014400, seconds as the report gives them
+  Delta,  // 3.250, seconds since the trace before
+};
+extern TimeForm TimeStampForm;
+// --local-time: trace stamps, and the file names and boundaries of
+// --rotate, in the zone of TZ rather than UTC.
+extern bool LocalTime;
+
+// --rotate: when the capture (and the saved reports) go on in a new file.
+enum class RotateKind : std::uint8_t { None, Hourly, Daily, Size };
+extern RotateKind Rotation;
+// With RotateKind::Size: a file that has reached this many bytes is
+// followed by the next one, after its last whole trace.
+extern std::uint64_t RotateBytes;
+// --keep: at most this many of the files that this run made are kept (the
+// oldest are removed); 0 for all.
+extern std::uint32_t KeepFiles;
+inline constexpr std::uint32_t MaxKeepFiles = 10000;
+// --save-reports: the file that gets every report as read ("" = none).
+extern const char *SavedReportsFile;
+
 // The tables kept of what is heard: the bits of TableFlags.
 inline constexpr std::uint32_t TABLE_HEARD = 0x1;          // --heard: stations heard
 inline constexpr std::uint32_t TABLE_ROUTES = 0x2;         // --routes: routes advertised

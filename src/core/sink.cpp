@@ -13,28 +13,35 @@
 
 #include "core/messages.h"
 #include "core/piece.h"
+#include "core/record.h"
 #include "core/screen.h"
 #include "core/settings.h"
+#include "core/sink_outputs.h"
 #include "core/stop.h"
 #include "core/tally.h"
 
-namespace {
-
-// Both outputs are written in blocks of this size, and whenever input is
-// about to idle: a busy stream costs one write per block, a quiet one shows
-// each trace at once.
-constexpr std::size_t OutputBlockSize = 1 << 16;
-
-struct Output {
-  int fd;            // -1: none, or dropped after a failure
-  const char *what;  // for the failure message
-  const char *name;  // likewise; nullptr for none
-  std::array<char, OutputBlockSize> buffer;
-  std::size_t used;
-};
+namespace sink {
 
 Output screen{STDOUT_FILENO, "writing standard output", nullptr, {}, 0};
 Output capture{-1, "writing capture file", nullptr, {}, 0};
+Output reports{-1, "writing saved reports", nullptr, {}, 0};
+
+bool isRecord(const Output &out) { return &out == &capture || &out == &reports; }
+RecordKind kindOf(const Output &out) { return &out == &capture ? RecordKind::Capture : RecordKind::Reports; }
+bool recordGoesOn(const Output &out) { return out.fd >= 0 || recordWaiting(kindOf(out)); }
+
+}  // namespace sink
+
+using sink::capture;
+using sink::isRecord;
+using sink::kindOf;
+using sink::Output;
+using sink::OutputBlockSize;
+using sink::recordGoesOn;
+using sink::reports;
+using sink::screen;
+
+namespace {
 
 // Only pieces longer than a piece buffer (the raw report line of a report of
 // the largest size) are expanded here.
@@ -64,13 +71,17 @@ bool screenTakesTrace() { return screen.fd >= 0 && !traceOn(TRACE_QUIET); }
 
 void drop(Output &out) {
   // With the capture gone the screen is all that is left: it is waited for.
-  // With a live input the screen never holds up the run.
-  if (&out == &capture && screenQueued && !screenNeverWaited) keepEveryScreenUnit();
-  if (&out == &capture && screenQueued) screenMissesCaptured(false);
-  if (&out == &capture && out.fd >= 0) close(out.fd);
+  // With a live input the screen never holds up the run; a capture that
+  // waits for its next file comes back.
+  if (&out == &capture && screenQueued && !screenNeverWaited && !recordWaiting(RecordKind::Capture))
+    keepEveryScreenUnit();
+  if (&out == &capture && screenQueued && !recordWaiting(RecordKind::Capture)) screenMissesCaptured(false);
+  if (isRecord(out) && out.fd >= 0) close(out.fd);
   out.fd = -1;
   out.used = 0;
-  if (!screenTakesTrace() && capture.fd < 0 && captureTap == nullptr) nothingLeft = true;
+  // The saved reports are a reason to go on even when no trace is written.
+  if (!screenTakesTrace() && !recordGoesOn(capture) && captureTap == nullptr && !recordGoesOn(reports))
+    nothingLeft = true;
 }
 
 // Writes the whole buffer. A full pipe or terminal (EAGAIN on a non-blocking
@@ -90,6 +101,7 @@ void writeOut(Output &out) {
     if (wrote > 0) {
       done += static_cast<std::size_t>(wrote);
       if (&out == &capture) tallyCaptured(static_cast<std::size_t>(wrote));
+      if (done == out.used && isRecord(out)) recordWritten(kindOf(out), done);
       if (done == out.used || !graceOver()) continue;
       drop(out);
       break;
@@ -102,6 +114,14 @@ void writeOut(Output &out) {
         continue;
       }
       if (waitInGrace(out.fd, POLLOUT)) continue;
+    }
+    if (isRecord(out) && error != EINTR) {
+      // A full disk: cut back to the last whole trace, and with --rotate
+      // try again at the next file.
+      recordFailed(kindOf(out), out.fd, error, done);
+      out.fd = -1;
+      drop(out);
+      break;
     }
     if (error != EPIPE && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
       reportFailure(out.what, out.name, std::strerror(error));
@@ -116,6 +136,7 @@ void writeOut(Output &out) {
 // A failure of the screen's writer thread is said here.
 void writeBoth() {
   writeOut(capture);
+  writeOut(reports);
   if (!screenQueued) {
     writeOut(screen);
     return;
@@ -135,13 +156,21 @@ void add(Output &out, const char *text, std::size_t length) {
     screenTap(text, length);
     return;
   }
-  if (out.fd < 0) return;
+  if (out.fd < 0) {
+    // A record waiting for its next file counts what it misses (only a
+    // rotation waits; the common case is no capture at all).
+    if (Rotation != RotateKind::None && isRecord(out) && recordWaiting(kindOf(out))) recordLost(kindOf(out), length);
+    return;
+  }
   if (&out == &screen && screenQueued) {
     queueScreen(text, length, true);
     return;
   }
   if (length > out.buffer.size() - out.used) {
-    writeBoth();
+    if (&out == &reports)
+      writeOut(reports);
+    else
+      writeBoth();
     if (out.fd < 0) return;
     if (length > out.buffer.size()) length = out.buffer.size();  // longer than any piece can be
   }
@@ -191,6 +220,9 @@ Output *directOutput() {
 }
 
 }  // namespace
+
+void sink::writeRecord(Output &out) { writeOut(out); }
+void sink::addToRecord(Output &out, const char *text, std::size_t length) { add(out, text, length); }
 
 // The arguments are walked afresh (va_start again) for each expansion that
 // needs them.
@@ -268,6 +300,8 @@ void useCapture(int fd, const char *name) {
   queueTheScreen();
 }
 
+void sink::queueScreenNow() { queueTheScreen(); }
+
 void useScreenQueue() {
   screenNeverWaited = true;
   screenMissesCaptured(capturing());
@@ -283,10 +317,13 @@ void dropScreen() {
 
 void endTrace() {
   if (screenQueued) endScreenUnit();
+  if (capture.fd >= 0) recordWhole(RecordKind::Capture, capture.used);
 }
 
 void flushOutputs() {
   if (screenQueued) endScreenUnit();
+  // Before input idles, the file that log rotation renamed is let go.
+  if (reopenRequested()) sink::switchRecords();
   writeBoth();
 }
 
@@ -304,8 +341,10 @@ void endOutputs() {
   const bool plain = colourShown && screen.fd >= 0 && isatty(screen.fd) == 1;
   if (plain && !screenQueued) add(screen, PlainColour, std::strlen(PlainColour));
   flushOutputs();
-  if (capture.fd >= 0 && close(capture.fd) != 0) reportFailure(capture.what, capture.name, std::strerror(errno));
-  capture.fd = -1;
+  for (Output *record : {&capture, &reports}) {
+    if (record->fd >= 0 && close(record->fd) != 0) reportFailure(record->what, record->name, std::strerror(errno));
+    record->fd = -1;
+  }
   if (!screenQueued) return;
   // The capture is complete and closed; now the screen is waited for.
   closeScreenQueue(plain && screen.fd >= 0 ? PlainColour : "");
@@ -320,9 +359,13 @@ void dropCapture() {
   if (screenQueued) discardScreenQueue();
   screenQueued = false;
   screenNeverWaited = false;
-  if (capture.fd >= 0) close(capture.fd);
-  capture.fd = -1;
-  capture.used = 0;
+  for (Output *record : {&capture, &reports}) {
+    if (record->fd >= 0) close(record->fd);
+    record->fd = -1;
+    record->used = 0;
+  }
+  sink::forgetHeader();
+  resetRecords();
 }
 
 void tapCapture(PieceTap tap) { captureTap = tap; }

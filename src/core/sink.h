@@ -40,6 +40,23 @@ bool capturing();
 // capture file, as useCapture arranges it. Before useCapture.
 void useScreenQueue();
 
+// Start-up has written the status lines: each new file of a rotation begins
+// with them, as the capture did.
+void captureBegun();
+
+// Hands the open file of --save-reports to the sink; as with a capture, the
+// screen never holds up the run from now on.
+void useSavedReports(int fd, const char *name);
+
+// Adds one report as read, with its braces and a line end, to the saved
+// reports.
+void saveReport(const char *text, std::size_t length);
+
+// A report is about to be decoded: a record file whose next file is due, or
+// that SIGUSR2 asked to open again, is switched now, after the last whole
+// trace.
+void beginTrace();
+
 // The trace of the report just decoded is whole (or there was none): the
 // screen gets whole traces or none.
 void endTrace();

@@ -16,9 +16,14 @@ namespace {
 constexpr std::array StopSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // Asks for the summary line at any moment, as dd does.
 constexpr int SummarySignal = SIGUSR1;
+// Asks for the record files to be opened again by name: after log rotation
+// has renamed them, as syslog daemons take SIGHUP (which here means that the
+// terminal has gone, and ends the run).
+constexpr int ReopenSignal = SIGUSR2;
 
 volatile std::sig_atomic_t arrived = 0;
 volatile std::sig_atomic_t summaryAsked = 0;
+volatile std::sig_atomic_t reopenAsked = 0;
 
 // How many stop signals have arrived, so that the grace can tell a second.
 volatile std::sig_atomic_t arrivals = 0;
@@ -28,6 +33,7 @@ extern "C" void recordStopSignal(int signal) {
   arrivals = arrivals + 1;
 }
 extern "C" void recordSummaryRequest(int) { summaryAsked = 1; }
+extern "C" void recordReopenRequest(int) { reopenAsked = 1; }
 
 // The grace is long enough for a screen that is only slow to take what is
 // queued for it, and short enough to feel like the end at once. Once it is
@@ -85,6 +91,7 @@ sigset_t stopSet() {
 sigset_t watchedSet() {
   sigset_t set = stopSet();
   sigaddset(&set, SummarySignal);
+  sigaddset(&set, ReopenSignal);
   return set;
 }
 
@@ -109,6 +116,10 @@ void catchStopSignals() {
   struct sigaction before {};
   if (sigaction(SummarySignal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
     sigaction(SummarySignal, &summary, nullptr);
+  struct sigaction reopen = summary;
+  reopen.sa_handler = recordReopenRequest;
+  if (sigaction(ReopenSignal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+    sigaction(ReopenSignal, &reopen, nullptr);
 }
 
 int stopSignal() { return arrived; }
@@ -121,6 +132,14 @@ bool takeSummaryRequest() {
 
 bool summaryRequested() { return summaryAsked != 0; }
 
+bool takeReopenRequest() {
+  if (reopenAsked == 0) return false;
+  reopenAsked = 0;
+  return true;
+}
+
+bool reopenRequested() { return reopenAsked != 0; }
+
 // The stop signals are blocked from the last look at the record until ppoll
 // starts waiting, which lets them through atomically: a signal that arrives
 // in between interrupts the wait instead of being missed until the next byte.
@@ -129,7 +148,8 @@ bool waitUntilReady(int fd, short events, int alsoReadable, long long timeoutMs)
   sigset_t open;
   sigprocmask(SIG_BLOCK, &watched, &open);
   for (;;) {
-    if (arrived != 0 || summaryAsked != 0) break;
+    // A reopening ends a wait for input only, where the loop takes it.
+    if (arrived != 0 || summaryAsked != 0 || ((events & POLLIN) != 0 && reopenAsked != 0)) break;
     // poll(2) passes over a negative descriptor.
     std::array<pollfd, 2> wanted{pollfd{.fd = fd, .events = events, .revents = 0},
                                  pollfd{.fd = alsoReadable, .events = POLLIN, .revents = 0}};

@@ -1,6 +1,8 @@
 // Stop signals: SIGINT, SIGTERM, SIGHUP and SIGQUIT are only recorded when
 // they arrive; the run then ends at a clean point with both outputs flushed.
-// SIGUSR1, the summary signal, is recorded the same way and ends nothing.
+// SIGUSR1, the summary signal, and SIGUSR2, which asks for the record files
+// to be opened again by name (log rotation), are recorded the same way and
+// end nothing.
 #pragma once
 
 // Installs the recording handler for every stop signal that was not ignored
@@ -17,13 +19,21 @@ int stopSignal();
 bool takeSummaryRequest();
 bool summaryRequested();
 
+// True once after each SIGUSR2 (several before a look count as one): the
+// record files are to be closed after the last whole trace and opened again
+// by name.
+bool takeReopenRequest();
+bool reopenRequested();
+
 // Waits until `fd` is ready for `events` (POLLIN or POLLOUT). The stop
 // signals can interrupt the wait and nothing else: returns false when a stop
 // signal has arrived, before or during the wait. The wait also ends (true)
 // when a summary is requested, so that its line is written at once, also
 // while the run waits for input or output: summaryRequested() then says
 // so, and the caller takes the request, writes the line and waits again.
-// A request left untaken would end every later wait at once. `alsoReadable`,
+// A request left untaken would end every later wait at once. A wait for
+// input also ends when a reopening is asked for (reopenRequested()), so
+// that the file log rotation renamed is let go at once. `alsoReadable`,
 // when not negative, is a second descriptor whose input also ends the wait.
 // A wait with `timeoutMs` of 0 or more ends after that long as well.
 bool waitUntilReady(int fd, short events, int alsoReadable = -1, long long timeoutMs = -1);

@@ -186,6 +186,18 @@ class TraceText {
     return add(text.c_str());
   }
 
+  // Adds `length` characters of text of our own (a time stamp), whose
+  // length is known, as one copy; returns `length`.
+  std::size_t addText(const char *text, std::size_t length) {
+    if (Capacity - used_ >= length) {
+      std::memcpy(text_.data() + used_, text, length);
+      used_ += length;
+      return length;
+    }
+    for (std::size_t i = 0; i < length; ++i) addCharacter(text[i]);
+    return length;
+  }
+
   // Adds `length` characters of report text at `text` as they are shown
   // (see ShownCharacters), reading none past them; returns `length`. For a
   // value that goes straight from the report into the trace.

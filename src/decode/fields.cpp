@@ -53,3 +53,9 @@ std::int32_t foundValueNumberOfCopy(const FoundValue &found, std::size_t capacit
   json_copyValue(found, copy.data(), std::min(capacity, OptionalFieldCapacity));
   return decimalValue(copy.data());
 }
+
+std::int64_t foundValueWideNumberOfCopy(const FoundValue &found, std::size_t capacity) {
+  Field<OptionalFieldCapacity> copy{};
+  json_copyValue(found, copy.data(), std::min(capacity, OptionalFieldCapacity));
+  return wideDecimalValue(copy.data());
+}

@@ -172,17 +172,25 @@ inline char foundValueFirst(const FoundValue &found, std::size_t capacity) {
 // twin of foundValueNumber, which reads it where it stands.
 std::int32_t foundValueNumberOfCopy(const FoundValue &found, std::size_t capacity);
 
-// The number in a found value, as decimalValue reads its copy (see
-// foundValueNumberOfCopy), read where it stands; 0 when the key is absent.
-inline std::int32_t foundValueNumber(const FoundValue &found, std::size_t capacity) {
-  if (!fastPathsOn()) return foundValueNumberOfCopy(found, capacity);
+// The number in a found value, as wideDecimalValue reads its copy (see
+// foundValueWideNumberOfCopy), read where it stands; 0 when the key is
+// absent. In 64 bits, for times, which pass 2^31 seconds in 2038.
+std::int64_t foundValueWideNumberOfCopy(const FoundValue &found, std::size_t capacity);
+inline std::int64_t foundValueWideNumber(const FoundValue &found, std::size_t capacity) {
+  if (!fastPathsOn()) return foundValueWideNumberOfCopy(found, capacity);
   const ValueText value = json_valueText(found, capacity);
   // The copy keeps space and TAB, but shows the other white space (LF to
   // CR) as '.', where the number ends before it has begun.
   std::size_t i = 0;
   while (i < value.length && (value.text[i] == ' ' || value.text[i] == '\t')) ++i;
   if (i < value.length && isAsciiSpace(static_cast<unsigned char>(value.text[i]))) return 0;
-  return decimalValue(value.text + i, value.length - i);
+  return wideDecimalValue(value.text + i, value.length - i);
+}
+
+// The same number as decimalValue reads it: the low 32 bits.
+inline std::int32_t foundValueNumber(const FoundValue &found, std::size_t capacity) {
+  if (!fastPathsOn()) return foundValueNumberOfCopy(found, capacity);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(foundValueWideNumber(found, capacity)));
 }
 
 // Exact comparison of whole texts, letter case counting.

@@ -6,9 +6,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/trace_text.h"
 #include "decode/fields.h"
@@ -77,9 +77,10 @@ constexpr auto recordKeyList = keysOf(recordFields);
 constexpr KeySet recordKeys = keySetOf<recordKeyList>();
 
 // A time stamp given as seconds is shown as local day/month hour:minute,
-// which takes 12 columns; values up to this many seconds mean "not known".
+// in the zone of TZ, which takes 12 columns; values from 0 up to this many
+// seconds mean "not known" (a time before 1970 is shown, as it always was).
 constexpr std::int32_t LocalStampWrapBy = 12;
-constexpr std::uint32_t UnknownTimeLimit = 18000;
+constexpr std::int64_t UnknownTimeLimit = 18000;
 
 // The wrap test of most fields: a signed comparison, so a negative display
 // width wraps every time.
@@ -124,21 +125,20 @@ std::int32_t writeField(TraceText &line, const RecordField &field, const FoundVa
         column += columns(line.add(field.text));
         return column + columns(line.addShown(value.text, value.length));
       }
-      const std::int32_t seconds = foundValueNumber(found, field.capacity);
-      if (static_cast<std::uint32_t>(seconds) <= UnknownTimeLimit) return column;
-      const std::time_t when = seconds;
-      std::tm local{};
-      if (localtime_r(&when, &local) == nullptr) return column;
+      // Read in 64 bits, so that a time past 2038 is shown as it is.
+      const std::int64_t seconds = foundValueWideNumber(found, field.capacity);
+      if (seconds >= 0 && seconds <= UnknownTimeLimit) return column;
+      const CivilTime local = breakDown(seconds, true);
       column = wrapIfPast(line, column, LocalStampWrapBy);
       // Day/month hour:minute, each two digits.
       column += columns(line.add(field.text));
-      column += columns(line.addTwoDigits(static_cast<unsigned>(local.tm_mday)));
+      column += columns(line.addTwoDigits(static_cast<unsigned>(local.day)));
       line.addCharacter('/');
-      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_mon + 1)));
+      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.month)));
       line.addCharacter(' ');
-      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_hour)));
+      column += 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.hour)));
       line.addCharacter(':');
-      return column + 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.tm_min)));
+      return column + 1 + columns(line.addTwoDigits(static_cast<unsigned>(local.minute)));
     }
   }
   return column;

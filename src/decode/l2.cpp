@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ctime>
 #include <span>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/trace_text.h"
@@ -76,37 +76,18 @@ void writeRawReport(const char *text) {
 
 // The capacity of a copy of the report's time, which the number is read from.
 constexpr std::size_t TimeCapacity = 20;
-// The time of day as shown, "hh:mm:ss ", with its terminator and the room
-// that lets it be read as one block.
-constexpr std::size_t StampRoom = 16;
-// Each number of hours, minutes or seconds as two digits.
-constexpr std::size_t ClockNumbers = 60;
-constexpr std::array<std::array<char, 2>, ClockNumbers> TwoDigits = [] {
-  std::array<std::array<char, 2>, ClockNumbers> digits{};
-  for (std::size_t n = 0; n < digits.size(); ++n)
-    digits[n] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-  return digits;
-}();
 
-void writeTimeStamp(TraceText &line, const FoundValue &time) {
-  std::time_t seconds =
-      time.value != nullptr ? static_cast<std::time_t>(foundValueNumber(time, TimeCapacity)) : std::time(nullptr);
-  // The time of day in UTC, worked out directly: Unix time counts every day
-  // as 86400 seconds, and the C library's full broken-down time costs more
-  // than the rest of a short trace.
-  constexpr std::time_t SecondsPerDay = 86400;
-  std::time_t sinceMidnight = seconds % SecondsPerDay;
-  if (sinceMidnight < 0) sinceMidnight += SecondsPerDay;  // before 1970
-  const auto ofDay = static_cast<unsigned>(sinceMidnight);
-  // "hh:mm:ss " is put together whole and added as one block, its end
-  // found in the block that holds it.
-  const std::array<unsigned, 3> parts{ofDay / 3600, ofDay / 60 % 60, ofDay % 60};
-  std::array<char, StampRoom> stamp{};
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::memcpy(&stamp[3 * i], TwoDigits[parts[i]].data(), 2);
-    stamp[3 * i + 2] = i + 1 < parts.size() ? ':' : ' ';
-  }
-  line.add(stamp.data(), stamp.size());
+// The report's time, read in 64 bits so that it passes 2038, or the clock's
+// when the report has none.
+void writeTraceTime(TraceText &line, const FoundValue &time) {
+  const Moment when = time.value != nullptr ? Moment{foundValueWideNumber(time, TimeCapacity), 0} : clockNow();
+  TimeStampText stamp;
+  // The time of day (the default) is short enough to go in as one block
+  // whose end is found in it; the longer forms go in as one copy.
+  if (const std::size_t length = writeTimeStamp(stamp, when); length < ShortText::Room)
+    line.add(stamp.data(), stamp.size());
+  else
+    line.addText(stamp.data(), length);
 }
 
 // Optional fields of the frame summary, each written as prefix and value
@@ -275,7 +256,7 @@ TableText tableText(const FrameValues &f, FrameKey key) {
 void noteForTables(const FrameValues &f) {
   HeardFrame frame{tableText(f, ReportFrom), tableText(f, Port), tableText(f, Srce), tableText(f, L2Type),
                    tableText(f, Ptcl)};
-  frame.time = f[Time].value != nullptr ? foundValueNumber(f[Time], TimeCapacity) : std::time(nullptr);
+  frame.time = f[Time].value != nullptr ? foundValueWideNumber(f[Time], TimeCapacity) : clockNow().seconds;
   noteFrame(frame);
 }
 
@@ -323,7 +304,7 @@ ReportOutcome process_json(const char *text) {
   // holds).
   TraceText line;
   if (traceOn(TRACE_BLANK)) line.addCharacter('\n');
-  if (traceOn(TRACE_TIME)) writeTimeStamp(line, found[Time]);
+  if (traceOn(TRACE_TIME)) writeTraceTime(line, found[Time]);
   writeHeader(line, found);
   writeFrameSummary(line, found);
   writeLayer3(line, text, found);

@@ -119,7 +119,7 @@ constexpr std::size_t BytesPerRow = 16;
 constexpr std::size_t HalfRow = BytesPerRow / 2;
 constexpr char HexDigits[] = "0123456789abcdef";
 
-// One row as hexdump -C lays it out: "0010  48 65 ... 6f  72 ... 33  Hello world..123",
+// One row of the dump, much as hexdump -C lays it out: "0010  48 65 ... 6f  72 ... 33  Hello world..123",
 // the offset, sixteen bytes in two groups of eight, and the bytes that are
 // printable ASCII ('.' for the others) in a column that lines up.
 void writeHexRow(TraceText &line, const unsigned char *bytes, std::size_t count, std::size_t offset) {

@@ -36,7 +36,7 @@ constexpr std::size_t BlockDigits = 8;
 // tells how many characters from `p` on are known to be within (none for
 // a terminated text), for the block step.
 template <typename Within, typename Readable>
-[[gnu::always_inline]] inline std::int32_t convert(const unsigned char *p, Within within, Readable readable) {
+[[gnu::always_inline]] inline std::int64_t convert(const unsigned char *p, Within within, Readable readable) {
   while (within(p) && isAsciiSpace(*p)) ++p;
   bool negative = false;
   if (within(p) && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -60,18 +60,27 @@ template <typename Within, typename Readable>
     magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
   }
   const std::uint64_t value = negative ? std::uint64_t{0} - magnitude : magnitude;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  return static_cast<std::int64_t>(value);
+}
+
+// atoi's result on 64-bit Linux: the low 32 bits of the saturated value.
+std::int32_t low32(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
 }
 
 }  // namespace
 
-std::int32_t decimalValue(const char *text) {
+std::int32_t decimalValue(const char *text) { return low32(wideDecimalValue(text)); }
+
+std::int32_t decimalValue(const char *text, std::size_t length) { return low32(wideDecimalValue(text, length)); }
+
+std::int64_t wideDecimalValue(const char *text) {
   return convert(
       reinterpret_cast<const unsigned char *>(text), [](const unsigned char *) { return true; },
       [](const unsigned char *) { return std::size_t{0}; });
 }
 
-std::int32_t decimalValue(const char *text, std::size_t length) {
+std::int64_t wideDecimalValue(const char *text, std::size_t length) {
   const auto *const end = reinterpret_cast<const unsigned char *>(text) + length;
   return convert(
       reinterpret_cast<const unsigned char *>(text), [end](const unsigned char *p) { return p < end; },

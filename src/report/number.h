@@ -15,3 +15,8 @@ std::int32_t decimalValue(const char *text);
 // inside a report. All `length` characters may be read; a terminator among
 // them ends the number, as it ends the copy.
 std::int32_t decimalValue(const char *text, std::size_t length);
+
+// The same numbers in 64 bits, saturated at the 64-bit range and not cut to
+// 32: for times, which pass 2^31 seconds in 2038.
+std::int64_t wideDecimalValue(const char *text);
+std::int64_t wideDecimalValue(const char *text, std::size_t length);

@@ -28,6 +28,11 @@ enum class Action {
   Allow,      // its argument adds a network to the senders --udp accepts
   Bytes,      // its argument's number of bytes becomes the UDP receive buffer
   Table,      // keeps the table of TableFlags' `flag` (its file, or the interval: run/table_options)
+  Time,       // the form of the time stamp
+  Local,      // time stamps in the zone of TZ
+  Rotate,     // when the record files go on in a new file
+  Keep,       // how many of the files made are kept
+  Reports,    // its argument names the file of saved reports
 };
 
 struct Option {
@@ -234,6 +239,23 @@ constexpr std::array options{
            .description = "Payloads a line per line of text, or in hex",
            .action = Action::Text},
     Option{.name = "count", .argument = "n", .description = "Stop after <n> traces", .action = Action::Count},
+    Option{.name = "time",
+           .argument = "format",
+           .description = "Time stamp as hms, date, iso, epoch or delta",
+           .action = Action::Time},
+    Option{.name = "local-time", .description = "Time stamps and --rotate in the zone of TZ", .action = Action::Local},
+    Option{.name = "rotate",
+           .argument = "when",
+           .description = "New file hourly, daily or at a size (100M, 1G)",
+           .action = Action::Rotate},
+    Option{.name = "keep",
+           .argument = "n",
+           .description = "Keep the newest <n> files of --rotate",
+           .action = Action::Keep},
+    Option{.name = "save-reports",
+           .argument = "file",
+           .description = "Save every report as read to <file>",
+           .action = Action::Reports},
     Option{.name = "stats", .description = "Write a summary on standard error at the end", .action = Action::Stats},
     Option{.name = "heard",
            .description = "List the stations heard at the end and on SIGUSR1",

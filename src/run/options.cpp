@@ -18,6 +18,7 @@
 #include "report/number.h"
 #include "run/option_table.h"
 #include "run/palette.h"
+#include "run/record_options.h"
 #include "run/table_options.h"
 #include "run/udp.h"
 
@@ -125,6 +126,7 @@ void showHelp() {
       "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
       "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
       "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
+      "SIGUSR2 reopens -o and --save-reports, after log rotation renamed them.\n"
       "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
       "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
       "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
@@ -343,6 +345,9 @@ Reading readOptions(int argc, char **argv, Said &said) {
           return Reading::Invalid;
         }
         break;
+      default:  // the record's options
+        if (!readRecordOption(option->action, optarg)) return Reading::Invalid;
+        break;
     }
   }
   // The words after "--".
@@ -378,17 +383,7 @@ void writeStatusLine(const Option &option) {
       for (const DirectionWord &w : directionWords)
         if (DirectionFilter == w.dirn) uprintf("%s", w.status);
       break;
-    case Action::Width:
-    case Action::Capture:
-    case Action::Help:
-    case Action::Version:
-    case Action::Colour:
-    case Action::Count:
-    case Action::Stats:
-    case Action::Table:
-    case Action::Setting:
-    case Action::Allow:
-    case Action::Bytes:
+    default:  // the other options have no status line
       break;
   }
 }

@@ -45,7 +45,7 @@ bool isParameterText(const char *text, std::size_t length) {
   return true;
 }
 
-// One "key=value" part of the spec; false when it is not of that form.
+// One "key=value" item of ZELKTRACE_COLOURS; false when it is not of that form.
 bool applyPart(const char *part, std::size_t length) {
   const char *equals = static_cast<const char *>(std::memchr(part, '=', length));
   if (equals == nullptr) return false;
@@ -74,13 +74,13 @@ bool choosePalette(const char *name) {
   return false;
 }
 
-void applyColourSpec(const char *spec) {
-  while (*spec != '\0') {
-    const std::size_t length = std::strcspn(spec, ":");
-    if (length != 0 && !applyPart(spec, length))
+void applyColourList(const char *colours) {
+  while (*colours != '\0') {
+    const std::size_t length = std::strcspn(colours, ":");
+    if (length != 0 && !applyPart(colours, length))
       say("ZELKTRACE_COLOURS: ignoring '%.*s': a key (rr rs ro nr ns no un), '=' and SGR parameters such as 1;32",
-          static_cast<int>(length), spec);
-    spec += length;
-    if (*spec == ':') ++spec;
+          static_cast<int>(length), colours);
+    colours += length;
+    if (*colours == ':') ++colours;
   }
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/record.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/stop.h"
@@ -24,6 +25,7 @@
 #include "run/mqtt.h"
 #include "run/options.h"
 #include "run/palette.h"
+#include "run/record_options.h"
 #include "tables/tables.h"
 
 namespace {
@@ -60,8 +62,8 @@ void decideColour(ColourWhen when) {
   if (!on) TraceFlags &= ~TRACE_COLOUR;
   // Each colour of the palette chosen may be set by hand, as GREP_COLORS
   // sets grep's.
-  if (const char *spec = std::getenv("ZELKTRACE_COLOURS"); spec != nullptr && traceOn(TRACE_COLOUR))
-    applyColourSpec(spec);
+  if (const char *colours = std::getenv("ZELKTRACE_COLOURS"); colours != nullptr && traceOn(TRACE_COLOUR))
+    applyColourList(colours);
 }
 
 template <std::size_t Size>
@@ -101,52 +103,35 @@ void noteEmptyChoices() {
     }
   }
   if (traceOn(TRACE_QUIET) && CaptureFile[0] == '\0') say("-q without -o: the traces are written nowhere");
+  if (Rotation != RotateKind::None && CaptureFile[0] == '\0' && SavedReportsFile[0] == '\0')
+    say("--rotate without -o or --save-reports: there is no file to rotate");
 }
 
-// True when `file` is what descriptor `fd` has open, and not a terminal or
-// other character device: those keep no bytes that two users could spoil.
-bool isOpenAs(const struct stat &file, int fd) {
-  struct stat open {};
-  return fstat(fd, &open) == 0 && file.st_dev == open.st_dev && file.st_ino == open.st_ino && !S_ISCHR(file.st_mode);
-}
-
-// Opens the capture file: emptied as by "w", but in append mode, so that
-// when someone else truncates it (log rotation by copy and truncate) the next
-// write lands at the new end instead of leaving a hole of zero bytes. Refused
-// before anything is emptied: a capture that is the file standard input
-// reads (the run would destroy its own input), and, unless the screen is
-// quiet, one that is the file standard output writes (two writers of the
-// same traces, each at its own pace, would mangle it). Terminals and other
-// character devices may be read and written at once, and named as the
-// capture while they are the screen (the traces then show twice, as asked).
-// Returns -1 with the reason in `reason` on failure.
-// A FIFO's open waits for a reader; a stop signal ends that wait (EINTR),
-// and the caller then ends the run by the signal, as a failure it is not.
-int openCapture(const char *path, const char *&reason) {
-  int fd = -1;
-  do fd = stopSignal() == 0 ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666) : -1;
-  while (fd < 0 && errno == EINTR && stopSignal() == 0);
+// --save-reports: opened as the capture is, under the same rules, and never
+// the capture file itself (two writers at their own pace would mangle it).
+bool openSavedReports() {
+  const char *reason = "";
+  int fd = openRecord(RecordKind::Reports, SavedReportsFile, reason);
+  struct stat saved {};
+  struct stat capture {};
+  if (fd >= 0 && capturing() && fstat(fd, &saved) == 0 && stat(recordName(RecordKind::Capture), &capture) == 0 &&
+      saved.st_dev == capture.st_dev && saved.st_ino == capture.st_ino && !S_ISCHR(saved.st_mode)) {
+    close(fd);
+    fd = -1;
+    reason = "it is the capture file";
+  }
   if (fd < 0) {
-    reason = std::strerror(errno);
-    return -1;
+    writeScreenDirect("Can't open saved reports file '");
+    writeScreenDirect(SavedReportsFile);
+    writeScreenDirect("'\n");
+    reportFailure("can't open saved reports file", SavedReportsFile, reason);
+    return false;
   }
-  struct stat file {};
-  if (fstat(fd, &file) == 0 && isOpenAs(file, STDIN_FILENO)) {
-    close(fd);
-    reason = "it is the standard input";
-    return -1;
-  }
-  if (!traceOn(TRACE_QUIET) && isOpenAs(file, STDOUT_FILENO)) {
-    close(fd);
-    reason = "it is the standard output";
-    return -1;
-  }
-  if (S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) {
-    reason = std::strerror(errno);
-    close(fd);
-    return -1;
-  }
-  return fd;
+  useSavedReports(fd, recordName(RecordKind::Reports));
+  writeScreenDirect("Saving reports to file '");
+  writeScreenDirect(recordName(RecordKind::Reports));
+  writeScreenDirect("'\n");
+  return true;
 }
 
 // A live input's options that cannot work, said before anything is written:
@@ -178,7 +163,7 @@ std::optional<int> startup(int argc, char **argv) {
   Said said;
   const Reading reading = readOptions(argc, argv, said);
   if (reading == Reading::Invalid) return 1;
-  if (reading == Reading::Run && !liveOptionsUsable()) return 1;
+  if (reading == Reading::Run && (!liveOptionsUsable() || !recordOptionsUsable())) return 1;
   if (reading == Reading::Version) {
     writeScreenDirect("zelktrace ");
     writeScreenDirect(VERSION);
@@ -191,6 +176,9 @@ std::optional<int> startup(int argc, char **argv) {
   writeScreenDirect(", Copyright (C) 2026 the zelktrace developers\n\n");
   if (argc <= 1) writeScreenDirect("Use 'zelktrace -h' to display help, Ctrl-C exits\n\n");
   if (reading == Reading::Help) {
+    // The banner first: a help text longer than the C library's buffer is
+    // written in part before the end of the run.
+    flushOutputs();
     showHelp();
     return 0;
   }
@@ -201,7 +189,7 @@ std::optional<int> startup(int argc, char **argv) {
     // Both lines go to the screen only; the reason for a refusal goes to
     // standard error, so that it is seen when the screen is thrown away.
     const char *reason = "";
-    const int fd = openCapture(CaptureFile, reason);
+    const int fd = openRecord(RecordKind::Capture, CaptureFile, reason);
     if (fd < 0 && stopSignal() != 0) {
       flushOutputs();
       endByStopSignal();
@@ -215,16 +203,19 @@ std::optional<int> startup(int argc, char **argv) {
     }
     // Under -q the capture may be standard output's own file, where the
     // screen's lines (the banner, the next one) would land on the traces.
-    if (struct stat file{}; fstat(fd, &file) == 0 && isOpenAs(file, STDOUT_FILENO)) dropScreen();
-    useCapture(fd, CaptureFile);
+    if (isStandardOutputsFile(fd)) dropScreen();
+    useCapture(fd, recordName(RecordKind::Capture));
     writeScreenDirect("Capturing traces to file '");
-    writeScreenDirect(CaptureFile);
+    writeScreenDirect(recordName(RecordKind::Capture));
     writeScreenDirect("'\n");
   }
+
+  if (SavedReportsFile[0] != '\0' && !openSavedReports()) return 255;
 
   if (!startTableFiles()) return 1;
   writeStatusLines();
   writeTableStatusLines();
+  captureBegun();
   if (liveInput() && !openLiveInput()) return 1;
   // Someone who named a file and is left looking at a silent terminal is
   // told where the reports are awaited, after everything else start-up shows.

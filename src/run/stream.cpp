@@ -27,6 +27,10 @@ void feedReports(ReportAssembler &r, const unsigned char *data, std::size_t size
     data += step.used;
     size -= step.used;
     if (step.outcome == Framing::Report) {
+      // A record file due for its next file is switched before the report;
+      // the saved reports get it as read, before any filter.
+      beginTrace();
+      saveReport(r.text.data(), step.length);
       const FramedReport report(r, step);
       tallyReport(process_json(report.text()));
       endTrace();
@@ -99,9 +103,9 @@ int runReportStream() {
       const bool going = waitUntilReady(STDIN_FILENO, POLLIN, screenFd, timed ? msUntilTablesDue(tablesClockMs()) : -1);
       screenCatchUpEnded();
       if (!going) break;
-      // The wait may have ended for the summary, the screen or the tables'
-      // moment, not for input.
-      if (summaryRequested() || screenFd >= 0 || timed) continue;
+      // The wait may have ended for the summary, a reopening, the screen or
+      // the tables' moment, not for input.
+      if (summaryRequested() || reopenRequested() || screenFd >= 0 || timed) continue;
     }
     const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
     if (got > 0) {

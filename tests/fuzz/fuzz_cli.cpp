@@ -39,56 +39,14 @@ constexpr std::size_t MaxWords = 24;
 // Every long name and spelling the command line knows, and a few prefixes;
 // but not --udp and --mqtt, which would open sockets and reach the network
 // from the fuzzer (the process tests run them on the loopback interface).
-constexpr std::array LongNames{"no-layer3",
-                               "no-layer4",
-                               "call",
-                               "no-colour",
-                               "no-color",
-                               "capture-colour",
-                               "capture-color",
-                               "from",
-                               "help",
-                               "node",
-                               "header-line",
-                               "no-inp3",
-                               "raw-json",
-                               "no-l3rtt",
-                               "no-blank-line",
-                               "no-nodes",
-                               "output",
-                               "port",
-                               "protocol",
-                               "quiet",
-                               "to",
-                               "no-time",
-                               "frame-type",
-                               "no-ui",
-                               "width",
-                               "warnings",
-                               "colour",
-                               "color",
-                               "count",
-                               "stats",
-                               "version",
-                               "heard",
-                               "heard-every",
-                               "heard-file",
-                               "routes",
-                               "routes-file",
-                               "route-changes",
-                               "udp-allow",
-                               "udp-buffer",
-                               "mqtt-id",
-                               "mqtt-ca",
-                               "mqtt-password-file",
-                               "co",
-                               "no-l",
-                               "fr",
-                               "h",
-                               "ver",
-                               "colo",
-                               "out",
-                               "route"};
+constexpr std::array LongNames{
+    "no-layer3", "no-layer4", "call", "no-colour", "no-color", "capture-colour", "capture-color", "from", "help",
+    "node", "header-line", "no-inp3", "raw-json", "no-l3rtt", "no-blank-line", "no-nodes", "output", "port", "protocol",
+    "quiet", "to", "no-time", "frame-type", "no-ui", "width", "warnings", "colour", "color", "count", "stats",
+    "version", "heard", "heard-every", "heard-file", "routes", "routes-file", "route-changes", "udp-allow",
+    "udp-buffer", "mqtt-id", "mqtt-ca", "mqtt-password-file", "co", "no-l", "fr", "h", "ver", "colo", "out", "route",
+    // After the seeds' names, so that they keep their meaning.
+    "time", "local-time", "rotate", "keep", "save-reports"};
 constexpr char LongNameMark = '\x01';
 
 [[noreturn]] void fail(const char *what) {
@@ -153,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // 1: a value --colour or --count cannot use.
   if (status && *status != 0 && *status != 1 && *status != 255) fail("start-up ended with an unknown status");
   if (TraceLimit < 0) fail("a negative trace count");
-  if (status == 255 && (CaptureFile[0] == '\0' || capturing())) fail("status 255 without a failed capture");
+  if (status == 255 && (CaptureFile[0] == '\0' || capturing()) && SavedReportsFile[0] == '\0')
+    fail("status 255 without a failed capture or saved reports file");
   if (!status && (CaptureFile[0] != '\0') != capturing()) fail("capture file open or not as named");
   if ((TraceFlags & ~0xFFFF) != 0) fail("a switch outside the sixteen");
   for (const FilterList *f :

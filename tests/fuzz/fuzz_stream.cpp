@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "decode/filters.h"
@@ -156,6 +157,7 @@ void applySettings(const fuzz::Settings &s) {
 void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
+  resetTimeStamps();  // each run's first delta counts from nothing
   resetTables();
   if (chunk == 0) chunk = size;
   for (std::size_t at = 0; at < size; at += chunk)
@@ -168,6 +170,7 @@ void decodeStream(const unsigned char *data, std::size_t size, std::size_t chunk
 void decodeInRaggedReads(const unsigned char *data, std::size_t size) {
   static ReportAssembler assembler;
   assembler = ReportAssembler{};
+  resetTimeStamps();  // each run's first delta counts from nothing
   resetTables();
   for (std::size_t at = 0, k = 0; at < size; ++k) {
     const std::size_t chunk = std::min<std::size_t>((data[k % size] + k) % 97, size - at);

@@ -42,6 +42,11 @@ const std::string Help =
     "       --direction=<sent|rcvd>   Show only the frames sent, or only those received\n"
     "       --text=<lines|hex>        Payloads a line per line of text, or in hex\n"
     "       --count=<n>               Stop after <n> traces\n"
+    "       --time=<format>           Time stamp as hms, date, iso, epoch or delta\n"
+    "       --local-time              Time stamps and --rotate in the zone of TZ\n"
+    "       --rotate=<when>           New file hourly, daily or at a size (100M, 1G)\n"
+    "       --keep=<n>                Keep the newest <n> files of --rotate\n"
+    "       --save-reports=<file>     Save every report as read to <file>\n"
     "       --stats                   Write a summary on standard error at the end\n"
     "       --heard                   List the stations heard at the end and on SIGUSR1\n"
     "       --heard-every=<n>         Write the tables every <n> seconds as well\n"
@@ -64,6 +69,7 @@ const std::string Help =
     "A non-empty NO_COLOR turns colour off unless --colour=always; -c always does.\n"
     "ZELKTRACE_COLOURS sets the colours, as in rr=1;32:rs=31 (see the manual page).\n"
     "SIGUSR1 writes the summary of --stats, and the tables of --heard and --routes, at any time.\n"
+    "SIGUSR2 reopens -o and --save-reports, after log rotation renamed them.\n"
     "Filters take lists (-a G8PZT,G4KVM), CALL-* for any SSID, '!' before a list for\n"
     "all but it, and -T I, S or U for a class; a repeated filter adds to its list.\n"
     "The URL of --mqtt is mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS;\n"
@@ -378,6 +384,11 @@ const std::vector<GoldenCase> noteCases{
      .output = "Capturing traces to file '@CAPTURE'\n",
      .capture = Trace,
      .errors = ""},
+    {.name = "a rotation without a file to rotate",
+     .args = {"-cl", "--rotate=daily"},
+     .input = Report,
+     .output = Trace,
+     .errors = "zelktrace: --rotate without -o or --save-reports: there is no file to rotate\n"},
     {.name = "a word that names a file says how to read it",
      .args = {"-cl", "/dev/null", "/"},
      .input = Report,

@@ -57,29 +57,29 @@ const std::vector<GoldenCase> traceCases{
 };
 ZELK_GOLDEN_SUITE(Trace, traceCases);
 
-// The time stamp: the "time" value cut to 20 characters, read as atoi
-// reads it (the digits saturate at the 64-bit range and the low 32 bits are
-// kept), and shown as the time of day in UTC, also before the epoch.
+// The time stamp: the "time" value cut to 20 characters, read as a 64-bit
+// number (the digits saturate at the 64-bit range), and shown as the time of
+// day in UTC, also before the epoch and after 2038.
 const std::vector<GoldenCase> timeStampCases{
-    {.name = "time stamps: zero, and numbers past 32 bits wrap like atoi",
+    {.name = "time stamps: zero, and numbers past 32 bits",
      .args = {"-c", "-l"},
      .input = timed("0") + timed("99999999999"),
-     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n04:56:31 G4ZLK(2)  A>B <UI>\n"},
+     .output = "00:00:00 G4ZLK(2)  A>B <UI>\n09:46:39 G4ZLK(2)  A>B <UI>\n"},  // the second in 5138
     {.name = "time stamps before the epoch and at the ends of the 32-bit range",
      .args = {"-c", "-l"},
      .input = timed("-1", "N0", "1") + timed("-86401", "N0", "1") + timed("2147483647", "N0", "1") +
-              timed("-2147483648", "N0", "1") + timed("86399", "N0", "1") + timed("99999999999", "N0", "1"),
+              timed("-2147483648", "N0", "1") + timed("86399", "N0", "1"),
      .output = "23:59:59 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n03:14:07 N0(1)  A>B <UI>\n"
-               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n04:56:31 N0(1)  A>B <UI>\n"},
+               "20:45:52 N0(1)  A>B <UI>\n23:59:59 N0(1)  A>B <UI>\n"},
     {.name = "times past the 32-bit range",
      .args = {"-c", "-l"},
      .input = timed("4294971019") + timed("99999999999999999999") + timed("\"-99999999999999999999\"") +
               timed("2147483648") + timed("-4294967296") + timed("-1"),
-     .output = "01:02:03 G4ZLK(2)  A>B <UI>\n"  // 2^32 + 3723
-               "23:59:59 G4ZLK(2)  A>B <UI>\n"  // saturates: -1
-               "00:00:00 G4ZLK(2)  A>B <UI>\n"  // cut to 20 characters, saturates: 0
-               "20:45:52 G4ZLK(2)  A>B <UI>\n"  // -2^31, in 1901
-               "00:00:00 G4ZLK(2)  A>B <UI>\n"
+     .output = "07:30:19 G4ZLK(2)  A>B <UI>\n"  // 2^32 + 3723, in 2106
+               "15:30:07 G4ZLK(2)  A>B <UI>\n"  // saturates: 2^63 - 1
+               "08:29:52 G4ZLK(2)  A>B <UI>\n"  // cut to 20 characters, saturates: -2^63
+               "03:14:08 G4ZLK(2)  A>B <UI>\n"  // 2^31, the first second a 32-bit count misses
+               "17:31:44 G4ZLK(2)  A>B <UI>\n"  // -2^32, in 1833
                "23:59:59 G4ZLK(2)  A>B <UI>\n"},
     // "time" keeps 20 characters: the zeros alone.
     {.name = "a time cut to its capacity before conversion",
@@ -92,8 +92,103 @@ const std::vector<GoldenCase> timeStampCases{
      .args = {"-c", "-l", "-s"},
      .input = timed("3723") + timed("-1"),
      .output = "Time stamp disabled\nG4ZLK(2)  A>B <UI>\nG4ZLK(2)  A>B <UI>\n"},
+
+    // --time: 1799014400 is 2027-01-03 22:13:20 UTC.
+    {.name = "--time=hms is the default stamp",
+     .args = {"-c", "-l", "--time=hms"},
+     .input = timed("1799014400") + timed("-1"),
+     .output = "22:13:20 G4ZLK(2)  A>B <UI>\n23:59:59 G4ZLK(2)  A>B <UI>\n"},
+    {.name = "--time=date",
+     .args = {"-c", "-l", "--time=date"},
+     .input = timed("1799014400") + timed("1799014401"),
+     .output = "2027-01-03 22:13:20 G4ZLK(2)  A>B <UI>\n2027-01-03 22:13:21 G4ZLK(2)  A>B <UI>\n"},
+    {.name = "--time=iso, before 1970, past 2038 and at the ends of 64 bits",
+     .args = {"-c", "-l", "--time=iso"},
+     .input = timed("1799014400") + timed("-1") + timed("2147483648") + timed("99999999999") +
+              timed("99999999999999999999") + timed("\"-99999999999999999999\"") + timed("-62167219201"),
+     .output = "2027-01-03T22:13:20Z G4ZLK(2)  A>B <UI>\n"
+               "1969-12-31T23:59:59Z G4ZLK(2)  A>B <UI>\n"
+               "2038-01-19T03:14:08Z G4ZLK(2)  A>B <UI>\n"
+               "5138-11-16T09:46:39Z G4ZLK(2)  A>B <UI>\n"
+               "292277026596-12-04T15:30:07Z G4ZLK(2)  A>B <UI>\n"   // 2^63 - 1
+               "-292277022657-01-27T08:29:52Z G4ZLK(2)  A>B <UI>\n"  // -2^63
+               "-0001-12-31T23:59:59Z G4ZLK(2)  A>B <UI>\n"},        // the second before year 0 began
+    {.name = "--time=epoch: the seconds as read, in 64 bits",
+     .args = {"-c", "-l", "--time=epoch"},
+     .input = timed("1799014400") + timed("-1") + timed("\" 4294967296x\"") + timed("99999999999999999999"),
+     .output = "1799014400 G4ZLK(2)  A>B <UI>\n-1 G4ZLK(2)  A>B <UI>\n4294967296 G4ZLK(2)  A>B <UI>\n"
+               "9223372036854775807 G4ZLK(2)  A>B <UI>\n"},
+    {.name = "--time=delta: seconds since the trace before, filtered reports not counted",
+     .args = {"-c", "-l", "--time=delta", "-r", "G4ZLK"},
+     .input = timed("1799014400") + timed("1799014403") + timed("1799014404", "OTHER") + timed("1799014410") +
+              timed("1799014401") + timed("\"-99999999999999999999\"") + timed("99999999999999999999"),
+     .output = "Showing reports from node 'G4ZLK' only\n"
+               "0.000 G4ZLK(2)  A>B <UI>\n3.000 G4ZLK(2)  A>B <UI>\n7.000 G4ZLK(2)  A>B <UI>\n"
+               "-9.000 G4ZLK(2)  A>B <UI>\n"
+               "-9223372036854775808.000 G4ZLK(2)  A>B <UI>\n"   // saturated: -2^63 - 1799014401 is further down
+               "9223372036854775807.000 G4ZLK(2)  A>B <UI>\n"},  // saturated
+    {.name = "--time with the header on its own line and the raw report",
+     .args = {"-c", "-l", "--time=date", "-H", "-j"},
+     .input = timed("1799014400"),
+     .output = "Including JSON data\n" + timed("1799014400").substr(1, timed("1799014400").size() - 3) +
+               "\n2027-01-03 22:13:20 G4ZLK port 2:\n  A>B <UI>\n"},
+    {.name = "-s leaves out a stamp of any form",
+     .args = {"-c", "-l", "--time=iso", "-s"},
+     .input = timed("1799014400"),
+     .output = "Time stamp disabled\nG4ZLK(2)  A>B <UI>\n"},
+    {.name = "an unknown --time form ends the run before anything is written",
+     .args = {"--time=ISO"},
+     .input = timed("1799014400"),
+     .output = "",
+     .status = 1,
+     .wholeOutput = true,
+     .errors = "zelktrace: invalid argument 'ISO' for '--time': hms, date, iso, epoch or delta; try 'zelktrace "
+               "--help'\n"},
 };
 ZELK_GOLDEN_SUITE(TimeStamps, timeStampCases);
+
+// --local-time in central European time: UTC+1, and UTC+2 in summer, from
+// 01:00 UTC on the last Sunday of March to 01:00 UTC on the last Sunday of
+// October (a POSIX zone, so that no zone files are needed). INP3 record
+// times are in the zone of TZ with or without it.
+const std::vector<std::string> Cet = {"TZ=CET-1CEST,M3.5.0,M10.5.0/3"};
+const std::string Inp3At = R"({"@type":"L2Trace","reportFrom":"GB7WLN","port":"1","srce":"GB7CHT","dest":"GB7WLN",)"
+                           R"("l2Type":"UI","ptcl":"NET/ROM","l3Type":"Routing info","type":"INP3","time":1799014400,)"
+                           R"("nodes":[{"call":"G4KVM","timestamp":1814443200}]})";
+const std::vector<GoldenCase> localTimeCases{
+    {.name = "--local-time: the offset in winter and in summer, and across both changes",
+     .args = {"-c", "-l", "--time=iso", "--local-time"},
+     .input = timed("1799014400") + timed("1814443200") + timed("1806195599") + timed("1806195600") +
+              timed("1824944399") + timed("1824944400") + timed("4102444800"),
+     .output = "2027-01-03T23:13:20+01:00 G4ZLK(2)  A>B <UI>\n"
+               "2027-07-01T14:00:00+02:00 G4ZLK(2)  A>B <UI>\n"
+               "2027-03-28T01:59:59+01:00 G4ZLK(2)  A>B <UI>\n"  // the last second of winter time
+               "2027-03-28T03:00:00+02:00 G4ZLK(2)  A>B <UI>\n"
+               "2027-10-31T02:59:59+02:00 G4ZLK(2)  A>B <UI>\n"  // the hour from 02:00 comes twice
+               "2027-10-31T02:00:00+01:00 G4ZLK(2)  A>B <UI>\n"
+               "2100-01-01T01:00:00+01:00 G4ZLK(2)  A>B <UI>\n",
+     .environment = Cet},
+    {.name = "--local-time: the time of day, and INP3 times in the same zone",
+     .args = {"-c", "-l", "--local-time"},
+     .input = Inp3At + timed("1806195600") + timed("1806195600") + timed("1806195599"),
+     .output = "23:13:20 GB7WLN(1)  GB7CHT>GB7WLN <UI> NET/ROM\n    INP3 Routing Unicast:\n"
+               "    G4KVM     01/07 14:00\n"
+               "03:00:00 G4ZLK(2)  A>B <UI>\n03:00:00 G4ZLK(2)  A>B <UI>\n01:59:59 G4ZLK(2)  A>B <UI>\n",
+     .environment = Cet},
+    {.name = "without --local-time trace stamps stay in UTC while INP3 times follow TZ",
+     .args = {"-c", "-l", "--time=date"},
+     .input = Inp3At,
+     .output = "2027-01-03 22:13:20 GB7WLN(1)  GB7CHT>GB7WLN <UI> NET/ROM\n    INP3 Routing Unicast:\n"
+               "    G4KVM     01/07 14:00\n",
+     .environment = Cet},
+    {.name = "--local-time: a zone half an hour off the hour, and a time no zone can place",
+     .args = {"-c", "-l", "--time=iso", "--local-time"},
+     .input = timed("1799014400") + timed("99999999999999999999"),
+     .output = "2027-01-04T03:43:20+05:30 G4ZLK(2)  A>B <UI>\n"
+               "292277026596-12-04T15:30:07Z G4ZLK(2)  A>B <UI>\n",  // shown in UTC, and says so
+     .environment = {"TZ=IST-5:30"}},
+};
+ZELK_GOLDEN_SUITE(LocalTime, localTimeCases);
 
 const std::vector<GoldenCase> warningCases{
     {.name = "record type and mandatory fields, with warnings",

@@ -260,7 +260,7 @@ const std::vector<GoldenCase> inp3Cases{
                              "\n    D         15/12 12:00"
                              "\n    E         31/12 23:59"
                              "\n    F        "
-                             "\n    G         11/07 04:56"
+                             "\n    G         16/11 09:46"
                              "\n    H        \n"},
     {.name = "INP3 timestamps past the 32-bit range",
      .args = {"-c", "-l"},
@@ -270,10 +270,10 @@ const std::vector<GoldenCase> inp3Cases{
                                 R"({"call":"T5","timestamp":"2026-12-15T08:00:00Z)" +
                                     std::string(40, 'x') + R"("}])"),
      .output = uiNetromTrace(Inp3Title +
-                             "\n    T1        31/12 23:59"  // saturates: -1, shown as unsigned past 18000
-                             "\n    T2       "              // 2^32: 0
-                             "\n    T3        01/01 05:00"  // 2^32 + 18001
-                             "\n    T4        13/12 20:45"  // -2^31, in 1901
+                             "\n    T1        04/12 15:30"  // saturates: 2^63 - 1
+                             "\n    T2        07/02 06:28"  // 2^32, in 2106
+                             "\n    T3        07/02 11:28"  // 2^32 + 18001
+                             "\n    T4        19/01 03:14"  // 2^31, the first second a 32-bit count misses
                              "\n    T5        2026-12-15T08:00:00Z" +
                              std::string(20, 'x'))},
     {.name = "a written time stamp wraps sooner than a local one",

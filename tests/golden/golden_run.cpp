@@ -1,5 +1,6 @@
 // Golden cases for the run as a whole: when to colour (--colour, NO_COLOR,
-// -c), how many traces (--count), and the summary line of --stats.
+// -c), how many traces (--count), the summary line of --stats, and the
+// reports saved as read (--save-reports).
 #include <string>
 #include <vector>
 
@@ -201,5 +202,26 @@ const std::vector<GoldenCase> summaryCases{
      .errors = ""},
 };
 ZELK_GOLDEN_SUITE(Summary, summaryCases);
+
+// --save-reports: every report as read, its bytes between the braces kept
+// exactly (white space, a nested object, a brace and a quote in a string, a
+// line break), before any filter and whatever its type, one to a line; the
+// text between reports and a report never closed are not kept.
+const std::string Other = R"({"@type":"L2Trace","reportFrom":"GB7RDG","port":"1","srce":"A","dest":"B","l2Type":"UI"})";
+const std::string Odd = "{ \"@type\" : \"Other\", \"x\":{\"s\":\"} \\\" {\"},\n \"y\":1}";
+const std::vector<GoldenCase> savedReportCases{
+    {.name = "every report as read, before the filters",
+     .args = {"-c", "-l", "-r", "G4ZLK", "--save-reports=@CAPTURE"},
+     .input = "noise " + Received.substr(0, Received.size() - 1) + Other + "\n\n" + Odd + "{\"@type\":\"L2Trace\"",
+     .output = "Saving reports to file '@CAPTURE'\nShowing reports from node 'G4ZLK' only\n" + Trace,
+     .capture = Received + Other + "\n" + Odd + "\n"},
+    {.name = "a saved reports file that cannot be opened ends the run",
+     .args = {"--save-reports=/nonexistent/dir/saved.json"},
+     .input = Received,
+     .output = "Can't open saved reports file '/nonexistent/dir/saved.json'\n",
+     .status = 255,
+     .errors = "zelktrace: can't open saved reports file '/nonexistent/dir/saved.json': No such file or directory\n"},
+};
+ZELK_GOLDEN_SUITE(SavedReports, savedReportCases);
 
 }  // namespace

@@ -616,6 +616,33 @@ void StalledScreen::expectHeldBack(const std::string &head, int status, const st
   EXPECT_TRUE(seen == head + liveTraces(0, StallReports)) << "the screen missed traces";
 }
 
+// The saved reports, without a capture file, keep the screen from holding
+// up the run as a capture does: every report is saved during the stall, and
+// the screen's line counts the traces it missed, claiming no capture.
+TEST_F(StalledScreen, SavedReportsAloneKeepTheRunGoing) {
+  const std::string saved = scratch("saved");
+  ASSERT_TRUE(start({"-c", "-l", "--save-reports=" + saved}, false));
+  ASSERT_TRUE(sendAll(child_.input, liveReports(0, StallReports)))
+      << "the run stopped reading while the screen stalled";
+  std::string expected;
+  for (int n = 0; n < StallReports; ++n) expected += liveReport(n) + "\n";
+  ASSERT_EQ(waitForFile(saved, expected.size()), expected) << "the saved reports did not get every report";
+  const std::string tail = " traces not shown: the screen fell behind]\n";
+  std::string seen;
+  int next = StallReports;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangMs);
+  while (seen.find(tail) == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the screen never said what it missed";
+    ASSERT_TRUE(sendAll(child_.input, liveReport(next++)));
+    zelktest::readUntil(screen(), seen, tail, 100);
+  }
+  zelktest::closeInput(child_);
+  zelktest::readAll(screen());
+  const std::optional<int> status = waitForExit(child_);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(exitedWith(*status, 0));
+}
+
 TEST_F(StalledScreen, WithoutCaptureTheScreenHoldsTheRunBack) {
   ASSERT_TRUE(start({"-c", "-l"}, false));
   expectHeldBack(Banner, 0);

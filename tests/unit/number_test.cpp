@@ -69,6 +69,30 @@ TEST(DecimalValue, MatchesAtoi) {
   for (const NumberCase &c : numberCases) EXPECT_EQ(decimalValue(c.text), c.expected) << c.text;
 }
 
+// In 64 bits (for times): the same saturated value, not cut to 32 bits.
+TEST(DecimalValue, WideKeepsAllSixtyFourBits) {
+  struct WideCase {
+    const char *text;
+    std::int64_t expected;
+  };
+  const WideCase cases[] = {
+      {"2147483648", 2147483648},  // 2038-01-19 03:14:08
+      {"4294967297", 4294967297},
+      {"-2147483649", -2147483649},
+      {"99999999999999999999999", INT64_MAX},
+      {"-99999999999999999999999", INT64_MIN},
+      {"  +1799014400.75", 1799014400},
+      {"", 0},
+  };
+  for (const WideCase &c : cases) {
+    EXPECT_EQ(wideDecimalValue(c.text), c.expected) << c.text;
+    EXPECT_EQ(wideDecimalValue(c.text, std::strlen(c.text)), c.expected) << c.text;
+  }
+  // Its low 32 bits are what atoi gives.
+  for (const NumberCase &c : numberCases)
+    EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(wideDecimalValue(c.text))), c.expected) << c.text;
+}
+
 // Read where it stands, a number is what its copy holds: the whole text
 // whatever follows it, and every cut of it as the copy of that cut.
 TEST(DecimalValue, InPlaceReadsWhatACopyHolds) {
@@ -118,6 +142,7 @@ TEST(DecimalValue, AFoundValueReadsAsItsCopy) {
       {R"("time":"12)", 20, 12},  // unterminated: the value runs to the end
       {R"("timer":5)", 20, 0},    // absent
       {R"("time":-2147483649)", 20, 2147483647},
+      {R"("time":"99999999999999999999")", 20, -1},
   };
   for (const bool fast : {true, false}) {
     useFastPaths(fast);
@@ -126,6 +151,9 @@ TEST(DecimalValue, AFoundValueReadsAsItsCopy) {
       EXPECT_EQ(foundValueNumber(found, c.capacity), c.expected)
           << (fast ? "fast" : "plain") << ": " << c.text << " capacity " << c.capacity;
       EXPECT_EQ(foundValueNumberOfCopy(found, c.capacity), c.expected) << c.text << " capacity " << c.capacity;
+      const std::int64_t wide = foundValueWideNumber(found, c.capacity);
+      EXPECT_EQ(wide, foundValueWideNumberOfCopy(found, c.capacity)) << c.text << " capacity " << c.capacity;
+      EXPECT_EQ(static_cast<std::int32_t>(static_cast<std::uint32_t>(wide)), c.expected) << c.text;
     }
   }
   useFastPaths(true);
