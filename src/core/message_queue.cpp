@@ -32,23 +32,43 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "core/message_line.h"
 #include "core/stop.h"
 
 namespace {
 
-// Room for a few hundred summary lines while standard error is stalled. A
+// Room for a couple of hundred summary lines while standard error is
+// stalled, beside the room kept for notes and failures. A
 // power of two, so that the growing indices wrap with it.
 constexpr std::size_t MessageQueueSize = std::size_t{1} << 16;
 static_assert((MessageQueueSize & (MessageQueueSize - 1)) == 0, "the ring's size is a power of two");
 std::array<char, MessageQueueSize> ring;
 
-// Kept for failures, which are said once per stream, so never more than a
-// handful of lines a few hundred bytes long: a summary line asked for while
-// earlier ones still wait is not queued if it would take this room (the
-// next one, once standard error moves again, has the counts of then).
-constexpr std::size_t FailureRoom = std::size_t{1} << 13;
+// The room each kind of line leaves free when it is queued. Failures are
+// said once per stream and notes once per event, so a few lines each: two
+// of the longest lines are kept for each, and summaries (asked for again
+// and again, and said again by the next request with the counts of then)
+// have the rest. The line that counts the lines not queued is put in by the
+// writer, into room that nothing else may take.
+constexpr std::size_t CountLineRoom = 128;
+constexpr std::size_t FailureRoom = 2 * MessageCapacity + CountLineRoom;
+constexpr std::size_t NoteRoom = 2 * MessageCapacity + FailureRoom;
+static_assert(NoteRoom + MessageCapacity <= MessageQueueSize, "a summary line fits in an empty ring");
+
+constexpr std::size_t roomLeft(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Summary:
+      return NoteRoom;
+    case MessageKind::Note:
+      return FailureRoom;
+    case MessageKind::Failure:
+      break;
+  }
+  return CountLineRoom;
+}
 
 // The writer needs little stack.
 constexpr std::size_t WriterStackSize = std::size_t{1} << 16;
@@ -57,9 +77,10 @@ pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t lineQueued = PTHREAD_COND_INITIALIZER;
 // Guarded by `lock`. Indices only grow; a position in the ring is an index
 // modulo its size.
-std::size_t queuedEnd = 0;   // end of the text queued
-std::size_t writtenEnd = 0;  // end of the text written, or given up after a failure of standard error
-bool loopWaiting = false;    // the loop waits on progressFd for the writer
+std::size_t queuedEnd = 0;    // end of the text queued
+std::size_t writtenEnd = 0;   // end of the text written, or given up after a failure of standard error
+bool loopWaiting = false;     // the loop waits on progressFd for the writer
+std::uint64_t notQueued = 0;  // lines that found no room, not yet said
 
 // The loop's side.
 bool writerStarted = false;
@@ -70,6 +91,31 @@ void signalProgress() {
   const std::uint64_t one = 1;
   while (write(progressFd, &one, sizeof one) < 0 && errno == EINTR) {
   }
+}
+
+// Copies `length` bytes to the end of the queued text; `lock` is held and
+// the room is there.
+void putInRing(const char *text, std::size_t length) {
+  const std::size_t at = queuedEnd & (MessageQueueSize - 1);
+  const std::size_t first = std::min(length, MessageQueueSize - at);
+  std::memcpy(ring.data() + at, text, first);
+  std::memcpy(ring.data(), text + first, length - first);
+  queuedEnd += length;
+}
+
+// Standard error has taken text: the lines that found no room are said
+// (`lock` is held). The count line's room is kept free by every other line.
+void sayNotQueued() {
+  if (notQueued == 0) return;
+  std::array<char, CountLineRoom> line{};
+  const int length =
+      std::snprintf(line.data(), line.size(), "zelktrace: %llu messages not written: standard error fell behind\n",
+                    static_cast<unsigned long long>(notQueued));
+  if (length <= 0 || static_cast<std::size_t>(length) >= line.size() ||
+      static_cast<std::size_t>(length) > MessageQueueSize - (queuedEnd - writtenEnd))
+    return;
+  putInRing(line.data(), static_cast<std::size_t>(length));
+  notQueued = 0;
 }
 
 // Writes the bytes whole, waiting as long as standard error makes it wait.
@@ -101,6 +147,7 @@ extern "C" void *writeMessages(void *) {
     writeWhole(ring.data() + from, length);
     pthread_mutex_lock(&lock);
     writtenEnd += length;
+    sayNotQueued();
     if (loopWaiting) signalProgress();
   }
 }
@@ -142,7 +189,7 @@ void openMessageQueue() { queueOpen = true; }
 
 bool messageQueueOpen() { return queueOpen; }
 
-bool queueMessage(const char *line, std::size_t length, bool failure) {
+bool queueMessage(const char *line, std::size_t length, MessageKind kind) {
   // The writer is started for the first line: most runs say nothing.
   if (!writerStarted) {
     if (!startWriter()) {
@@ -155,14 +202,12 @@ bool queueMessage(const char *line, std::size_t length, bool failure) {
   }
   pthread_mutex_lock(&lock);
   const std::size_t room = MessageQueueSize - (queuedEnd - writtenEnd);
-  const bool fits = length + (failure ? 0 : FailureRoom) <= room;
+  const bool fits = length + roomLeft(kind) <= room;
   if (fits) {
-    const std::size_t at = queuedEnd & (MessageQueueSize - 1);
-    const std::size_t first = std::min(length, MessageQueueSize - at);
-    std::memcpy(ring.data() + at, line, first);
-    std::memcpy(ring.data(), line + first, length - first);
-    queuedEnd += length;
+    putInRing(line, length);
     pthread_cond_signal(&lineQueued);
+  } else {
+    ++notQueued;
   }
   pthread_mutex_unlock(&lock);
   return fits;

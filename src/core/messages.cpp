@@ -56,45 +56,46 @@ void writeStraight(const char *text, std::size_t length) {
 
 // While the report loop runs, the line is queued for the message writer
 // and the loop never waits for standard error. A failure always finds room
-// in the queue; a summary line that finds none is not written (standard
-// error has not taken the earlier ones yet; a later request says more).
-void writeLine(const char *text, std::size_t length, bool failure) {
-  if (messageQueueOpen() && queueMessage(text, length, failure)) return;
-  // Not queued for want of room: a summary, said again on the next request.
+// in the queue (a part of it is kept for failures, another for notes); a
+// line that finds none is counted, and the count said once standard error
+// moves again.
+void writeLine(const char *text, std::size_t length, MessageKind kind) {
+  if (messageQueueOpen() && queueMessage(text, length, kind)) return;
+  // Not queued for want of room: counted by the queue.
   if (messageQueueOpen()) return;
   writeStraight(text, length);
 }
 
-[[gnu::format(printf, 2, 0)]] void sayLine(bool failure, const char *format, va_list args) {
+[[gnu::format(printf, 2, 0)]] void sayLine(MessageKind kind, const char *format, va_list args) {
   MessageLine line;
   const std::size_t length = expandLine(line, format, args);
-  writeLine(line.data(), length, failure);
+  writeLine(line.data(), length, kind);
 }
 
-[[gnu::format(printf, 2, 3)]] void sayFailure(bool failure, const char *format, ...) {
+[[gnu::format(printf, 1, 2)]] void sayFailure(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  sayLine(failure, format, args);
+  sayLine(MessageKind::Failure, format, args);
   va_end(args);
 }
 
 }  // namespace
 
-void writeMessageLine(const char *text, std::size_t length) { writeLine(text, length, false); }
+void writeMessageLine(const char *text, std::size_t length) { writeLine(text, length, MessageKind::Summary); }
 
 void say(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  sayLine(false, format, args);
+  sayLine(MessageKind::Note, format, args);
   va_end(args);
 }
 
 void reportFailure(const char *what, const char *name, const char *reason) {
   failed = true;
   if (name != nullptr)
-    sayFailure(true, "%s '%s': %s", what, name, reason);
+    sayFailure("%s '%s': %s", what, name, reason);
   else
-    sayFailure(true, "%s: %s", what, reason);
+    sayFailure("%s: %s", what, reason);
 }
 
 bool failureReported() { return failed; }

@@ -7,9 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 
-// Room for one line: a path as long as the system allows, with the words
-// round it. A longer line is cut to this and still ends with its newline.
-inline constexpr std::size_t MessageCapacity = 8192;
+#include "core/message_line.h"
 
 // Writes one whole line (`length` bytes, its newline included) on standard
 // error with one write(2), so that no other output splits it. The only

@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "report/index_records.h"
 #include "report/key.h"
-#include "report/key_table.h"
-#include "report/quote_index.h"
 
 // An offset past every offset of an indexed text.
 inline constexpr std::uint16_t PastEveryOffset = 0xFFFF;

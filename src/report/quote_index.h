@@ -8,6 +8,7 @@
 #include <span>
 
 #include "report/ascii.h"
+#include "report/index_records.h"
 #include "report/key.h"
 
 // A key's pattern is a quote, the key and the next quote, so a lookup need
@@ -21,25 +22,6 @@
 // instead of the texts. Any other key is scanned for. A report that the
 // selection turns away after a few keys near its start is never classified
 // beyond them.
-inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
-inline constexpr std::uint16_t NoPair = 0xFFFF;
-// A text whose index is in use is followed by this many readable
-// bytes after its terminator: short texts between quotes are read a word
-// at a time.
-inline constexpr std::size_t TextPadding = 8;
-
-struct QuoteIndex {
-  // Offsets of the quotes, ascending; while the text is in use (see
-  // QuoteIndexInUse), the text's length stands after the last.
-  std::array<std::uint16_t, QuoteIndexCapacity> at;
-  std::size_t count = 0;  // quotes noted
-  bool sawNul = false;    // the text holds a NUL byte: for lookups it ends there
-
-  // Set once the text is whole. The quotes before the first NUL byte,
-  // which are all that lookups see.
-  std::size_t quotes = 0;
-};
-
 // Starts indexing a text again from its first character.
 inline void json_clearQuoteIndex(QuoteIndex &index) {
   index.count = 0;
@@ -70,15 +52,6 @@ class QuoteIndexInUse {
   ~QuoteIndexInUse();
   QuoteIndexInUse(const QuoteIndexInUse &) = delete;
   QuoteIndexInUse &operator=(const QuoteIndexInUse &) = delete;
-};
-
-// A key's value found through the index in use.
-struct IndexedValue {
-  bool covered;       // the index covers the text searched; otherwise scan it
-  const char *value;  // the value's first character, or nullptr when the key is absent
-  // With `wantEnd`: the character that ends the value (a string's closing
-  // quote, the first character after a scalar's run), or the terminator.
-  const char *end;
 };
 
 // The key's value in the text from `text` on, as json_findObject defines

@@ -26,12 +26,11 @@
 #include "core/sink.h"
 #include "core/stop.h"
 #include "core/tally.h"
-#include "run/live.h"
+#include "run/live_message.h"
+#include "run/mqtt_url.h"
 
 namespace {
 
-constexpr int PlainPort = 1883;
-constexpr int TlsPort = 8883;
 constexpr int KeepAliveSeconds = 30;
 // The library's keep-alive and retries want a look at least this often.
 constexpr int HousekeepingMs = 1000;
@@ -46,27 +45,16 @@ constexpr std::uint32_t SessionNeverExpires = 0xFFFFFFFF;
 constexpr char PasswordVariable[] = "ZELKTRACE_MQTT_PASSWORD";
 constexpr char SystemCaDirectory[] = "/etc/ssl/certs";
 
-constexpr std::size_t UserCapacity = 128;
-constexpr std::size_t HostCapacity = 256;
-constexpr std::size_t TopicCapacity = 1024;
 constexpr std::size_t PasswordCapacity = 256;
 // "host:port" for messages.
-constexpr std::size_t BrokerTextCapacity = HostCapacity + 8;
+constexpr std::size_t BrokerTextCapacity = MqttHostCapacity + 8;
 constexpr std::size_t ReasonCapacity = 128;
 // How long the end of a run waits for the broker to close the connection
 // after our DISCONNECT, and what it reads meanwhile at once.
 constexpr long DrainMs = 500;
 constexpr std::size_t DrainBlockSize = 4096;
 
-struct Url {
-  bool tls = false;
-  std::array<char, UserCapacity> user{};
-  std::array<char, HostCapacity> host{};
-  int port = 0;
-  std::array<char, TopicCapacity> topic{};
-};
-
-Url url;
+MqttUrlParts url;
 std::array<char, BrokerTextCapacity> broker{};
 mosquitto *client = nullptr;
 mosquitto_property *connectProperties = nullptr;
@@ -78,61 +66,22 @@ bool refused = false;      // the broker refused us for good: the run ends
 bool inOutage = false;     // the loss of the connection has been said
 int disconnectReason = 0;  // the broker's reason, or the library's error
 
-template <std::size_t Size>
-bool copyPart(std::array<char, Size> &to, const char *from, std::size_t length) {
-  if (length >= Size) return false;
-  std::memcpy(to.data(), from, length);
-  to[length] = '\0';
-  return true;
-}
-
-// mqtt://[user@]host[:port]/topic/filter, or mqtts:// for TLS; host may be
-// an IPv6 address in brackets.
-bool parseUrl(const char *text) {
-  const char *rest = nullptr;
-  if (std::strncmp(text, "mqtt://", 7) == 0) {
-    rest = text + 7;
-  } else if (std::strncmp(text, "mqtts://", 8) == 0) {
-    url.tls = true;
-    rest = text + 8;
-  } else {
-    return false;
+// The environment's password, into `password` when `use`. Read once, then
+// cleared and taken out of the environment, whichever is used: no program
+// started from here inherits it, and /proc shows it no more.
+bool takePasswordVariable(std::array<char, PasswordCapacity> &password, bool use, bool &given) {
+  char *value = std::getenv(PasswordVariable);
+  if (value == nullptr) return true;
+  const std::size_t length = std::strlen(value);
+  const bool fits = length < password.size();
+  if (use && fits) {
+    std::memcpy(password.data(), value, length + 1);
+    given = true;
   }
-  const char *slash = std::strchr(rest, '/');
-  if (slash == nullptr || slash[1] == '\0' || !copyPart(url.topic, slash + 1, std::strlen(slash + 1))) return false;
-  const char *at = static_cast<const char *>(std::memchr(rest, '@', static_cast<std::size_t>(slash - rest)));
-  if (at != nullptr) {
-    if (at == rest || !copyPart(url.user, rest, static_cast<std::size_t>(at - rest))) return false;
-    rest = at + 1;
-  }
-  const char *hostEnd = slash;
-  const char *port = nullptr;
-  if (*rest == '[') {
-    const char *close = static_cast<const char *>(std::memchr(rest, ']', static_cast<std::size_t>(slash - rest)));
-    if (close == nullptr) return false;
-    if (close + 1 != slash && close[1] != ':') return false;
-    port = close + 1 != slash ? close + 2 : nullptr;
-    ++rest;
-    hostEnd = close;
-  } else if (const char *colon =
-                 static_cast<const char *>(std::memchr(rest, ':', static_cast<std::size_t>(slash - rest)))) {
-    port = colon + 1;
-    hostEnd = colon;
-  }
-  if (hostEnd == rest || !copyPart(url.host, rest, static_cast<std::size_t>(hostEnd - rest))) return false;
-  url.port = url.tls ? TlsPort : PlainPort;
-  if (port != nullptr) {
-    if (port == slash) return false;
-    int value = 0;
-    for (const char *c = port; c != slash; ++c) {
-      if (*c < '0' || *c > '9') return false;
-      value = value * 10 + (*c - '0');
-      if (value > 65535) return false;
-    }
-    if (value == 0) return false;
-    url.port = value;
-  }
-  return true;
+  std::memset(value, 0, length);
+  unsetenv(PasswordVariable);
+  if (use && !fits) reportFailure("reading the password", PasswordVariable, "longer than 255 characters");
+  return !use || fits;
 }
 
 // The password: the first line of --mqtt-password-file, else the
@@ -140,7 +89,9 @@ bool parseUrl(const char *text) {
 // user. False when the file cannot be read, said.
 bool readPassword(std::array<char, PasswordCapacity> &password, bool &given) {
   given = false;
-  if (MqttPasswordFile[0] != '\0') {
+  const bool fromFile = MqttPasswordFile[0] != '\0';
+  if (!takePasswordVariable(password, !fromFile, given)) return false;
+  if (fromFile) {
     const int fd = open(MqttPasswordFile, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       reportFailure("reading --mqtt-password-file", MqttPasswordFile, std::strerror(errno));
@@ -155,12 +106,6 @@ bool readPassword(std::array<char, PasswordCapacity> &password, bool &given) {
     }
     password[static_cast<std::size_t>(got)] = '\0';
     password[std::strcspn(password.data(), "\r\n")] = '\0';
-    given = true;
-  } else if (const char *fromEnvironment = std::getenv(PasswordVariable); fromEnvironment != nullptr) {
-    if (!copyPart(password, fromEnvironment, std::strlen(fromEnvironment))) {
-      reportFailure("reading the password", PasswordVariable, "longer than 255 characters");
-      return false;
-    }
     given = true;
   }
   return true;
@@ -196,7 +141,7 @@ extern "C" void onConnect(mosquitto *m, void *, int reason, int, const mosquitto
 
 extern "C" void onSubscribe(mosquitto *, void *, int, int count, const int *granted, const mosquitto_property *) {
   if (count < 1 || granted[0] < MQTT_RC_UNSPECIFIED) return;
-  std::array<char, TopicCapacity + 64> what{};
+  std::array<char, MqttTopicCapacity + 64> what{};
   std::snprintf(what.data(), what.size(), "subscribing to '%s' on MQTT broker '%s'", url.topic.data(), broker.data());
   reportFailure(what.data(), nullptr, mosquitto_reason_string(granted[0]));
   refused = true;
@@ -278,9 +223,14 @@ void drainUntilClosed(int fd) {
 bool mqttBuiltIn() { return true; }
 
 bool openMqttInput() {
-  url = Url{};
-  if (!parseUrl(MqttUrl)) {
-    reportFailure("--mqtt", MqttUrl, "expected mqtt://[USER@]HOST[:PORT]/TOPIC or mqtts://...");
+  url = MqttUrlParts{};
+  if (const MqttUrlProblem problem = parseMqttUrl(MqttUrl, url); problem != MqttUrlProblem::None) {
+    if (problem == MqttUrlProblem::Password)
+      reportFailure(
+          "--mqtt", nullptr,
+          "a password in the URL is seen by every user (ps); use --mqtt-password-file or ZELKTRACE_MQTT_PASSWORD");
+    else
+      reportFailure("--mqtt", shownMqttUrl(MqttUrl), "expected mqtt://[USER@]HOST[:PORT]/TOPIC or mqtts://...");
     return false;
   }
   std::snprintf(broker.data(), broker.size(), "%s:%d", url.host.data(), url.port);
@@ -288,7 +238,7 @@ bool openMqttInput() {
   bool hasPassword = false;
   if (!readPassword(password, hasPassword)) return false;
   if (hasPassword && url.user[0] == '\0') {
-    reportFailure("--mqtt", MqttUrl, "a password needs a user name in the URL (mqtt://USER@HOST/TOPIC)");
+    reportFailure("--mqtt", shownMqttUrl(MqttUrl), "a password needs a user name in the URL (mqtt://USER@HOST/TOPIC)");
     return false;
   }
   if (!libraryStarted) mosquitto_lib_init();

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/message_queue.h"
 #include "core/messages.h"
 #include "tables/table_line.h"
 
@@ -53,21 +52,9 @@ const char *findTarget(const char *file) {
 
 mode_t fileMode = 0644;
 
-// The lines of tables on standard error that the message queue had no room
-// for, since they were last said.
-std::uint64_t linesLeftOut = 0;
-
 constexpr char Prefix[] = "zelktrace: ";
 
 }  // namespace
-
-void sayTableLinesLeftOut() {
-  if (linesLeftOut == 0 || messageQueueOpen()) return;
-  say("%llu lines of the tables were left out while standard error was behind; a file (--heard-file, "
-      "--routes-file) takes each table whole",
-      static_cast<unsigned long long>(linesLeftOut));
-  linesLeftOut = 0;
-}
 
 void takeTableFileMode() {
   const mode_t mask = umask(0);
@@ -111,10 +98,9 @@ void TableOut::flushFile() {
 
 void TableOut::add(const char *text, std::size_t length) {
   if (file_ == nullptr || *file_ == '\0') {
-    if (!messageQueueOpen())
-      writeMessageLine(text, length);
-    else if (!queueMessage(text, length, false))
-      ++linesLeftOut;
+    // While the report loop runs, through the message queue, which counts
+    // a line it has no room for and says the count.
+    writeMessageLine(text, length);
     return;
   }
   if (used_ + length > fileBuffer.size()) flushFile();

@@ -41,12 +41,6 @@ class TableOut {
   std::size_t used_ = 0;
 };
 
-// A table on standard error while the report loop runs goes through the
-// message queue, which never waits: the lines that find no room are left
-// out and counted. Once the queue is closed (the end of the run) the count
-// is said, and then nothing is left out.
-void sayTableLinesLeftOut();
-
 // The file mode a table's file is made with: readable as the umask allows,
 // as a file the program opened itself would be. Taken at start-up.
 void takeTableFileMode();

@@ -63,11 +63,7 @@ bool writeEach(bool fileOnly) {
 
 }  // namespace
 
-bool writeTables() {
-  const bool written = writeEach(false);
-  sayTableLinesLeftOut();
-  return written;
-}
+bool writeTables() { return writeEach(false); }
 
 bool tablesOnStandardError() {
   return ((TableFlags & TABLE_HEARD) != 0 && *HeardFile == '\0') ||

@@ -1,7 +1,13 @@
 // Writes the seed corpus of the fuzz target: every golden case's input,
 // behind the settings prefix that its command line amounts to, and once more
 // with every switch on. Usage: golden_export <directory> (emptied first).
+//
+// The real start-up runs on each case's words, so every file it names is
+// put in a scratch directory of the export's own (its working directory
+// meanwhile, removed at the end): start-up may create, truncate or replace a
+// file it is given, and a device of the machine's must never be one.
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +21,7 @@
 #include "core/settings.h"
 #include "core/sink.h"
 #include "fuzz_settings.h"
+#include "run/mqtt.h"
 #include "run/startup.h"
 #include "support/golden.h"
 
@@ -59,25 +66,36 @@ std::string prefix(std::int32_t flags, std::uint8_t width, std::uint8_t filter, 
           static_cast<char>((filter << 4) | static_cast<int>(capture))};
 }
 
+// The scratch directory every file of a case goes in.
+std::string scratchDir;
+
+// `arg` with each file the golden harness would make for the case, and any
+// word naming a device, put in the scratch directory. A placeholder may
+// stand alone or inside a word ("-o@CAPTURE", "--heard-file=@CAPTURE").
+std::string scratchWord(std::string arg) {
+  for (const std::string placeholder : {"@CAPTURE", "@FIFO"})
+    for (std::size_t at = arg.find(placeholder); at != std::string::npos; at = arg.find(placeholder, at))
+      arg.replace(at, placeholder.size(), scratchDir + "/file");
+  if (const std::size_t at = arg.find("/dev/"); at != std::string::npos && (at == 0 || arg[at - 1] == '='))
+    arg.replace(at, arg.size() - at, scratchDir + "/device");
+  return arg;
+}
+
 // The prefix equal to a golden case's command line, found by running the
 // real start-up on it.
 std::string prefixFor(const GoldenCase &c) {
   resetStartup();
   std::vector<std::string> words{"zelktrace"};
-  for (std::string arg : c.args) {
-    // A table's file is no part of the prefix, and /dev/null is no file to
-    // replace with a table.
-    if (arg.starts_with("--heard-file=") || arg.starts_with("--routes-file=")) continue;
-    // The capture file may stand alone or inside a word ("-o@CAPTURE").
-    if (const std::size_t at = arg.find("@CAPTURE"); at != std::string::npos) arg.replace(at, 8, "/dev/null");
-    words.push_back(arg);
-  }
+  for (const std::string &arg : c.args) words.push_back(scratchWord(arg));
   std::vector<char *> argv;
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   startup(static_cast<int>(words.size()), argv.data());
   const bool captured = capturing();
   dropCapture();
+  // A client start-up readied for --mqtt (never connected) is let go, as
+  // the next case readies its own.
+  closeMqttInput();
   const std::string bytes = prefix(
       TraceFlags & 0xFFFF, static_cast<std::uint8_t>(widthIndex(DisplayWidth) | static_cast<int>(PayloadText) << 4),
       filterIndex(), captured ? fuzz::Capture::Checked : fuzz::Capture::None);
@@ -109,9 +127,16 @@ int main(int argc, char **argv) {
   if (errors < 0 || null < 0 || dup2(null, STDERR_FILENO) < 0) return 1;
   close(null);
 
-  const std::filesystem::path dir = argv[1];
+  const std::filesystem::path dir = std::filesystem::absolute(argv[1]);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  const char *temp = std::getenv("TMPDIR");
+  std::string scratch = std::string(temp != nullptr && *temp != '\0' ? temp : "/tmp") + "/golden-export-XXXXXX";
+  if (mkdtemp(scratch.data()) == nullptr || chdir(scratch.c_str()) != 0) {
+    dprintf(errors, "golden_export: no scratch directory\n");
+    return 1;
+  }
+  scratchDir = scratch;
   const std::string everythingOn = prefix(0xFFFF & ~TRACE_QUIET, widthIndex(20), 0, fuzz::Capture::Checked);
   std::size_t n = 0;
   for (const GoldenCase *c : goldenRegistry()) {
@@ -119,6 +144,9 @@ int main(int argc, char **argv) {
     std::ofstream(dir / base, std::ios::binary) << prefixFor(*c) << c->input;
     std::ofstream(dir / (base + "_all"), std::ios::binary) << everythingOn << c->input;
   }
+  if (chdir("/") != 0) return 1;
+  std::error_code gone;
+  std::filesystem::remove_all(scratchDir, gone);
   // Quiet on success: the build's own line says what this step does.
   if (n == 0) {
     dprintf(errors, "golden_export: no golden cases to export\n");

@@ -69,6 +69,35 @@ const std::vector<GoldenCase> liveCases = [] {
          .output = "",
          .status = 1,
          .errors = "zelktrace: --mqtt '" + bad + "': expected mqtt://[USER@]HOST[:PORT]/TOPIC or mqtts://...\n"});
+  // A password in the URL is refused, in one line that names the safe ways
+  // and never the password; nor does any other message show it.
+  const std::string PasswordRefused =
+      "zelktrace: --mqtt: a password in the URL is seen by every user (ps); use --mqtt-password-file or "
+      "ZELKTRACE_MQTT_PASSWORD\n";
+  for (const std::string url :
+       {"mqtt://zelk:s3cret@broker/zelk", "mqtts://zelk:s3cret@[::1]:8883/zelk/#", "mqtt://:s3cret@broker/zelk",
+        "mqtt://zelk:s3cret@broker", "http://zelk:s3cret@broker/x"})
+    cases.push_back({.name = "a password in the URL '" + url + "'",
+                     .args = {"-cl", "--mqtt=" + url},
+                     .input = Report,
+                     .output = "",
+                     .status = 1,
+                     .errors = PasswordRefused});
+  cases.push_back({.name = "a password not told from the path is left out of the message",
+                   .args = {"-cl", "--mqtt=mqtt://zelk:s3/cret@broker/zelk"},
+                   .input = Report,
+                   .output = "",
+                   .status = 1,
+                   .errors = "zelktrace: --mqtt 'mqtt://zelk@broker/zelk': expected mqtt://[USER@]HOST[:PORT]/TOPIC or "
+                             "mqtts://...\n"});
+  cases.push_back({.name = "the environment's password is never said",
+                   .args = {"-cl", "--mqtt=mqtt://broker/zelk"},
+                   .input = Report,
+                   .output = "",
+                   .status = 1,
+                   .errors = "zelktrace: --mqtt 'mqtt://broker/zelk': a password needs a user name in the URL "
+                             "(mqtt://USER@HOST/TOPIC)\n",
+                   .environment = {"ZELKTRACE_MQTT_PASSWORD=s3cret"}});
   cases.push_back({.name = "a password needs a user",
                    .args = {"-cl", "--mqtt=mqtt://broker/zelk", "--mqtt-password-file=/dev/null"},
                    .input = Report,

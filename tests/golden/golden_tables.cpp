@@ -327,12 +327,12 @@ const std::vector<GoldenCase> tableCases{
      .output = "",
      .status = 1,
      .errors = "zelktrace: can't write the heard list '/nonexistent/zelktrace/heard.txt': No such file or directory\n"},
-    {.name = "a table file that is a device is not replaced",
-     .args = {"-cl", "--routes-file=/dev/null"},
+    {.name = "a table file that is a named pipe is not replaced",
+     .args = {"-cl", "--routes-file=@FIFO"},
      .input = HeardStream,
      .output = "",
      .status = 1,
-     .errors = "zelktrace: can't write the routes '/dev/null': not a regular file (the table replaces the file "
+     .errors = "zelktrace: can't write the routes '@FIFO': not a regular file (the table replaces the file "
                "whole)\n"},
     {.name = "an empty table file name ends the run at once",
      .args = {"-cl", "--routes-file="},

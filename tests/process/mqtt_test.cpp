@@ -222,6 +222,10 @@ TEST_F(Mqtt, WrongPasswordIsOneLineAndStatusOne) {
       return zelktest::readUntil(child.output, seen, liveTrace(1), PollMs * 20);
     })) << seen;
     EXPECT_EQ(seen.find("horse"), std::string::npos);
+    // Taken out of the environment once read: neither a program it would
+    // start nor /proc sees it.
+    EXPECT_EQ(zelktest::readFile("/proc/" + std::to_string(child.pid) + "/environ").find("horse"), std::string::npos)
+        << "the password is still in the environment";
     kill(child.pid, SIGTERM);
     EXPECT_TRUE(killedBy(zelktest::finishChild(child), SIGTERM));
     EXPECT_EQ(zelktest::readFile(errors), "");

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -80,6 +82,42 @@ const std::string Banner =
     "\n\"zelktrace\" JSON to AX25 Trace Decoder for ZELK\nVersion 1.0, Copyright (C) 2026 the zelktrace developers\n\n";
 
 bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+// Bounded waits on a condition, never a sleep as a clock.
+constexpr auto ConditionWait = std::chrono::seconds(10);
+
+// True once the pipe `fd` (either end) holds at least `bytes` unread;
+// false after ConditionWait.
+bool waitUntilPipeHolds(int fd, int bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + ConditionWait;
+  int held = 0;
+  while (ioctl(fd, FIONREAD, &held) != 0 || held < bytes) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+enum class Waiting { InPpoll, Ended, NotSeen, Unknown };
+
+// Whether the child's main thread comes to wait in ppoll(2), the report
+// loop's wait for input, as /proc/<pid>/syscall shows a blocked call (its
+// number first); or ends first (seen without reaping it). Unknown where
+// /proc does not show it.
+Waiting waitUntilInPpoll(pid_t pid) {
+  const std::string where = "/proc/" + std::to_string(pid) + "/syscall";
+  const auto deadline = std::chrono::steady_clock::now() + ConditionWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return Waiting::Ended;
+    const std::string call = readFile(where);
+    if (call.empty()) return Waiting::Unknown;
+    if (std::strtol(call.c_str(), nullptr, 10) == SYS_ppoll) return Waiting::InPpoll;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return Waiting::NotSeen;
+}
 
 class IoEdges : public testing::Test {
  protected:
@@ -355,7 +393,10 @@ TEST_F(IoEdges, NonBlockingInputWaitsForALateFirstReport) {
   Child child = start({"-c", "-l"}, fromFd(ends[0]));
   close(ends[0]);
   child.input = ends[1];
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Waiting waiting = waitUntilInPpoll(child.pid);
+  ASSERT_NE(waiting, Waiting::Ended) << "the run ended before any input came";
+  if (waiting == Waiting::Unknown) GTEST_SKIP() << "/proc does not show where the run waits";
+  ASSERT_EQ(waiting, Waiting::InPpoll) << "the run never came to wait for its input";
   int status = 0;
   ASSERT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "the run ended before any input came";
   std::string screen;
@@ -372,11 +413,13 @@ TEST_F(IoEdges, NonBlockingOutputThatFillsLosesNothing) {
   writeFile(input, reports(0, 3000));
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
-  fcntl(ends[1], F_SETPIPE_SZ, 4096);
+  constexpr int Small = 4096;
+  ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, Small), Small);
   Child child = start({"-c", "-l"}, fromPath(input, O_RDONLY), fromFd(ends[1]));
   close(ends[1]);
   child.output = ends[0];
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Read only once the pipe has filled, so that the run meets EAGAIN.
+  ASSERT_TRUE(waitUntilPipeHolds(child.output, Small)) << "the output pipe never filled";
   const std::string screen = readToEnd(child.output);
   const std::string errors = readToEnd(child.error);
   EXPECT_TRUE(exitedWith(finish(child), 0));
@@ -396,11 +439,7 @@ TEST_F(IoEdges, SummarySignalWhileWaitingForANonBlockingOutput) {
   Child child = start({"-c", "-l"}, fromPath(input, O_RDONLY), fromFd(ends[1]));
   close(ends[1]);
   child.output = ends[0];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int held = 0;
-  while ((ioctl(child.output, FIONREAD, &held) != 0 || held < Small) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_GE(held, Small);
+  ASSERT_TRUE(waitUntilPipeHolds(child.output, Small)) << "the output pipe never filled";
   kill(child.pid, SIGUSR1);
   std::string errors;
   EXPECT_TRUE(readUntil(child.error, errors, "\n")) << "no summary line while the output was full";

@@ -40,11 +40,6 @@ using zelktest::Child;
 // sanitizer build on a busy machine); no test asserts a speed.
 constexpr int HangMs = 30000;
 constexpr int PollMs = 5;
-// How long a run held back by its screen is left so before the test looks
-// whether it has read all its input. A run that read on would have done so
-// in a fraction of this; one held back never does, so however slow the
-// machine, the wait can only let a fault pass, never fail a sound run.
-constexpr auto HeldBack = std::chrono::seconds(1);
 
 // A stall overflows the screen queue (a few MiB) and whatever the pipe or
 // terminal holds: 80000 traces of -c -l are about 3 MB.
@@ -206,6 +201,29 @@ class StalledScreen : public testing::Test {
       else
         std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
     return true;
+  }
+
+  // True once the run has stopped reading its input: the input pipe holds
+  // about all it can, and the run's count of bytes read (rchar in
+  // /proc/<pid>/io) is the same at two looks a poll apart. A run that read
+  // on would never keep that count while its input waits; false after
+  // HangMs, or at once where /proc does not show the count.
+  bool waitUntilInputHeldBack() const {
+    const std::string io = "/proc/" + std::to_string(child_.pid) + "/io";
+    const int full = fcntl(child_.input, F_GETPIPE_SZ) / PipeFullShare;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangMs);
+    std::string before;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string text = zelktest::readFile(io);
+      const std::size_t at = text.find("rchar:");
+      if (at == std::string::npos) return false;
+      const std::string count = text.substr(at, text.find('\n', at) - at);
+      const bool inputFull = waiting(child_.input) >= full;
+      if (inputFull && count == before) return true;
+      before = inputFull ? count : "";
+      std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+    }
+    return false;
   }
 
   // Everything still on the screen, once the child has ended.
@@ -583,7 +601,7 @@ void StalledScreen::expectHeldBack(const std::string &head, int status, const st
   if (!errors.empty()) {
     ASSERT_TRUE(waitForFile(errors, 1).size() > 0) << "the capture's failure was not said";
   }
-  std::this_thread::sleep_for(HeldBack);
+  ASSERT_TRUE(waitUntilInputHeldBack()) << "the run did not stop reading while its screen was stalled";
   EXPECT_FALSE(allSent) << "the run read all its input while its screen was stalled";
   std::string seen;
   const bool arrived = zelktest::readUntil(screen(), seen, liveTrace(StallReports - 1), HangMs);

@@ -146,6 +146,59 @@ std::optional<std::string> openTerminal(Terminal &t) {
   return t.path;
 }
 
+// Standard error that falls behind (a pipe of one page that the test does
+// not read): the summary lines the message queue has no room for are
+// counted, and once standard error moves again one line says how many, so
+// that the lines written and the count make up every request.
+TEST_F(Operator, MessagesWithNoRoomAreCountedAndSaid) {
+  int errors[2];
+  ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+  fcntl(errors[1], F_SETPIPE_SZ, 4096);
+  setenv("TZ", "UTC", 1);
+  Child child;
+  std::string why;
+  ASSERT_TRUE(zelktest::spawnChild({ZELKTRACE_BINARY, "-cl"}, zelktest::pipeEnd(), zelktest::pipeEnd(),
+                                   zelktest::fromFd(errors[1]), child, why))
+      << why;
+  close(errors[1]);
+  // Far more summary lines than the queue and the pipe hold. Each request
+  // is taken before the next report is read, so none merges with another.
+  constexpr int Requests = 800;
+  std::string seen;
+  // Started, with its handlers in place, once the first trace is out.
+  zelktest::writeAll(child.input, liveReport(0));
+  ASSERT_TRUE(zelktest::readUntil(child.output, seen, liveTrace(0), WaitMs));
+  for (int i = 1; i <= Requests; ++i) {
+    kill(child.pid, SIGUSR1);
+    zelktest::writeAll(child.input, liveReport(i));
+    ASSERT_TRUE(zelktest::readUntil(child.output, seen, liveTrace(i), WaitMs)) << "report " << i;
+  }
+  zelktest::closeInput(child);
+  const std::string said = zelktest::readAll(errors[0]);
+  close(errors[0]);
+  EXPECT_TRUE(exitedWith(zelktest::finishChild(child), 0));
+  long summaries = 0;
+  long counted = 0;
+  long countLines = 0;
+  std::size_t from = 0;
+  for (std::size_t end = said.find('\n'); end != std::string::npos; from = end + 1, end = said.find('\n', from)) {
+    const std::string line = said.substr(from, end - from);
+    constexpr char Suffix[] = " messages not written: standard error fell behind";
+    if (line.starts_with("zelktrace: read ")) {
+      ++summaries;
+    } else if (line.starts_with("zelktrace: ") && line.ends_with(Suffix)) {
+      ++countLines;
+      counted += std::stol(line.substr(11, line.size() - 11 - (sizeof Suffix - 1)));
+    } else {
+      ADD_FAILURE() << "an unexpected line: " << line;
+    }
+  }
+  EXPECT_EQ(from, said.size()) << "standard error does not end with a whole line";
+  EXPECT_GT(counted, 0) << "every line found room: the test's pipe did not fill";
+  EXPECT_GE(countLines, 1);
+  EXPECT_EQ(summaries + counted, Requests) << summaries << " lines written, " << counted << " said not written";
+}
+
 // Input came and not one trace: a terminal on standard error is told why
 // the screen stayed empty, without --stats.
 TEST_F(Operator, EmptyScreenIsExplainedOnATerminal) {

@@ -4,9 +4,12 @@
 // trace; senders refused by --udp-allow; a stalled screen without a capture
 // that costs screen lines, never a datagram.
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <regex>
@@ -149,6 +153,7 @@ class Udp : public testing::Test {
   void TearDown() override {
     for (const std::string &path : made_) unlink(path.c_str());
   }
+  void runAllowListCases();
 
  private:
   std::vector<std::string> made_;
@@ -275,10 +280,40 @@ TEST_F(Udp, BurstDroppedWhileHeldIsCountedExactlyAndSaidInTheTrace) {
   }
 }
 
+// Puts the calling thread (and the programs it starts) in a network of its
+// own, with only its loopback interface, up, where the test may (it takes
+// CAP_SYS_ADMIN: a user namespace cannot be had by a process with
+// threads); elsewhere leaves it in the machine's.
+void intoPrivateNetwork() {
+  if (unshare(CLONE_NEWNET) != 0) return;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq loopback{};
+  std::snprintf(loopback.ifr_name, sizeof loopback.ifr_name, "lo");
+  bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &loopback) == 0;
+  loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
+  up = up && ioctl(fd, SIOCSIFFLAGS, &loopback) == 0;
+  if (fd >= 0) close(fd);
+  // Without loopback the case could not run there.
+  if (!up) ADD_FAILURE() << "a network of its own, but its loopback cannot be brought up";
+}
+
 // Only the senders --udp-allow names: a dual-stack socket takes both
 // families, and the IPv4 sender (seen as ::ffff:127.0.0.1) is matched as
 // the IPv4 address it is.
+//
+// Only a socket bound to every address (::) takes both families, so this
+// case cannot bind loopback alone. It runs in a network of its own where
+// it can, with loopback its only interface; elsewhere the socket is open to
+// the machine's networks for the case's few milliseconds, the test sends
+// only on loopback, and --udp-allow refuses any other sender.
 TEST_F(Udp, AllowListRefusesOtherSendersAndCountsThem) {
+  std::thread([this] {
+    intoPrivateNetwork();
+    runAllowListCases();
+  }).join();
+}
+
+void Udp::runAllowListCases() {
   struct Case {
     std::string allow;
     int allowed;  // the family whose datagrams are traced

@@ -2,6 +2,7 @@
 #include "support/golden.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 const std::string HintLine = "Use 'zelktrace -h' to display help, Ctrl-C exits\n\n";
 const std::string CapturePlaceholder = "@CAPTURE";
+const std::string FifoPlaceholder = "@FIFO";
 
 std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -80,8 +82,24 @@ void runGoldenCase(const GoldenCase &c) {
   unlink(capturePath.c_str());  // the case decides whether it exists
   ASSERT_TRUE(writeFile(inputPath, c.input));
 
+  // A named pipe of the case's own, where a case needs a file that is not
+  // a regular one: never a device of the machine's, which a fault in the
+  // program could replace.
+  const bool namesFifo = std::any_of(c.args.begin(), c.args.end(), [](const std::string &arg) {
+    return arg.find(FifoPlaceholder) != std::string::npos;
+  });
+  const std::string fifoPath = namesFifo ? scratchFile(testing::TempDir(), "zelk-fifo") : "";
+  if (namesFifo) {
+    ASSERT_FALSE(fifoPath.empty()) << "no scratch name for the pipe";
+    unlink(fifoPath.c_str());
+    ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0) << "no named pipe";
+  }
+  const auto placed = [&](const std::string &text) {
+    return replaceAll(replaceAll(text, CapturePlaceholder, capturePath), FifoPlaceholder, fifoPath);
+  };
+
   std::vector<std::string> words{ZELKTRACE_BINARY};
-  for (const std::string &arg : c.args) words.push_back(replaceAll(arg, CapturePlaceholder, capturePath));
+  for (const std::string &arg : c.args) words.push_back(placed(arg));
   // A word taken for a file name (a mistyped option) would land here.
   std::string workDir = testing::TempDir() + "zelk-cwd-XXXXXX";
   ASSERT_NE(mkdtemp(workDir.data()), nullptr) << "no working directory";
@@ -121,10 +139,15 @@ void runGoldenCase(const GoldenCase &c) {
     EXPECT_FALSE(fileExists(capturePath)) << "a capture file was written";
   }
   if (c.errors) {
-    EXPECT_EQ(readFile(errorPath), *c.errors) << "standard error";
+    EXPECT_EQ(readFile(errorPath), replaceAll(*c.errors, FifoPlaceholder, fifoPath)) << "standard error";
     unlink(errorPath.c_str());
   }
   unlink(inputPath.c_str());
   unlink(outputPath.c_str());
   unlink(capturePath.c_str());
+  if (namesFifo) {
+    struct stat status {};
+    EXPECT_TRUE(lstat(fifoPath.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "the named pipe was replaced";
+    unlink(fifoPath.c_str());
+  }
 }

@@ -11,7 +11,8 @@
 
 struct GoldenCase {
   std::string name;
-  // Command-line words. "@CAPTURE" stands for a fresh capture file path.
+  // Command-line words. "@CAPTURE" stands for a fresh capture file path,
+  // "@FIFO" for a named pipe made for the case (in `errors` too).
   std::vector<std::string> args;
   std::string input;
   // Standard output after the banner (and after the hint line when there are
