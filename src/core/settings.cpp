@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "core/clock.h"
-
 namespace {
 
 std::array<ColourSequence, ColourRoleCount> darkColours() {
@@ -69,7 +67,6 @@ void resetSettings() {
   RotateBytes = 0;
   KeepFiles = 0;
   SavedReportsFile = "";
-  resetTimeStamps();
   TableFlags = 0;
   TablesEvery = 0;
   HeardFile = "";

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "core/sink.h"
 #include "core/tally.h"
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::filesystem::current_path(scratch);
   resetSettings();
+  resetTimeStamps();  // each run's first delta counts from nothing
   resetTally();
   resetTables();
   optind = 0;  // getopt starts afresh
@@ -125,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!status) decodeTraffic();
   dropCapture();
   resetSettings();
+  resetTimeStamps();  // each run's first delta counts from nothing
   optind = 0;
   for (const auto &entry : std::filesystem::directory_iterator(scratch)) std::filesystem::remove_all(entry.path());
   std::filesystem::current_path(home);
