@@ -30,13 +30,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "core/message_line.h"
 #include "core/stop.h"
+#include "core/writer_thread.h"
 
 namespace {
 
@@ -155,19 +155,7 @@ extern "C" void *writeMessages(void *) {
 bool startWriter() {
   progressFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (progressFd < 0) return false;
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attributes, std::max(WriterStackSize, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  pthread_t writer;
-  const bool started = pthread_create(&writer, &attributes, writeMessages, nullptr) == 0;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  pthread_attr_destroy(&attributes);
-  return started;
+  return startWriterThread(writeMessages, WriterStackSize);
 }
 
 bool allWritten() {

@@ -1,17 +1,15 @@
 // Screen queue's writer thread: the one thread that writes standard output
 // while the queue is open, a block at a time from the ring.
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 
 #include "core/screen_ring.h"
+#include "core/writer_thread.h"
 
 namespace screen_ring {
 
@@ -88,19 +86,7 @@ bool startWriter() {
   wakeFd = eventfd(0, EFD_CLOEXEC);
   progressFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd < 0 || progressFd < 0) return false;
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attributes, std::max(WriterStackSize, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  pthread_t writer;
-  const bool started = pthread_create(&writer, &attributes, writeScreenText, nullptr) == 0;
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  pthread_attr_destroy(&attributes);
-  return started;
+  return startWriterThread(writeScreenText, WriterStackSize);
 }
 
 }  // namespace screen_ring
