@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mqtt_broker.h"
 #include "support/process.h"
 #include "support/reports.h"
+#include "support/scratch_test.h"
 
 namespace {
 
@@ -42,25 +44,13 @@ long occurrences(const std::string &text, const std::string &part) {
   return found;
 }
 
-class Mqtt : public testing::Test {
+class Mqtt : public zelktest::ScratchTest {
  protected:
   void SetUp() override {
     if (access(Broker, X_OK) != 0) GTEST_SKIP() << "needs the MQTT broker " << Broker << " (Debian package mosquitto)";
     mosquitto_lib_init();
     port_ = freePort();
     ASSERT_GT(port_, 0);
-  }
-  void TearDown() override {
-    for (const std::string &path : made_) unlink(path.c_str());
-  }
-  std::string scratch(const std::string &stem, const std::string &text = "") {
-    const std::string path = zelktest::scratchFile(testing::TempDir(), stem);
-    EXPECT_FALSE(path.empty());
-    if (!text.empty()) {
-      EXPECT_TRUE(zelktest::writeFile(path, text));
-    }
-    made_.push_back(path);
-    return path;
   }
   // A configuration for a broker on the test's port; `extra` adds lines.
   std::string config(const std::string &extra = "allow_anonymous true\n") {
@@ -74,19 +64,10 @@ class Mqtt : public testing::Test {
     return "--mqtt=mqtt://" + user + "127.0.0.1:" + std::to_string(port_) + "/zelk/#";
   }
   Child spawn(std::vector<std::string> args, const std::string &errors) {
-    args.insert(args.begin(), ZELKTRACE_BINARY);
-    setenv("TZ", "UTC", 1);
-    Child child;
-    std::string error;
-    EXPECT_TRUE(zelktest::spawnChild(args, Redirect{.input = "/dev/null", .output = "", .error = errors}, child, error))
-        << error;
-    return child;
+    return zelktest::spawnWithoutInput(ZELKTRACE_BINARY, std::move(args), errors);
   }
 
   int port_ = -1;
-
- private:
-  std::vector<std::string> made_;
 };
 
 // Reports published while zelktrace runs, more while it is stopped (by

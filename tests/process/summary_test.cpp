@@ -20,6 +20,7 @@
 
 #include "support/process.h"
 #include "support/reports.h"
+#include "support/scratch_test.h"
 
 namespace {
 
@@ -60,20 +61,8 @@ bool fileHolds(const std::string &path, const std::string &text) {
 
 bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
-class Operator : public testing::Test {
+class Operator : public zelktest::ScratchTest {
  protected:
-  std::string scratch(const std::string &stem) {
-    const std::string path = zelktest::scratchFile(testing::TempDir(), stem);
-    EXPECT_FALSE(path.empty());
-    made_.push_back(path);
-    return path;
-  }
-  void TearDown() override {
-    for (const std::string &path : made_) unlink(path.c_str());
-  }
-
- private:
-  std::vector<std::string> made_;
 };
 
 TEST_F(Operator, CountEndsALiveRunWhileInputStaysOpen) {

@@ -23,10 +23,12 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/process.h"
 #include "support/reports.h"
+#include "support/scratch_test.h"
 
 namespace {
 
@@ -42,13 +44,7 @@ constexpr int PollMs = 5;
 using Clock = std::chrono::steady_clock;
 
 Child spawn(std::vector<std::string> args, const std::string &errors) {
-  args.insert(args.begin(), ZELKTRACE_BINARY);
-  setenv("TZ", "UTC", 1);
-  Child child;
-  std::string error;
-  EXPECT_TRUE(zelktest::spawnChild(args, Redirect{.input = "/dev/null", .output = "", .error = errors}, child, error))
-      << error;
-  return child;
+  return zelktest::spawnWithoutInput(ZELKTRACE_BINARY, std::move(args), errors);
 }
 
 // Reads the child's output until `pattern` matches it; the match, or
@@ -142,21 +138,9 @@ bool summaryUntil(pid_t pid, const std::string &errors, Done done) {
   return true;
 }
 
-class Udp : public testing::Test {
+class Udp : public zelktest::ScratchTest {
  protected:
-  std::string scratch(const std::string &stem) {
-    const std::string path = zelktest::scratchFile(testing::TempDir(), stem);
-    EXPECT_FALSE(path.empty());
-    made_.push_back(path);
-    return path;
-  }
-  void TearDown() override {
-    for (const std::string &path : made_) unlink(path.c_str());
-  }
   void runAllowListCases();
-
- private:
-  std::vector<std::string> made_;
 };
 
 // Each address form, each family that reaches it. A datagram cut inside a
