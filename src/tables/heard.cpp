@@ -128,8 +128,9 @@ void noteHeard(const HeardFrame &frame, KeyWords node, KeyWords call) {
   s.first = touched.added ? frame.time : std::min(s.first, frame.time);
   s.last = touched.added ? frame.time : std::max(s.last, frame.time);
   ++s.frames;
-  // Every name is compared, without a branch on which one matched: the
-  // frames of a busy port come in any order of types.
+  // Every name is compared, the loop not left at the match: the frames of
+  // a busy port come in any order of types, and where such a loop ends is
+  // a guess the machine often gets wrong.
   const std::uint64_t type = packedName(frame.frameType);
   FrameKind kind = FrameKind::Other;
   for (const PackedKind &k : packedKinds) kind = k.name == type ? k.kind : kind;

@@ -68,7 +68,6 @@ inline constexpr std::array<std::uint64_t, 9> LeadingBytes = [] {
   return masks;
 }();
 
-
 // The first `n` (at most sixteen) bytes at `p` with their small letters
 // made capitals, in two loads that take no branch on the length, which
 // differs from call to call: the first eight bytes at `p` (readable, see

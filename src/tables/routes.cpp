@@ -49,6 +49,7 @@ std::uint8_t classOf(std::int32_t value) {
     found = static_cast<std::uint8_t>(found + (value >= Classes[i].from));
   return value < 0 ? Unknown : found;
 }
+
 // Where the route was heard.
 enum class Source : char { Nodes = 'N', Inp3 = 'I' };
 

@@ -155,8 +155,8 @@ TEST(TableKeys, NumbersReadAsWordsMatchTheDigitLoop) {
       for (const std::size_t digitsFirst : {std::size_t{0}, std::size_t{3}, length}) {
         std::vector<char> text(std::max(length, TableTextReadable), '8');
         for (std::size_t i = 0; i < length; ++i)
-          text[i] = i < digitsFirst ? static_cast<char>('0' + (start + i) % 10)
-                                    : alphabet[(start + i * 5) % alphabet.size()];
+          text[i] =
+              i < digitsFirst ? static_cast<char>('0' + (start + i) % 10) : alphabet[(start + i * 5) % alphabet.size()];
         ASSERT_EQ(tableNumber(TableText{text.data(), length}), numberByLoop(text.data(), length))
             << "'" << std::string(text.data(), length) << "'";
       }
