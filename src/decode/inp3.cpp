@@ -20,6 +20,9 @@ namespace {
 // A node record is looked up only within itself, as within a copy of it cut
 // at this many characters, so one record's keys never leak into another.
 constexpr std::size_t RecordCapacity = 1023;
+// A record copied out of the report, with the room after its terminator
+// that the tables read a value's words from (see TableText).
+using RecordCopy = std::array<char, RecordCapacity + 1 + TableTextReadable>;
 
 // Column at which a continuation line's text starts.
 constexpr std::int32_t WrapColumn = 8;
@@ -179,10 +182,10 @@ void noteRoute(std::uint32_t present, const RecordValues &found) {
 void foldRecords(const char *text) {
   const char *array = json_findArray(text, "nodes");
   if (array == nullptr) return;
-  Field<RecordCapacity> record;
+  RecordCopy record;
   RecordValues found;
   ArrayWalk walk = json_arrayWalk(array);
-  while (json_nextArrayElement(walk, record) != nullptr)
+  while (json_nextArrayElement(walk, record.data(), RecordCapacity) != nullptr)
     noteRoute(json_findElementValues(walk, recordKeys, found), found);
 }
 
@@ -228,11 +231,11 @@ void trace_inp3(TraceText &line, const char *text) {
     if (traceOn(TRACE_WARN)) line.add(" [missing 'nodes' array]");
     return;
   }
-  Field<RecordCapacity> record;
+  RecordCopy record;
   RecordValues found;
   ArrayWalk walk = json_arrayWalk(array);
   const bool fold = foldingRoutes();  // looked at once, not for each record
-  while (json_nextArrayElement(walk, record) != nullptr) {
+  while (json_nextArrayElement(walk, record.data(), RecordCapacity) != nullptr) {
     const std::uint32_t present = traceRecord(line, walk, found);
     if (fold) noteRoute(present, found);
   }

@@ -44,9 +44,13 @@ constexpr std::uint64_t packedName(std::string_view name) {
   return word;
 }
 constexpr std::uint64_t NoName = 0;  // the length of no name is 0
+// Chosen without a branch: which frames have a protocol, and how long a
+// type's name is, changes from frame to frame.
 std::uint64_t packedName(TableText value) {
-  if (value.text == nullptr || value.length == 0 || value.length >= sizeof(std::uint64_t)) return NoName;
-  return keyBytes(value.text, value.length) | std::uint64_t{value.length} << 56;
+  const bool named = value.text != nullptr && value.length - 1 < sizeof(std::uint64_t) - 1;
+  const std::size_t n = named ? value.length : 0;
+  const std::uint64_t word = keyBytes(named ? value.text : NoText.data(), n) | std::uint64_t{n} << 56;
+  return named ? word : NoName;
 }
 
 struct PackedKind {
@@ -67,9 +71,13 @@ static_assert(std::ranges::all_of(kindNames, [](const KindName &k) { return !k.n
                   std::ranges::all_of(layer3Names, [](std::string_view n) { return !n.empty() && n.size() < 8; }),
               "every name is one word");
 
+constexpr std::size_t ShownKinds = static_cast<std::size_t>(FrameKind::Other);
+
 struct Station {
   std::uint64_t frames = 0;
-  std::array<std::uint64_t, 4> byKind{};  // I, S, U, UI
+  // I, S, U, UI, then the other frames: counted, so that no test picks
+  // out the frames of no kind, but not shown.
+  std::array<std::uint64_t, ShownKinds + 1> byKind{};
   std::int64_t first = 0;
   std::int64_t last = 0;
   std::uint8_t layer3 = 0;  // bit i: layer3Names[i] seen
@@ -120,15 +128,16 @@ void noteHeard(const HeardFrame &frame, KeyWords node, KeyWords call) {
   s.first = touched.added ? frame.time : std::min(s.first, frame.time);
   s.last = touched.added ? frame.time : std::max(s.last, frame.time);
   ++s.frames;
+  // Every name is compared, the loop not left at the match: the frames of
+  // a busy port come in any order of types, and where such a loop ends is
+  // a guess the machine often gets wrong.
   const std::uint64_t type = packedName(frame.frameType);
-  for (const PackedKind &k : packedKinds)
-    if (k.name == type) {
-      ++s.byKind[static_cast<std::size_t>(k.kind)];
-      break;
-    }
+  FrameKind kind = FrameKind::Other;
+  for (const PackedKind &k : packedKinds) kind = k.name == type ? k.kind : kind;
+  ++s.byKind[static_cast<std::size_t>(kind)];
   const std::uint64_t protocol = packedName(frame.protocol);
   for (std::size_t i = 0; i < packedLayer3.size(); ++i)
-    if (packedLayer3[i] == protocol) s.layer3 = static_cast<std::uint8_t>(s.layer3 | 1U << i);
+    s.layer3 = static_cast<std::uint8_t>(s.layer3 | unsigned{packedLayer3[i] == protocol} << i);
   newest = heardAny ? std::max(newest, frame.time) : frame.time;
   heardAny = true;
 }
@@ -160,8 +169,7 @@ void writeHeard(TableOut &out) {
     line.text(part(key, PortAt), 4);
     line.text(part(key, CallAt), 9);
     line.number(s.frames, 7);
-    for (std::size_t kind = 0; kind < s.byKind.size(); ++kind)
-      line.number(s.byKind[kind], 6, kind + 1 < s.byKind.size() ? 1 : 2);
+    for (std::size_t kind = 0; kind < ShownKinds; ++kind) line.number(s.byKind[kind], 6, kind + 1 < ShownKinds ? 1 : 2);
     line.time(s.first, 2);
     line.time(s.last, 2);
     line.text(layer3.data(), 0, 0);

@@ -30,6 +30,9 @@ inline void putKeyText(char *out, std::size_t capacity, TableText value) {
   out[n] = '\0';
 }
 
+// Sixteen zero bytes, read in place of a value the report does not have.
+inline constexpr std::array<char, 16> NoText{};
+
 // A part of a key of up to sixteen bytes, as two words: the first eight
 // bytes and the next eight, in memory order, zero padded.
 struct KeyWords {
@@ -58,27 +61,24 @@ inline std::uint64_t capitals(std::uint64_t word) {
   return word ^ small >> 2;
 }
 
-// The first `n` (below eight) bytes at `p` as a word, byte i in bits 8i to
-// 8i + 7: two overlapping loads for four bytes or more, else one by one.
-inline std::uint64_t readShort(const char *p, std::size_t n) {
-  if (n >= 4) {
-    // The second load's first bytes are the first load's last ones again.
-    return load<std::uint32_t>(p) | std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4));
-  }
-  const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
-  return n > 0 ? byte(0) | byte(n / 2) | byte(n - 1) : 0;
-}
+// The first `n` bytes of a word, for n from 0 to 8.
+inline constexpr std::array<std::uint64_t, 9> LeadingBytes = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (std::size_t n = 1; n < masks.size(); ++n) masks[n] = ~std::uint64_t{0} >> (8 * (8 - n));
+  return masks;
+}();
 
 // The first `n` (at most sixteen) bytes at `p` with their small letters
-// made capitals, read in a few loads that stay within them: two overlapping
-// ones for four to sixteen bytes, the bytes one by one below four; a word
-// known to be zero is not folded. On a little-endian machine only.
+// made capitals, in two loads that take no branch on the length, which
+// differs from call to call: the first eight bytes at `p` (readable, see
+// TableText), cut to `n`, and the last eight of the value when it has more.
+// On a little-endian machine only.
 inline KeyWords readCapitals(const char *p, std::size_t n) {
-  if (n >= 8) {
-    const std::uint64_t low = capitals(load<std::uint64_t>(p));
-    return {low, n > 8 ? capitals(load<std::uint64_t>(p + n - 8) >> (8 * (16 - n))) : 0};
-  }
-  return {capitals(readShort(p, n)), 0};
+  static_assert(TableTextReadable >= sizeof(std::uint64_t));
+  const std::uint64_t first = load<std::uint64_t>(p) & LeadingBytes[n < 8 ? n : 8];
+  const std::uint64_t last = load<std::uint64_t>(p + (n > 8 ? n - 8 : 0));
+  const std::uint64_t second = n > 8 ? last >> (8 * (16 - n)) : 0;
+  return {capitals(first), capitals(second)};
 }
 
 }  // namespace key_words
@@ -104,7 +104,7 @@ inline KeyWords plainKeyWords(std::size_t capacity, TableText value) {
 #ifndef ZELKTRACE_PLAIN
   if constexpr (std::endian::native == std::endian::little) {
     const std::size_t n = value.text == nullptr ? 0 : (value.length < capacity ? value.length : capacity);
-    return key_words::readCapitals(value.text, n);
+    return key_words::readCapitals(value.text == nullptr ? NoText.data() : value.text, n);
   }
 #endif
   return plainKeyWords(capacity, value);
@@ -115,7 +115,8 @@ inline KeyWords plainKeyWords(std::size_t capacity, TableText value) {
 // one (ZELKTRACE_PLAIN, and on a big-endian machine).
 inline std::uint64_t keyBytes(const char *p, std::size_t n) {
 #ifndef ZELKTRACE_PLAIN
-  if constexpr (std::endian::native == std::endian::little) return key_words::readShort(p, n);
+  if constexpr (std::endian::native == std::endian::little)
+    return key_words::load<std::uint64_t>(p) & key_words::LeadingBytes[n];
 #endif
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
@@ -138,13 +139,53 @@ inline std::uint64_t mixKeyWords(std::uint64_t seed, KeyWords words) {
   return x ^ (x >> 29);
 }
 
+namespace key_words {
+
+// How many of the eight bytes of `word` lead as decimal digits: a byte is
+// one when its high half is 3 and so is that of the byte plus 6 (a carry
+// out of a byte reaches only bytes after one that is no digit).
+inline std::size_t leadingDigits(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highHalves = ones * 0xF0;
+  const std::uint64_t halves = (word & highHalves) | ((word + ones * 6) & highHalves) >> 4;
+  const std::uint64_t differ = halves ^ (ones * 0x33);
+  // The top bit of each byte that differs from 0x33, without carries.
+  const std::uint64_t notDigit = (((differ & ones * 0x7F) + ones * 0x7F) | differ) & ones * 0x80;
+  return static_cast<std::size_t>(std::countr_zero(notDigit)) / 8;
+}
+
+// The number of the first `n` (1 to 8) bytes of `word`, all digits: moved to
+// the word's top, the bytes below them emptied, then the digits paired, the
+// pairs paired and those paired again by multiplication.
+inline std::int32_t digitsOfWord(std::uint64_t word, std::size_t n) {
+  std::uint64_t v = (word << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0FULL;
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  return static_cast<std::int32_t>(((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
+}
+
+}  // namespace key_words
+
 // The value's leading decimal digits as a number, or -1 when it has none
 // (or no value); a number of more digits than the tables keep (nine) is
-// held at the largest of nine.
+// held at the largest of nine. A value of one to eight bytes that starts
+// without a space is read as one word (see TableText), whose digits are
+// counted and added up without a branch on how many they are.
 inline std::int32_t tableNumber(TableText value) {
   constexpr std::size_t MostDigits = 9;
   constexpr std::int32_t Largest = 999999999;
   if (value.text == nullptr) return -1;
+#ifndef ZELKTRACE_PLAIN
+  if constexpr (std::endian::native == std::endian::little) {
+    // Up to eight bytes without a leading space: the word at `text`.
+    if (value.length - 1 < sizeof(std::uint64_t) && value.text[0] != ' ') {
+      const std::uint64_t word = key_words::load<std::uint64_t>(value.text);
+      const std::size_t counted = key_words::leadingDigits(word);
+      const std::size_t n = counted < value.length ? counted : value.length;
+      return n == 0 ? -1 : key_words::digitsOfWord(word, n);
+    }
+  }
+#endif
   const char *p = value.text;
   const char *end = p + value.length;
   while (p < end && *p == ' ') ++p;

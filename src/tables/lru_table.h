@@ -70,8 +70,10 @@ class LruTable {
   }
 
  private:
-  // Twice the capacity or more, a power of two, so that probes stay short.
-  static constexpr std::size_t SlotCount = std::bit_ceil(2 * Capacity);
+  // Four times the capacity or more, a power of two, so that nearly every
+  // probe ends at its first slot (with twice, the probes' lengths varied
+  // enough to cost the routing mix 3% of its time in mispredicted ends).
+  static constexpr std::size_t SlotCount = std::bit_ceil(4 * Capacity);
   static constexpr std::size_t SlotMask = SlotCount - 1;
   // A slot, and each link of the order of use, holds an entry's index + 1,
   // so that a table that holds nothing is all zero bytes: the program's

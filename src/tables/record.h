@@ -7,7 +7,12 @@
 
 #include "core/settings.h"
 
-// A value as it stands in the report: not terminated, not yet shown.
+// A value as it stands in the report: not terminated, not yet shown. The
+// tables read a value a word at a time: the TableTextReadable bytes from
+// `text` on may be read whatever its length, so a value must stand in a
+// text with that many readable bytes after its terminator (a report's
+// padding does it, and the decoders' copies of array elements have it).
+inline constexpr std::size_t TableTextReadable = 8;
 struct TableText {
   const char *text = nullptr;  // nullptr: the report has no such value
   std::size_t length = 0;

@@ -29,18 +29,25 @@ constexpr std::array nodesClasses{RouteClass{0, "lost"}, RouteClass{1, "poor"}, 
 // horizon, which withdraws the route.
 constexpr std::array inp3Classes{RouteClass{0, "<1s"}, RouteClass{100, "1-10s"}, RouteClass{1000, "10-60s"},
                                  RouteClass{6000, ">60s"}, RouteClass{60000, "lost"}};
+static_assert(nodesClasses[0].from == 0 && inp3Classes[0].from == 0 &&
+              std::ranges::is_sorted(nodesClasses, {}, &RouteClass::from) &&
+              std::ranges::is_sorted(inp3Classes, {}, &RouteClass::from));
 constexpr std::size_t NodesLost = 0;
 constexpr std::size_t Inp3Lost = inp3Classes.size() - 1;
 // A route without a quality or trip time has no class.
 constexpr std::uint8_t Unknown = 0xFF;
 constexpr const char *UnknownName = "unknown";
 
-template <std::size_t N>
-std::uint8_t classOf(std::int32_t value, const std::array<RouteClass, N> &classes) {
-  if (value < 0) return Unknown;
-  std::size_t found = N - 1;
-  while (found > 0 && value < classes[found].from) --found;
-  return static_cast<std::uint8_t>(found);
+// The classes ascend from 0, so a value's class is the number of classes
+// after the first that it reaches: counted without a branch, as the values
+// of one broadcast fall in any class.
+template <const auto &Classes>
+std::uint8_t classOf(std::int32_t value) {
+  std::uint8_t found = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 1; i < Classes.size(); ++i)
+    found = static_cast<std::uint8_t>(found + (value >= Classes[i].from));
+  return value < 0 ? Unknown : found;
 }
 
 // Where the route was heard.
@@ -215,7 +222,7 @@ void noteChange(Source source, TableText call, const Route &before, const Route 
   putKeyWords(r.via.data(), keyWords(CallCapacity, via));
   r.quality = tableNumber(quality);
   r.tripTime = r.hops = -1;
-  r.routeClass = classOf(r.quality, nodesClasses);
+  r.routeClass = classOf<nodesClasses>(r.quality);
 }
 [[gnu::always_inline]] inline void fillInp3Route(Route &r, TableText alias, TableText hops, TableText tripTime) {
   if (alias.text != nullptr) putAlias(r, alias);
@@ -223,7 +230,7 @@ void noteChange(Source source, TableText call, const Route &before, const Route 
   r.quality = -1;
   r.hops = tableNumber(hops);
   r.tripTime = tableNumber(tripTime);
-  r.routeClass = classOf(r.tripTime, inp3Classes);
+  r.routeClass = classOf<inp3Classes>(r.tripTime);
 }
 
 bool changesWanted() { return (TableFlags & TABLE_ROUTE_CHANGES) != 0; }

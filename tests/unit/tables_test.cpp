@@ -85,14 +85,15 @@ std::string bytesOf(KeyWords words) {
 // length from none to past the capacity, each byte either side of the small
 // letters, bytes with the top bit set (0xE1 is 'a' with it), control bytes.
 // (A ZELKTRACE_PLAIN build compares the twin with itself and the loop.)
-// Each text is a heap block of exactly its length, so that the sanitizer
-// build sees a read past its end.
+// Each text is a heap block of its length and the bytes a value may be read
+// past (TableTextReadable, filled with small letters the fold must leave
+// out), so that the sanitizer build sees any read beyond them.
 TEST(TableKeys, FoldedWordsMatchTheByteLoop) {
   const std::string alphabet = std::string("`az{@AZ[g8pzt-1") + "\xE1\xFA\x80\xFF\x01\x1F\x7F 9";
   for (const std::size_t capacity : {std::size_t{6}, std::size_t{9}, FilterCapacity}) {
     for (std::size_t length = 0; length <= 17; ++length) {
       for (std::size_t start = 0; start < alphabet.size(); ++start) {
-        std::vector<char> text(length);
+        std::vector<char> text(std::max(length, TableTextReadable), 'q');
         for (std::size_t i = 0; i < length; ++i) text[i] = alphabet[(start + i * 7) % alphabet.size()];
         const TableText value{text.data(), length};
         const std::string fast = bytesOf(keyWords(capacity, value));
@@ -122,10 +123,45 @@ TEST(TableKeys, NumbersReadFromTheirLeadingDigits) {
       {"1234567890", 999999999},
       {"123456789x", 123456789},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(tableNumber(TableText{c.text, std::strlen(c.text)}), c.number) << "'" << c.text << "'";
+  for (const auto &c : cases) {
+    std::string text = c.text;
+    const std::size_t length = text.size();
+    text.resize(length + TableTextReadable, '7');  // digits past the value count for nothing
+    EXPECT_EQ(tableNumber(TableText{text.data(), length}), c.number) << "'" << c.text << "'";
+  }
   EXPECT_EQ(tableNumber(TableText{}), -1);
-  EXPECT_EQ(tableNumber(TableText{"42", 1}), 4) << "the value's length bounds it";
+  EXPECT_EQ(tableNumber(TableText{"42\0\0\0\0\0\0\0", 1}), 4) << "the value's length bounds it";
+}
+
+// The leading digits, one by one, as the word reading stands in for.
+std::int32_t numberByLoop(const char *text, std::size_t length) {
+  std::size_t at = 0;
+  while (at < length && text[at] == ' ') ++at;
+  std::int64_t number = 0;
+  std::size_t digits = 0;
+  for (; at < length && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) number = number * 10 + (text[at] - '0');
+  if (digits == 0) return -1;
+  return digits > 9 ? 999999999 : static_cast<std::int32_t>(number);
+}
+
+// Every length to past the nine digits kept, digits mixed with the bytes
+// either side of them, a carry's byte (0xFA + 6 passes 0xFF) and spaces,
+// each text a heap block of its length and the bytes it may be read past,
+// those digits again.
+TEST(TableKeys, NumbersReadAsWordsMatchTheDigitLoop) {
+  const std::string alphabet = std::string("0123456789") + "/:" + "\xFA\xFF\x80 \x06" + "95";
+  for (std::size_t length = 0; length <= 11; ++length) {
+    for (std::size_t start = 0; start < alphabet.size(); ++start) {
+      for (const std::size_t digitsFirst : {std::size_t{0}, std::size_t{3}, length}) {
+        std::vector<char> text(std::max(length, TableTextReadable), '8');
+        for (std::size_t i = 0; i < length; ++i)
+          text[i] =
+              i < digitsFirst ? static_cast<char>('0' + (start + i) % 10) : alphabet[(start + i * 5) % alphabet.size()];
+        ASSERT_EQ(tableNumber(TableText{text.data(), length}), numberByLoop(text.data(), length))
+            << "'" << std::string(text.data(), length) << "'";
+      }
+    }
+  }
 }
 
 class TableSchedule : public testing::Test {
