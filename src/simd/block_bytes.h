@@ -1,6 +1,6 @@
 // Block bytes: what each instruction set's classification of a framing
-// block finds, written once a byte at a time, and the bit count the masks
-// are read with.
+// block finds, written once a byte at a time, the masks it gives as two
+// words, and the bit count the masks are read with.
 #pragma once
 
 #include <bit>
@@ -33,6 +33,18 @@ static_assert([] {
   }
   return true;
 }());
+
+// A block's quotes and specials as two words, a bit for each byte: what
+// the instruction sets whose masks come whole give the framing.
+struct WordBlockMasks {
+  std::uint64_t quoteBits = 0;
+  std::uint64_t specialBits = 0;
+
+  bool hasSpecials() const { return specialBits != 0; }
+  std::uint64_t specials() const { return specialBits; }
+  std::uint64_t quotes() const { return quoteBits; }
+  unsigned quoteGroup(unsigned group) const { return (quoteBits >> (QuoteGroup * group)) & 0xFFU; }
+};
 
 // std::countr_zero of a 64-bit mask. Where the machine's words are 32 bits
 // the compiler makes that a call into its runtime library; two 32-bit

@@ -88,15 +88,7 @@ struct Neon {
     return trailingZeros(vget_lane_u64(vreinterpret_u64_u8(nibbles), 0)) / 4;
   }
 
-  struct BlockMasks {
-    std::uint64_t quoteBits = 0;
-    std::uint64_t specialBits = 0;
-
-    bool hasSpecials() const { return specialBits != 0; }
-    std::uint64_t specials() const { return specialBits; }
-    std::uint64_t quotes() const { return quoteBits; }
-    unsigned quoteGroup(unsigned group) const { return (quoteBits >> (QuoteGroup * group)) & 0xFFU; }
-  };
+  using BlockMasks = WordBlockMasks;
 
   // Copies the block and classifies it: each comparison keeps one weight
   // of 1 to 128 in each byte, and pairwise additions sum eight bytes' into

@@ -100,15 +100,7 @@ struct Portable {
     return 8 + trailingZeros(zeroTops(bytes.high)) / 8;  // 16 when none
   }
 
-  struct BlockMasks {
-    std::uint64_t quoteBits = 0;
-    std::uint64_t specialBits = 0;
-
-    bool hasSpecials() const { return specialBits != 0; }
-    std::uint64_t specials() const { return specialBits; }
-    std::uint64_t quotes() const { return quoteBits; }
-    unsigned quoteGroup(unsigned group) const { return (quoteBits >> (QuoteGroup * group)) & 0xFFU; }
-  };
+  using BlockMasks = WordBlockMasks;
 
   // The framing needs to see only the braces, backslashes and NUL bytes
   // among the specials: four exact tests of each word.
