@@ -96,10 +96,7 @@ void signalProgress() {
 // Copies `length` bytes to the end of the queued text; `lock` is held and
 // the room is there.
 void putInRing(const char *text, std::size_t length) {
-  const std::size_t at = queuedEnd & (MessageQueueSize - 1);
-  const std::size_t first = std::min(length, MessageQueueSize - at);
-  std::memcpy(ring.data() + at, text, first);
-  std::memcpy(ring.data(), text + first, length - first);
+  copyIntoRing(ring, queuedEnd, text, length);
   queuedEnd += length;
 }
 

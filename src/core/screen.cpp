@@ -51,6 +51,7 @@
 #include "core/screen_ring.h"
 #include "core/stop.h"
 #include "core/tally.h"
+#include "core/writer_thread.h"
 
 namespace {
 
@@ -121,10 +122,7 @@ bool makeRoom(std::size_t length) {
 }
 
 void copyIn(const char *text, std::size_t length) {
-  const std::size_t at = pending & (QueueSize - 1);
-  const std::size_t first = std::min(length, QueueSize - at);
-  std::memcpy(ring.data() + at, text, first);
-  std::memcpy(ring.data(), text + first, length - first);
+  copyIntoRing(ring, pending, text, length);
   pending += length;
 }
 
