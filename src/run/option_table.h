@@ -5,9 +5,22 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/settings.h"
 #include "decode/filters.h"
+
+// What a refused option's message ends with.
+inline constexpr const char TryHelp[] = "try 'zelktrace --help'";
+
+// The entry of an option's word list (entries with a `word` member) that is
+// `text`, or nullptr: the words an option argument may be.
+template <class Word, std::size_t N>
+const Word *findWord(const std::array<Word, N> &words, const char *text) {
+  for (const Word &w : words)
+    if (std::strcmp(text, w.word) == 0) return &w;
+  return nullptr;
+}
 
 // What an option does with the settings record.
 enum class Action {

@@ -136,8 +136,6 @@ void showHelp() {
 
 namespace {
 
-constexpr const char TryHelp[] = "try 'zelktrace --help'";
-
 struct ColourWord {
   const char *word;
   ColourWhen when;
@@ -269,9 +267,7 @@ Reading readOptions(int argc, char **argv, Said &said) {
         addFilterItems(*option->filter, optarg, option->filterKind);
         break;
       case Action::Direction: {
-        const DirectionWord *found = nullptr;
-        for (const DirectionWord &w : directionWords)
-          if (std::strcmp(optarg, w.word) == 0) found = &w;
+        const DirectionWord *found = findWord(directionWords, optarg);
         if (found == nullptr) {
           say("invalid argument '%s' for '--direction': sent or rcvd; %s", optarg, TryHelp);
           return Reading::Invalid;
@@ -280,9 +276,7 @@ Reading readOptions(int argc, char **argv, Said &said) {
         break;
       }
       case Action::Text: {
-        const TextWord *found = nullptr;
-        for (const TextWord &w : textWords)
-          if (std::strcmp(optarg, w.word) == 0) found = &w;
+        const TextWord *found = findWord(textWords, optarg);
         if (found == nullptr) {
           say("invalid argument '%s' for '--text': line, lines or hex; %s", optarg, TryHelp);
           return Reading::Invalid;
@@ -311,9 +305,7 @@ Reading readOptions(int argc, char **argv, Said &said) {
           said.colour = ColourWhen::Always;
           break;
         }
-        const ColourWord *found = nullptr;
-        for (const ColourWord &w : colourWords)
-          if (std::strcmp(optarg, w.word) == 0) found = &w;
+        const ColourWord *found = findWord(colourWords, optarg);
         if (found == nullptr) {
           say("invalid argument '%s' for '--colour': always, auto or never; %s", optarg, TryHelp);
           return Reading::Invalid;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char TryHelp[] = "try 'zelktrace --help'";
-
 struct TimeWord {
   const char *word;
   TimeForm form;
@@ -74,11 +72,10 @@ bool readSize(const char *text, std::uint64_t &bytes) {
 bool readRecordOption(Action action, const char *argument) {
   switch (action) {
     case Action::Time:
-      for (const TimeWord &w : timeWords)
-        if (std::strcmp(argument, w.word) == 0) {
-          TimeStampForm = w.form;
-          return true;
-        }
+      if (const TimeWord *found = findWord(timeWords, argument); found != nullptr) {
+        TimeStampForm = found->form;
+        return true;
+      }
       say("invalid argument '%s' for '--time': hms, date, iso, epoch or delta; %s", argument, TryHelp);
       return false;
     case Action::Local:

@@ -23,6 +23,7 @@
 #include "report/ascii.h"
 #include "run/live.h"
 #include "run/mqtt.h"
+#include "run/option_table.h"
 #include "run/options.h"
 #include "run/palette.h"
 #include "run/record_options.h"
@@ -138,7 +139,7 @@ bool openSavedReports() {
 // the run ends with status 1. Companions without their input are noted.
 bool liveOptionsUsable() {
   if (UdpListen[0] != '\0' && MqttUrl[0] != '\0') {
-    say("--udp and --mqtt: one live input at a time; %s", "try 'zelktrace --help'");
+    say("--udp and --mqtt: one live input at a time; %s", TryHelp);
     return false;
   }
   if (MqttUrl[0] != '\0' && !mqttBuiltIn()) {
