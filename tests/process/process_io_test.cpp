@@ -406,20 +406,26 @@ TEST_F(IoEdges, NonBlockingInputWaitsForALateFirstReport) {
   EXPECT_EQ(screen, Banner + liveTrace(1));
 }
 
-// A small non-blocking output pipe that nobody reads for a while fills up;
-// once it drains, every byte arrives and the run ends well.
-TEST_F(IoEdges, NonBlockingOutputThatFillsLosesNothing) {
-  const std::string input = path("nonblocking-input");
+// Starts `-c -l` on 3000 reports from `input` with standard output a small
+// non-blocking pipe, and returns once nobody has read it until it filled,
+// so that the run meets EAGAIN.
+void startOnAFullNonBlockingPipe(const std::string &input, Child &child) {
   writeFile(input, reports(0, 3000));
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
   constexpr int Small = 4096;
   ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, Small), Small);
-  Child child = start({"-c", "-l"}, fromPath(input, O_RDONLY), fromFd(ends[1]));
+  child = start({"-c", "-l"}, fromPath(input, O_RDONLY), fromFd(ends[1]));
   close(ends[1]);
   child.output = ends[0];
-  // Read only once the pipe has filled, so that the run meets EAGAIN.
   ASSERT_TRUE(waitUntilPipeHolds(child.output, Small)) << "the output pipe never filled";
+}
+
+// A small non-blocking output pipe that nobody reads for a while fills up;
+// once it drains, every byte arrives and the run ends well.
+TEST_F(IoEdges, NonBlockingOutputThatFillsLosesNothing) {
+  Child child;
+  ASSERT_NO_FATAL_FAILURE(startOnAFullNonBlockingPipe(path("nonblocking-input"), child));
   const std::string screen = readToEnd(child.output);
   const std::string errors = readToEnd(child.error);
   EXPECT_TRUE(exitedWith(finish(child), 0));
@@ -430,16 +436,8 @@ TEST_F(IoEdges, NonBlockingOutputThatFillsLosesNothing) {
 // While the run waits for that full output, SIGUSR1 still writes the
 // summary line at once, and the wait goes on.
 TEST_F(IoEdges, SummarySignalWhileWaitingForANonBlockingOutput) {
-  const std::string input = path("nonblocking-summary-input");
-  writeFile(input, reports(0, 3000));
-  int ends[2];
-  ASSERT_EQ(pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
-  constexpr int Small = 4096;
-  ASSERT_EQ(fcntl(ends[1], F_SETPIPE_SZ, Small), Small);
-  Child child = start({"-c", "-l"}, fromPath(input, O_RDONLY), fromFd(ends[1]));
-  close(ends[1]);
-  child.output = ends[0];
-  ASSERT_TRUE(waitUntilPipeHolds(child.output, Small)) << "the output pipe never filled";
+  Child child;
+  ASSERT_NO_FATAL_FAILURE(startOnAFullNonBlockingPipe(path("nonblocking-summary-input"), child));
   kill(child.pid, SIGUSR1);
   std::string errors;
   EXPECT_TRUE(readUntil(child.error, errors, "\n")) << "no summary line while the output was full";
