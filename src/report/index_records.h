@@ -11,6 +11,7 @@
 
 #include "report/key.h"
 #include "report/key_halves.h"
+#include "word_bytes.h"
 
 inline constexpr std::size_t QuoteIndexCapacity = 4096;  // longest indexed text + 1
 inline constexpr std::uint16_t NoPair = 0xFFFF;
@@ -30,13 +31,6 @@ struct QuoteIndex {
   // which are all that lookups see.
   std::size_t quotes = 0;
 };
-
-// The first `length` bytes of a word, for length 0 to 8.
-inline constexpr std::array<std::uint64_t, 9> LeadingBytes = [] {
-  std::array<std::uint64_t, 9> masks{};
-  for (std::size_t n = 1; n < masks.size(); ++n) masks[n] = ~std::uint64_t{0} >> (8 * (8 - n));
-  return masks;
-}();
 
 // The catalogued keys as the classifying loop compares a text with them:
 // the words (see KeyWords) and, for each, the bits that must match (every

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tables/record.h"
+#include "word_bytes.h"
 
 // Each byte as a key holds it: small letters as capitals, so that g8pzt
 // and G8PZT are one station; one look-up a byte, which suits texts of a few
@@ -61,13 +62,6 @@ inline std::uint64_t capitals(std::uint64_t word) {
   return word ^ small >> 2;
 }
 
-// The first `n` bytes of a word, for n from 0 to 8.
-inline constexpr std::array<std::uint64_t, 9> LeadingBytes = [] {
-  std::array<std::uint64_t, 9> masks{};
-  for (std::size_t n = 1; n < masks.size(); ++n) masks[n] = ~std::uint64_t{0} >> (8 * (8 - n));
-  return masks;
-}();
-
 // The first `n` (at most sixteen) bytes at `p` with their small letters
 // made capitals, in two loads that take no branch on the length, which
 // differs from call to call: the first eight bytes at `p` (readable, see
@@ -115,8 +109,7 @@ inline KeyWords plainKeyWords(std::size_t capacity, TableText value) {
 // one (ZELKTRACE_PLAIN, and on a big-endian machine).
 inline std::uint64_t keyBytes(const char *p, std::size_t n) {
 #ifndef ZELKTRACE_PLAIN
-  if constexpr (std::endian::native == std::endian::little)
-    return key_words::load<std::uint64_t>(p) & key_words::LeadingBytes[n];
+  if constexpr (std::endian::native == std::endian::little) return key_words::load<std::uint64_t>(p) & LeadingBytes[n];
 #endif
   std::uint64_t word = 0;
   for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
